@@ -1,0 +1,23 @@
+#pragma once
+// The command line of drift-missions.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/launch_options.h"
+
+namespace app {
+
+struct Parsed {
+  eng::LaunchOptions options;
+  bool print_prefs = false;
+  // Set when the run should end right after parsing: 0 for --help/--version, 2 for a bad
+  // command line. The text to print is in message (stdout for 0, stderr for 2).
+  std::optional<int> exit_now;
+  std::string message;
+};
+
+Parsed parse_options(int argc, const char* const* argv);
+Parsed parse_options(const std::vector<std::string>& args);  // args without the program name
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#include "content/scenes.h"
+
+#include <cstdlib>
+
+namespace content {
+
+// Each scene's builder lives in its own file.
+void build_boot_scene(eng::Scene& scene);
+void build_menu_scene(eng::Scene& scene);
+void build_gameplay_scene(eng::Scene& scene);
+void build_demo_scene(eng::Scene& scene);
+void validate_scene_data();
+
+void add_scenes(eng::Game& game) {
+  game.add_scene(kBootScene, build_boot_scene);
+  game.add_scene(kMenuScene, build_menu_scene);
+  game.add_scene(kGameplayScene, build_gameplay_scene);
+  game.add_scene(kDemoScene, build_demo_scene);
+}
+
+void validate_content() { validate_scene_data(); }
+
+std::filesystem::path data_dir() {
+  if (const char* env = std::getenv("DM_DATA_DIR"); env && *env) return env;
+  const std::filesystem::path installed = DM_DATA_INSTALL_DIR;
+  std::error_code ec;
+  if (std::filesystem::exists(installed / "gameplay.toml", ec)) return installed;
+  return std::filesystem::path(DM_SOURCE_DIR) / "data";
+}
+
+}  // namespace content

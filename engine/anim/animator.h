@@ -1,0 +1,35 @@
+#pragma once
+// Animators: named states played on request. The window backend shows what a state does
+// (pulse, fade, spin); the game only plays states and switches animators on and off.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace eng {
+
+class Animator : public Component {
+ public:
+  // State names this animator knows (informative; playing an unknown name is allowed and
+  // logged by nobody, as engines do).
+  std::vector<std::string> states;
+  std::string default_state;
+
+  void play(std::string state);
+  const std::string& current_state() const { return current_; }
+  // Seconds of game time since the current state began.
+  float state_time() const { return state_time_; }
+  // How many times play was called (tests read it).
+  int play_count() const { return play_count_; }
+
+  void on_enable() override;
+  void update() override;
+
+ private:
+  std::string current_;
+  float state_time_ = 0;
+  int play_count_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,48 @@
+#include "engine/audio/audio.h"
+
+#include <algorithm>
+
+#include "engine/core/game.h"
+
+namespace eng {
+
+void NullMixer::play(AudioSource& source) {
+  plays_.push_back({source.clip, source.object().name(), now_, volume_});
+  if (source.loop && std::find(looping_.begin(), looping_.end(), &source) == looping_.end())
+    looping_.push_back(&source);
+}
+
+void NullMixer::stop(AudioSource& source) { std::erase(looping_, &source); }
+
+bool NullMixer::is_playing(const AudioSource& source) const {
+  return std::find(looping_.begin(), looping_.end(), &source) != looping_.end();
+}
+
+Audio::Audio() : mixer_(std::make_unique<NullMixer>()) {}
+
+void Audio::set_volume(float volume) {
+  volume_ = std::clamp(volume, 0.f, 1.f);
+  mixer_->set_volume(volume_);
+}
+
+void Audio::set_mixer(std::unique_ptr<Mixer> mixer) {
+  mixer_ = mixer ? std::move(mixer) : std::make_unique<NullMixer>();
+  mixer_->set_volume(volume_);
+}
+
+void AudioSource::play() {
+  if (!is_active_and_enabled()) return;  // a disabled source plays nothing
+  game().audio().mixer().play(*this);
+}
+
+void AudioSource::stop() { game().audio().mixer().stop(*this); }
+
+bool AudioSource::is_playing() const { return game().audio().mixer().is_playing(*this); }
+
+void AudioSource::on_enable() {
+  if (play_on_enable) play();
+}
+
+void AudioSource::on_disable() { stop(); }
+
+}  // namespace eng

@@ -1,0 +1,194 @@
+#pragma once
+// The game: the build list of scenes, the loaded scene, the clock, the services every
+// component reaches (log, store, input, audio, random, the immediate pass) and the frame.
+//
+// One frame, in this order:
+//  1. Deliver platform callbacks queued since the last frame.
+//  2. Read input.
+//  3. Advance the clock.
+//  4. on_start for components active for the first time.
+//  5. Physics: for each fixed step due, physics_step on components, then the scene systems'
+//     fixed step (world step, trigger and collision events).
+//  6. update.
+//  7. Resume due sequences; run due delayed calls.
+//  8. late_update.
+//  9. Scene systems' pre_render (UI meshes), the on_gui pass, then the render hook.
+// 10. Destroy objects marked for destruction; carry out a requested scene load.
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/store/store.h"
+#include "engine/ui/gui.h"
+
+namespace eng {
+
+struct SceneEntry {
+  std::string name;
+  std::function<void(Scene&)> build;
+};
+
+// Game-wide service made by the app or a test (ad networks, the review service, ...).
+class Service {
+ public:
+  virtual ~Service() = default;
+};
+
+struct GameDef {
+  std::uint64_t seed = 0;
+  // Most physics steps run in one frame; a longer frame drops the backlog instead of
+  // spiralling.
+  int max_physics_steps = 8;
+};
+
+class Game {
+ public:
+  explicit Game(Store& store, GameDef def = {});
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  Log& log() { return log_; }
+  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+  Random& random() { return random_; }
+  Store& store() { return *store_; }
+  Input& input() { return input_; }
+  Audio& audio() { return audio_; }
+  Gui& gui() { return gui_; }
+
+  // Build list: a scene's build index is its position.
+  void add_scene(std::string name, std::function<void(Scene&)> build);
+  const std::vector<SceneEntry>& build_list() const { return build_list_; }
+  int scene_index(std::string_view name) const;  // -1 when not in the list
+
+  // Requests a load, carried out at the end of the frame. Unknown names or indices are
+  // logged and ignored. Returns whether the request was taken.
+  bool load_scene(std::string_view name);
+  bool load_scene(int index);
+  // Loads at once (start-up and tests).
+  void load_scene_now(int index);
+  // A scene built from a function, outside the build list (tests, the demo).
+  void load_scene_now(std::string name, const std::function<void(Scene&)>& build);
+  bool has_scene() const { return scene_ != nullptr; }
+  Scene& scene() { return *scene_; }
+  std::optional<int> pending_load() const { return pending_load_; }
+
+  // Runs one frame of real_delta real time.
+  void frame(Nanos real_delta);
+  void frame_seconds(double real_delta) { frame(to_nanos(real_delta)); }
+
+  // Queues fn to run on the main thread at the start of the next frame (platform callbacks).
+  // Safe to call from any thread.
+  void post(std::function<void()> fn);
+
+  void request_quit(int status = 0);
+  bool quit_requested() const { return quit_; }
+  int exit_status() const { return exit_status_; }
+
+  // Backend hooks: input polling (step 2) and drawing (end of step 9).
+  std::function<void(Game&)> poll_input;
+  std::function<void(Game&)> render;
+
+  // Type-keyed services.
+  template <class T>
+  T* find_service() const {
+    for (auto& [type, s] : services_)
+      if (type == typeid(T)) return static_cast<T*>(s.get());
+    return nullptr;
+  }
+  template <class T>
+  T& service() {
+    if (T* t = find_service<T>()) return *t;
+    log_.line(std::string("fatal: service missing: ") + typeid(T).name());
+    std::abort();
+  }
+  template <class T>
+  T& set_service(std::unique_ptr<T> s) {
+    T& ref = *s;
+    for (auto& [type, old] : services_)
+      if (type == typeid(T)) {
+        old = std::move(s);
+        return ref;
+      }
+    services_.push_back({typeid(T), std::move(s)});
+    return ref;
+  }
+
+  // Sequences and delayed calls (Component forwards here).
+  void start_sequence(Component& owner, std::string name, Sequence seq);
+  void stop_sequences(const Component* owner, std::string_view name, bool all_names);
+  bool sequence_running(const Component* owner, std::string_view name) const;
+  void invoke(Component& owner, std::string name, double seconds, std::function<void()> fn);
+  void cancel_invokes(const Component* owner, std::string_view name, bool all_names);
+  bool invoking(const Component* owner, std::string_view name) const;
+  // Ends every sequence of owner (deactivation, destruction).
+  void end_sequences_of(const Component* owner);
+  void end_invokes_of(const Component* owner);
+  std::size_t running_sequence_count() const;
+
+ private:
+  struct SeqEntry {
+    Component* owner;
+    std::string name;
+    Sequence::Handle handle;
+    WaitKind wait = WaitKind::None;
+    Nanos target = 0;
+    std::int64_t frame = 0;  // frame of the suspension: resumes only on a later one
+    bool running = false;
+    bool stop_requested = false;
+    bool dead = false;
+  };
+  struct InvokeEntry {
+    Component* owner;
+    std::string name;
+    Nanos target;
+    std::int64_t frame;
+    std::function<void()> fn;
+    bool dead = false;
+  };
+
+  void resume(SeqEntry& e);
+  void park(SeqEntry& e);
+  void kill(SeqEntry& e);
+  void run_sequences();
+  void run_invokes();
+  void compact_schedulers();
+  void do_load(int index);
+  void deliver_posted();
+
+  Store* store_;
+  GameDef def_;
+  Log log_;
+  Clock clock_;
+  Random random_;
+  Input input_;
+  Audio audio_;
+  Gui gui_;
+  std::vector<SceneEntry> build_list_;
+  std::unique_ptr<Scene> scene_;
+  std::optional<int> pending_load_;
+  Nanos physics_ns_ = 0;
+  bool quit_ = false;
+  int exit_status_ = 0;
+  std::vector<std::unique_ptr<SeqEntry>> seqs_;
+  std::vector<std::unique_ptr<InvokeEntry>> invokes_;
+  bool walking_schedulers_ = false;
+  std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;
+  struct Posted;
+  std::unique_ptr<Posted> posted_;
+};
+
+}  // namespace eng

@@ -1,0 +1,45 @@
+#include "engine/core/math.h"
+
+#include <cmath>
+
+namespace eng {
+
+Quat quat_from_euler(Vec3 d) {
+  const Vec3 r = glm::radians(d);
+  const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
+  const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
+  const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
+  return qy * qx * qz;
+}
+
+Vec3 euler_from_quat(Quat q) {
+  // Inverse of qy * qx * qz: read pitch from the rotated forward's height, then yaw and roll.
+  const Mat4 m = glm::mat4_cast(glm::normalize(q));
+  const float sx = -m[2][1];
+  float x, y, z;
+  if (std::fabs(sx) < 0.99999f) {
+    x = std::asin(sx);
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    x = sx > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0;
+  }
+  auto wrap = [](float rad) {
+    float deg = glm::degrees(rad);
+    deg = std::fmod(deg, 360.f);
+    if (deg < 0) deg += 360.f;
+    if (deg >= 360.f) deg -= 360.f;
+    return deg;
+  };
+  return {wrap(x), wrap(y), wrap(z)};
+}
+
+Quat quat_angle_axis(float angle_deg, Vec3 axis) {
+  const float len = glm::length(axis);
+  if (len <= 0) return Quat(1, 0, 0, 0);
+  return glm::angleAxis(glm::radians(angle_deg), axis / len);
+}
+
+}  // namespace eng

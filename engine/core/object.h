@@ -1,0 +1,176 @@
+#pragma once
+// Scene objects: name, tag, own active flag, transform and components. An object is active
+// in the hierarchy when it and all its parents are active. Objects are owned by their scene;
+// game code holds them through Ref<Object>.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace eng {
+
+class Component;
+class Game;
+class Object;
+class Scene;
+
+// Local position, rotation and scale relative to the parent; children kept in order.
+class Transform {
+ public:
+  explicit Transform(Object& owner) : owner_(owner) {}
+
+  Object& object() const { return owner_; }
+  Object* parent() const { return parent_; }
+  // Re-parents under parent (nullptr for a root), appended as its last child. With
+  // keep_world the world placement stays as it was.
+  void set_parent(Object* parent, bool keep_world = false);
+  int child_count() const { return static_cast<int>(children_.size()); }
+  Object* child(int index) const;
+  const std::vector<Object*>& children() const { return children_; }
+  Object* find_child(std::string_view name) const;  // direct children, active or not
+
+  Vec3 local_position() const { return local_position_; }
+  Quat local_rotation() const { return local_rotation_; }
+  Vec3 local_scale() const { return local_scale_; }
+  void set_local_position(Vec3 p) { local_position_ = p; }
+  void set_local_rotation(Quat q) { local_rotation_ = glm::normalize(q); }
+  void set_local_scale(Vec3 s) { local_scale_ = s; }
+  Vec3 local_euler() const;
+  void set_local_euler(Vec3 degrees);
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossy_scale() const;
+  void set_position(Vec3 p);
+  void set_rotation(Quat q);
+  Vec3 euler() const;
+  void set_euler(Vec3 degrees);
+
+  // World-space axes of the object.
+  Vec3 forward() const;
+  Vec3 right() const;
+  Vec3 up() const;
+
+  // Rotates by Euler angles in degrees, about the local axes (self) or the world axes.
+  void rotate(Vec3 degrees, bool world_space = false);
+  // Rotates about axis through point by angle_deg degrees (position and rotation change).
+  void rotate_around(Vec3 point, Vec3 axis, float angle_deg);
+  // Turns the object so its forward points at target.
+  void look_at(Vec3 target, Vec3 world_up = Vec3(0, 1, 0));
+
+  // Local-to-world matrix.
+  Mat4 world_matrix() const;
+  Vec3 transform_point(Vec3 local) const;
+  Vec3 inverse_transform_point(Vec3 world) const;
+  Vec3 transform_direction(Vec3 local) const;
+
+ private:
+  friend class Object;
+  friend class Scene;
+  Object& owner_;
+  Object* parent_ = nullptr;
+  std::vector<Object*> children_;
+  Vec3 local_position_{0, 0, 0};
+  Quat local_rotation_{1, 0, 0, 0};
+  Vec3 local_scale_{1, 1, 1};
+};
+
+class Object : public Lifetime {
+ public:
+  Object(Scene& scene, std::string name);
+  ~Object() override;
+
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  // Exact, case-sensitive comparison.
+  bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+  // Physics layer, 0 to 31 (layer 2 is skipped by ray casts).
+  int layer() const { return layer_; }
+  void set_layer(int layer) { layer_ = layer; }
+
+  bool active_self() const { return active_self_; }
+  bool active_in_hierarchy() const;
+  void set_active(bool active);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  Scene& scene() const { return *scene_; }
+  Game& game() const;
+
+  // Adds a component. When the object is already active in a running scene the component's
+  // on_create and on_enable run at once, after init (if given) has set its fields.
+  template <class T, class... Args>
+  T& add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    attach(std::move(c), nullptr);
+    return ref;
+  }
+  template <class T, class Init>
+    requires std::is_invocable_v<Init, T&>
+  T& add_with(Init&& init) {
+    auto c = std::make_unique<T>();
+    T& ref = *c;
+    auto fn = [&] { init(ref); };
+    attach(std::move(c), fn);
+    return ref;
+  }
+
+  // First component of type T on this object, enabled or not; nullptr when none.
+  template <class T>
+  T* get() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> get_all() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  // First T on this object or its descendants (depth first, in child order).
+  template <class T>
+  T* get_in_children(bool include_inactive = false) const {
+    if (include_inactive || active_in_hierarchy())
+      if (T* t = get<T>()) return t;
+    for (Object* ch : transform_.children_)
+      if (T* t = ch->get_in_children<T>(include_inactive)) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Marks the object (and its children) for destruction at the end of the frame.
+  void destroy();
+  bool destroy_pending() const { return destroy_pending_; }
+
+  // Keeps the object (a root) alive across scene loads.
+  void keep_across_loads();
+  bool kept_across_loads() const { return keep_; }
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  void attach(std::unique_ptr<Component> c, const std::function<void()>& init);
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool active_self_ = true;
+  bool destroy_pending_ = false;
+  bool keep_ = false;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace eng

@@ -1,0 +1,217 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/game.h"
+
+namespace eng {
+
+Scene::Scene(Game& game, std::string name, int build_index)
+    : game_(game), name_(std::move(name)), build_index_(build_index) {}
+
+Scene::~Scene() {
+  // Objects go before the systems: a collider's teardown still reaches its physics world.
+  std::vector<std::unique_ptr<Object>> none;
+  destroy_everything(false, none);
+  systems_.clear();
+}
+
+Object& Scene::create(std::string name, Object* parent) {
+  auto o = std::make_unique<Object>(*this, std::move(name));
+  Object& ref = *o;
+  objects_.push_back(std::move(o));
+  if (parent) {
+    ref.transform_.parent_ = parent;
+    parent->transform_.children_.push_back(&ref);
+  }
+  // A new object has no components yet, so there is nothing to create or enable.
+  return ref;
+}
+
+Object* Scene::find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (o->name_ == name && o->active_in_hierarchy()) return o.get();
+  return nullptr;
+}
+
+Object* Scene::find_any(std::string_view name) const {
+  for (auto& o : objects_)
+    if (o->name_ == name) return o.get();
+  return nullptr;
+}
+
+std::vector<Object*> Scene::roots() const {
+  std::vector<Object*> out;
+  for (auto& o : objects_)
+    if (!o->transform_.parent_) out.push_back(o.get());
+  return out;
+}
+
+void Scene::go_live() {
+  live_ = true;
+  for (Object* root : roots())
+    if (root->active_self_) activate_tree(*root);
+}
+
+void Scene::create_and_enable(Component& c) {
+  if (c.destroyed_) return;
+  if (!c.created_) {
+    c.created_ = true;
+    c.on_create();
+  }
+  if (c.destroyed_ || !c.enabled_ || c.live_enabled_ || !c.object_->active_in_hierarchy()) return;
+  c.live_enabled_ = true;
+  c.on_enable();
+  if (!c.started_) pending_start_.push_back(&c);
+}
+
+void Scene::disable(Component& c) {
+  if (!c.live_enabled_) return;
+  c.live_enabled_ = false;
+  c.on_disable();
+}
+
+void Scene::activate_tree(Object& root) {
+  if (!root.active_in_hierarchy()) return;
+  // Hooks may add components or children while we walk: index loops over live vectors.
+  for (std::size_t i = 0; i < root.components_.size(); ++i) {
+    if (!root.active_in_hierarchy()) return;
+    create_and_enable(*root.components_[i]);
+  }
+  auto children = root.transform_.children_;
+  for (Object* ch : children)
+    if (ch->active_self_ && ch->transform_.parent_ == &root) activate_tree(*ch);
+}
+
+void Scene::deactivate_tree(Object& root) {
+  for (auto& c : root.components_) {
+    disable(*c);
+    // Sequences end with their object's deactivation; delayed calls do not.
+    game_.end_sequences_of(c.get());
+  }
+  auto children = root.transform_.children_;
+  for (Object* ch : children)
+    if (ch->active_self_) deactivate_tree(*ch);
+}
+
+void Scene::attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init) {
+  Component* raw = c.get();
+  raw->object_ = &o;
+  o.components_.push_back(std::move(c));
+  components_.push_back(raw);
+  if (init) init();
+  if (live_ && o.active_in_hierarchy()) create_and_enable(*raw);
+}
+
+void Scene::mark_destroy(Object& o) {
+  if (o.destroy_pending_) return;
+  o.destroy_pending_ = true;
+  any_pending_destroy_ = true;
+}
+
+void Scene::mark_destroy(Component& c) {
+  if (c.destroy_pending_) return;
+  c.destroy_pending_ = true;
+  any_pending_destroy_ = true;
+}
+
+void Scene::run_starts() {
+  auto pending = std::move(pending_start_);
+  pending_start_.clear();
+  for (Component* c : pending) {
+    if (c->started_ || !c->is_active_and_enabled()) continue;
+    c->started_ = true;
+    c->on_start();
+  }
+}
+
+void Scene::destroy_object_now(Object& o) {
+  if (o.active_in_hierarchy() && live_) deactivate_tree(o);
+  // Children first, so a parent's on_destroy still sees nothing half gone above it.
+  auto children = o.transform_.children_;
+  for (Object* ch : children) destroy_object_now(*ch);
+  for (auto& s : systems_) s.second->object_destroyed(o);
+  for (auto& c : o.components_) {
+    if (c->destroyed_) continue;
+    c->destroyed_ = true;
+    if (c->created_) c->on_destroy();
+    game_.end_sequences_of(c.get());
+    game_.end_invokes_of(c.get());
+  }
+  o.destroy_pending_ = true;  // marks it for removal below
+}
+
+void Scene::destroy_pending() {
+  while (any_pending_destroy_) {
+    any_pending_destroy_ = false;
+    // Objects: every marked object whose ancestors are not marked takes its subtree along.
+    std::vector<Object*> marked;
+    for (auto& o : objects_) {
+      if (!o->destroy_pending_) continue;
+      bool ancestor_marked = false;
+      for (Object* p = o->transform_.parent_; p; p = p->transform_.parent_)
+        if (p->destroy_pending_) ancestor_marked = true;
+      if (!ancestor_marked) marked.push_back(o.get());
+    }
+    std::unordered_set<const Object*> gone;
+    for (Object* o : marked) {
+      destroy_object_now(*o);
+      if (Object* p = o->transform_.parent_) std::erase(p->transform_.children_, o);
+      o->transform_.parent_ = nullptr;
+    }
+    for (auto& o : objects_)
+      if (o->destroy_pending_) gone.insert(o.get());
+    // Components marked on their own.
+    for (auto& o : objects_) {
+      if (gone.count(o.get())) continue;
+      for (auto& c : o->components_) {
+        if (!c->destroy_pending_ || c->destroyed_) continue;
+        disable(*c);
+        c->destroyed_ = true;
+        if (c->created_) c->on_destroy();
+        game_.end_sequences_of(c.get());
+        game_.end_invokes_of(c.get());
+      }
+    }
+    std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(pending_start_, [](Component* c) { return c->destroyed_; });
+    for (auto& o : objects_)
+      if (!gone.count(o.get())) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
+    std::erase_if(objects_, [&](auto& o) { return gone.count(o.get()) > 0; });
+  }
+}
+
+void Scene::destroy_everything(bool keep_survivors, std::vector<std::unique_ptr<Object>>& survivors) {
+  std::unordered_set<const Object*> kept;
+  if (keep_survivors) {
+    for (Object* root : roots()) {
+      if (!root->keep_) continue;
+      std::vector<Object*> stack{root};
+      while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        kept.insert(o);
+        for (Object* ch : o->transform_.children_) stack.push_back(ch);
+      }
+    }
+  }
+  for (Object* root : roots())
+    if (!kept.count(root)) destroy_object_now(*root);
+  for (auto& o : objects_)
+    if (kept.count(o.get())) survivors.push_back(std::move(o));
+  std::erase_if(objects_, [](auto& o) { return o == nullptr; });
+  components_.clear();
+  pending_start_.clear();
+  objects_.clear();
+  any_pending_destroy_ = false;
+}
+
+void Scene::adopt(std::unique_ptr<Object> o) {
+  o->scene_ = this;
+  for (auto& c : o->components_)
+    if (!c->destroyed_) components_.push_back(c.get());
+  objects_.push_back(std::move(o));
+}
+
+}  // namespace eng

@@ -1,0 +1,118 @@
+#pragma once
+// A scene: the objects of one loaded level, in creation order, and its per-scene systems
+// (the physics world, the UI). Scenes are built by the builders of the game's build list.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+
+namespace eng {
+
+class Game;
+
+// A per-scene service that joins the frame: the physics world, the UI mesh builder.
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  // One fixed step of dt seconds of game time, after the components' physics_step.
+  virtual void fixed_step(float /*dt*/) {}
+  // Frame step 9, before rendering: rebuild what changed this frame.
+  virtual void pre_render() {}
+  // An object is about to be destroyed (its components still exist).
+  virtual void object_destroyed(Object& /*object*/) {}
+};
+
+class Scene {
+ public:
+  Scene(Game& game, std::string name, int build_index);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  int build_index() const { return build_index_; }
+  Game& game() const { return game_; }
+  // False while the builder runs: no hooks are called until the scene goes live.
+  bool live() const { return live_; }
+
+  // Creates an active object under parent (a root when nullptr), as its last child.
+  Object& create(std::string name, Object* parent = nullptr);
+
+  // The first active object of that exact name; inactive objects are not found.
+  Object* find(std::string_view name) const;
+  // Any object of that name, active or not (for builders and tests).
+  Object* find_any(std::string_view name) const;
+  // First component of type T that is enabled on an active object, in creation order.
+  template <class T>
+  T* find_first() const {
+    for (Component* c : components_)
+      if (c->is_active_and_enabled())
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> find_all(bool include_inactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+      if (!c->destroyed_ && (include_inactive || c->is_active_and_enabled()))
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+
+  // The scene's system of type T, made on first use.
+  template <class T>
+  T& system() {
+    if (T* t = find_system<T>()) return *t;
+    auto sys = std::make_unique<T>(*this);
+    T& ref = *sys;
+    systems_.push_back({typeid(T), std::move(sys)});
+    return ref;
+  }
+  template <class T>
+  T* find_system() const {
+    for (auto& [type, sys] : systems_)
+      if (type == typeid(T)) return static_cast<T*>(sys.get());
+    return nullptr;
+  }
+
+  const std::vector<Component*>& components() const { return components_; }
+  std::vector<Object*> roots() const;
+  std::size_t object_count() const { return objects_.size(); }
+
+ private:
+  friend class Game;
+  friend class Object;
+  friend class Transform;
+  friend class Component;
+
+  void go_live();
+  void activate_tree(Object& root);
+  void deactivate_tree(Object& root);
+  void create_and_enable(Component& c);
+  void disable(Component& c);
+  void attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init);
+  void mark_destroy(Object& o);
+  void mark_destroy(Component& c);
+  // Frame step 10: destroys everything marked.
+  void destroy_pending();
+  void destroy_object_now(Object& o);
+  void destroy_everything(bool keep_survivors, std::vector<std::unique_ptr<Object>>& survivors);
+  void adopt(std::unique_ptr<Object> root);
+  void run_starts();
+
+  Game& game_;
+  std::string name_;
+  int build_index_;
+  bool live_ = false;
+  bool any_pending_destroy_ = false;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Component*> components_;
+  std::vector<Component*> pending_start_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
+};
+
+}  // namespace eng

@@ -1,0 +1,65 @@
+#pragma once
+// What the scene looks like, as a model the window backend draws: a mesh on an object and
+// its list of materials. Headless, the same state exists and nothing is drawn.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace eng {
+
+// A named look.
+struct Material {
+  std::string name;
+  Color color = kWhite;
+  Color emissive = kBlack;  // added light, for glowing checkpoints and markers
+  std::string texture;      // optional procedural texture name ("checker", "asphalt", ...)
+  friend bool operator==(const Material&, const Material&) = default;
+};
+
+enum class MeshShape {
+  Box,       // unit cube centred on the origin, scaled by size
+  Sphere,    // radius size.x / 2
+  Cylinder,  // along local Y, diameter size.x, height size.y
+  Ramp,      // wedge rising along +Z: size.x wide, size.y high, size.z long
+  Triangles, // the vertices and indices below, in local space
+};
+
+struct MeshData {
+  std::vector<Vec3> vertices;
+  std::vector<Vec3> normals;  // optional, one a vertex
+  std::vector<unsigned> indices;
+};
+
+class MeshRenderer : public Component {
+ public:
+  MeshShape shape = MeshShape::Box;
+  Vec3 size{1, 1, 1};
+  std::shared_ptr<const MeshData> mesh;  // for MeshShape::Triangles
+  std::vector<Material> materials{Material{}};
+  bool cast_shadows = true;
+};
+
+// The scene's light: one directional light with ambient, and fog.
+class SceneLight : public Component {
+ public:
+  Vec3 direction{-0.4f, -1.f, -0.3f};
+  Color color{1, 0.97f, 0.9f, 1};
+  Color ambient{0.35f, 0.38f, 0.45f, 1};
+  Color sky{0.55f, 0.72f, 0.92f, 1};
+  Color fog_color{0.62f, 0.72f, 0.85f, 1};
+  float fog_start = 120;
+  float fog_end = 450;
+};
+
+// The camera the renderer draws through (the following camera puts one on its object).
+class Camera : public Component {
+ public:
+  float fov_deg = 60;
+  float near_clip = 0.3f;
+  float far_clip = 600;
+};
+
+}  // namespace eng

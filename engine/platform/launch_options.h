@@ -1,0 +1,36 @@
+#pragma once
+// The options the game was started with, as a game-wide service, so the engine's
+// platform simulations and the game read them without knowing the command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/core/game.h"
+
+namespace eng {
+
+struct LaunchOptions : Service {
+  bool headless = false;
+  double step = 1.0 / 60.0;         // headless frame step, real seconds
+  std::optional<double> seconds;    // stop after this much real time
+  std::uint64_t seed = 0;
+  std::string data_dir;             // empty: the default data directory
+  std::string script;               // input script file
+  std::string log_file;
+  std::string scene;                // start in this scene instead of the boot scene
+  bool dev_keys = false;            // developer keys (H erases the store)
+  bool show_fps = false;            // the frame-time overlay
+  // Simulated platform services.
+  bool offline = false;             // no network reachable
+  bool ads_fill = true;             // ad requests fill (false: no fill)
+  double ad_latency = 1.0;          // seconds from an ad request to its answer
+  bool no_store = false;            // the store's review service is absent
+  // Window.
+  bool fullscreen = false;
+  int window_width = 1280;
+  int window_height = 720;
+  std::string screenshot;           // write a PNG of the frame at screenshot_at and exit
+  double screenshot_at = 0;
+};
+
+}  // namespace eng

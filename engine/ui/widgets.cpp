@@ -1,0 +1,78 @@
+#include "engine/ui/widgets.h"
+
+#include <algorithm>
+
+#include "engine/core/scene.h"
+
+namespace eng {
+
+RectTransform::Rect RectTransform::canvas_rect() const {
+  Rect parent{0, 0, kReferenceWidth, kReferenceHeight};
+  if (Object* p = object().transform().parent())
+    if (auto* pr = p->get<RectTransform>()) parent = pr->canvas_rect();
+  const float ax0 = parent.x + parent.w * anchor_min.x;
+  const float ay0 = parent.y + parent.h * anchor_min.y;
+  const float ax1 = parent.x + parent.w * anchor_max.x;
+  const float ay1 = parent.y + parent.h * anchor_max.y;
+  // Between stretched anchors the size is added to the anchors' span.
+  const float w = (ax1 - ax0) + size.x;
+  const float h = (ay1 - ay0) + size.y;
+  const float px = ax0 + (ax1 - ax0) * pivot.x + anchored_position.x;
+  const float py = ay0 + (ay1 - ay0) * pivot.y + anchored_position.y;
+  return {px - w * pivot.x, py - h * pivot.y, w, h};
+}
+
+void Text::set_text(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  dirty_ = true;
+}
+void Text::set_color(Color color) {
+  if (color == color_) return;
+  color_ = color;
+  dirty_ = true;
+}
+void Text::set_font_size(float size) {
+  if (size == font_size_) return;
+  font_size_ = size;
+  dirty_ = true;
+}
+void Text::set_align(TextAlign align) {
+  if (align == align_) return;
+  align_ = align;
+  dirty_ = true;
+}
+
+void Slider::set_value(float v) {
+  const float lo = std::min(min_value, max_value), hi = std::max(min_value, max_value);
+  value_ = std::clamp(v, lo, hi);
+}
+
+float Slider::normalized() const {
+  if (max_value == min_value) return 0;
+  return (value_ - min_value) / (max_value - min_value);
+}
+
+bool Button::click() {
+  if (!is_active_and_enabled()) return false;
+  Object& o = object();
+  PointerEvent ev{};
+  // Pointer hooks first, like a real press and release on the control.
+  for (auto& c : o.components())
+    if (c->is_active_and_enabled()) c->on_pointer_down(ev);
+  for (auto& c : o.components())
+    if (c->is_active_and_enabled()) c->on_pointer_up(ev);
+  if (!interactable) return false;
+  on_click.raise();
+  return true;
+}
+
+bool click(Scene& scene, std::string_view name) {
+  Object* o = scene.find(name);
+  if (!o) return false;
+  auto* b = o->get<Button>();
+  if (!b) return false;
+  return b->click();
+}
+
+}  // namespace eng

@@ -1,0 +1,133 @@
+#pragma once
+// UI widgets as the game reads and writes them. Drawing is the window backend's job; the
+// state here is the same headless and in a window.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/math.h"
+
+namespace eng {
+
+class Scene;
+
+// The canvas lays widgets out in a 1280x720 reference space scaled to the window.
+inline constexpr float kReferenceWidth = 1280;
+inline constexpr float kReferenceHeight = 720;
+
+struct PointerEvent {
+  Vec2 position;  // screen pixels, origin top left
+};
+
+// Anchored rectangle of a widget, in reference pixels relative to its parent's rectangle
+// (the canvas when the parent has none). Anchors and pivot are fractions, (0, 0) bottom left.
+class RectTransform : public Component {
+ public:
+  Vec2 anchor_min{0.5f, 0.5f};
+  Vec2 anchor_max{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchored_position{0, 0};
+  Vec2 size{100, 100};
+
+  struct Rect {
+    float x, y, w, h;  // bottom-left corner and size, reference pixels, y up
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  };
+  // The rectangle on the canvas, resolved through the parents' rectangles.
+  Rect canvas_rect() const;
+};
+
+// Marks the root of a UI tree; draw order is the order of objects under it.
+class Canvas : public Component {
+ public:
+  int sort_order = 0;
+};
+
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, Center, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+// One vertex of a text mesh: position in the label's local space (reference pixels, origin at
+// the rectangle's pivot), colour, atlas texture coordinate.
+struct TextVertex {
+  Vec3 position;
+  Color color;
+  Vec2 uv;
+};
+
+// The glyph quads of a text label, four vertices a glyph, two triangles a quad.
+struct TextMesh {
+  std::vector<TextVertex> vertices;
+  std::vector<std::uint32_t> indices;
+};
+
+class Text : public Component {
+ public:
+  const std::string& text() const { return text_; }
+  void set_text(std::string text);
+  Color color() const { return color_; }
+  void set_color(Color color);
+  float font_size() const { return font_size_; }
+  void set_font_size(float size);
+  TextAlign align() const { return align_; }
+  void set_align(TextAlign align);
+
+  // The mesh after the effects of its object, rebuilt in frame step 9 when dirty.
+  const TextMesh& mesh() const { return mesh_; }
+  TextMesh& mutable_mesh() { return mesh_; }
+  bool mesh_dirty() const { return dirty_; }
+  // Forces a rebuild (an effect was switched on or changed).
+  void mark_dirty() { dirty_ = true; }
+  void clear_dirty() { dirty_ = false; }
+
+  void on_enable() override { dirty_ = true; }
+
+ private:
+  std::string text_;
+  Color color_ = kWhite;
+  float font_size_ = 32;
+  TextAlign align_ = TextAlign::Center;
+  TextMesh mesh_;
+  bool dirty_ = true;
+};
+
+class Image : public Component {
+ public:
+  std::string sprite;   // sprite name (procedural or a shipped file)
+  Color color = kWhite;
+  float fill_amount = 1;  // 0..1, for filled bars
+  bool raycast_target = true;
+};
+
+class Slider : public Component {
+ public:
+  float min_value = 0;
+  float max_value = 1;
+  float value() const { return value_; }
+  // Clamped to [min_value, max_value].
+  void set_value(float v);
+  // value as a fraction of the range (0 when the range is empty).
+  float normalized() const;
+
+ private:
+  float value_ = 0;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  Event on_click;
+  // Presses the button as a pointer would: pointer-down and pointer-up on its object's
+  // components, then the click event when it is interactable. Returns whether it clicked.
+  bool click();
+};
+
+// A moving highlight over a widget; shown while the component is enabled.
+class Shine : public Component {};
+
+// Presses the button on the active object named name, as a pointer would. False when no
+// active object of that name has an enabled, interactable button.
+bool click(Scene& scene, std::string_view name);
+
+}  // namespace eng

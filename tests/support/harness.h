@@ -1,0 +1,70 @@
+#pragma once
+// The headless harness: a game with an in-memory store, a seed and a fixed frame step. It
+// loads a real scene or one built in the test, steps frames, real seconds or until a
+// condition, and captures log lines and sound plays.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/game.h"
+#include "engine/input/script.h"
+#include "engine/store/store.h"
+
+namespace test {
+
+struct HarnessDef {
+  std::uint64_t seed = 1;
+  double step = 1.0 / 60.0;  // real seconds a frame
+  bool echo_log = false;     // also print log lines to stderr
+};
+
+class Harness {
+ public:
+  explicit Harness(HarnessDef def = {});
+  ~Harness();
+
+  eng::Game& game() { return *game_; }
+  eng::Scene& scene() { return game_->scene(); }
+  eng::MemoryStore& store() { return store_; }
+  eng::Input& input() { return game_->input(); }
+
+  // Builds a scene from a function and makes it live (no frame runs).
+  eng::Scene& load(const std::function<void(eng::Scene&)>& build, std::string name = "Test");
+
+  // Runs n frames of the fixed step.
+  void step(int frames = 1);
+  // Runs frames until at least seconds of real time have passed.
+  void run_seconds(double seconds);
+  // Runs frames until pred holds (checked after each frame) or max_seconds pass; returns
+  // whether pred held.
+  bool run_until(const std::function<bool()>& pred, double max_seconds = 60);
+
+  // Plays a script (the same format as --script) from the current real time on.
+  void play_script(std::string_view script_text);
+
+  // Presses the button on the active object of that name; false when there is none.
+  bool click(std::string_view name);
+
+  const std::vector<std::string>& logs() const { return logs_; }
+  bool logged(std::string_view line) const;
+  std::size_t count_logged(std::string_view line) const;
+  void clear_logs() { logs_.clear(); }
+  // Sound plays recorded by the null mixer.
+  const std::vector<eng::SoundPlay>& plays() const;
+  std::size_t count_plays(std::string_view clip) const;
+
+  double step_seconds() const { return step_; }
+
+ private:
+  eng::MemoryStore store_;
+  std::unique_ptr<eng::Game> game_;
+  double step_;
+  std::vector<std::string> logs_;
+  std::unique_ptr<eng::ScriptPlayer> script_;
+  eng::Nanos script_origin_ = 0;
+};
+
+}  // namespace test
