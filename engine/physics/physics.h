@@ -1,0 +1,146 @@
+#pragma once
+// 3D physics as the game uses it: rigid bodies with a linear drag and a kinematic switch,
+// colliders (solid or trigger) whose tag is their object's tag, trigger enter/exit and
+// collision enter hooks, and ray casts returning the first collider hit. One world per
+// scene (a SceneSystem), stepped by the engine's fixed 0.02 s step.
+//
+// Implementation notes live in the .cpp files; this header is the contract the game codes
+// against.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/scene.h"
+#include "engine/gfx/mesh_renderer.h"
+
+namespace eng {
+
+class PhysicsWorld;
+class RigidBody;
+
+// The layer ray casts skip.
+inline constexpr int kIgnoreRaycastLayer = 2;
+inline constexpr unsigned kAllLayers = ~0u;
+
+enum class ColliderShape { Box, Sphere, Capsule, Mesh };
+
+class Collider : public Component {
+ public:
+  ColliderShape shape = ColliderShape::Box;
+  Vec3 center{0, 0, 0};  // local offset
+  Vec3 size{1, 1, 1};    // box extents (full size), scaled by the object's scale
+  float radius = 0.5f;   // sphere and capsule
+  float height = 2;      // capsule, along local Y
+  std::shared_ptr<const MeshData> mesh;  // static triangle mesh (solid only)
+  bool is_trigger = false;
+
+  // The body this collider belongs to: a RigidBody on its object or a parent; nullptr for a
+  // static collider.
+  RigidBody* attached_body() const;
+
+  void on_enable() override;
+  void on_disable() override;
+  void on_destroy() override;
+
+  // Set by the world; opaque to the game.
+  struct Impl;
+  Impl* impl() const { return impl_.get(); }
+
+ private:
+  friend class PhysicsWorld;
+  std::shared_ptr<Impl> impl_;
+};
+
+class RigidBody : public Component {
+ public:
+  float mass = 1;
+  bool use_gravity = true;
+  // Centre of mass offset, local.
+  Vec3 center_of_mass{0, 0, 0};
+
+  // Linear drag: 0 none; higher slows the body more. Applied every physics step as
+  // v *= 1 / (1 + drag * dt) on the horizontal velocity (a jump is not slowed in the air).
+  float linear_drag() const { return drag_; }
+  void set_linear_drag(float drag);
+  float angular_drag = 0.05f;
+
+  bool is_kinematic() const { return kinematic_; }
+  // Switching kinematic on and off again in the same frame brings the body to rest.
+  void set_kinematic(bool kinematic);
+
+  Vec3 velocity() const;
+  void set_velocity(Vec3 v);
+  Vec3 angular_velocity() const;
+  void set_angular_velocity(Vec3 w);
+  void add_force(Vec3 force);
+  void add_impulse(Vec3 impulse);
+  // Moves the body (and its object) at once.
+  void teleport(Vec3 position, Quat rotation);
+
+  void on_enable() override;
+  void on_disable() override;
+  void on_destroy() override;
+
+  struct Impl;
+  Impl* impl() const { return impl_.get(); }
+
+ private:
+  friend class PhysicsWorld;
+  float drag_ = 0;
+  bool kinematic_ = false;
+  std::shared_ptr<Impl> impl_;
+};
+
+struct Collision {
+  Collider* other = nullptr;     // the other collider
+  Vec3 point{0, 0, 0};           // first contact point, world
+  Vec3 normal{0, 1, 0};          // contact normal, pointing at us
+  float relative_speed = 0;
+};
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vec3 point{0, 0, 0};
+  Vec3 normal{0, 1, 0};
+  float distance = 0;
+};
+
+struct DebugLine {
+  Vec3 from, to;
+  Color color;
+};
+
+class PhysicsWorld : public SceneSystem {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld() override;
+
+  Vec3 gravity{0, -9.81f, 0};
+  // Whether ray casts count trigger volumes as hits (default: they do not).
+  bool queries_hit_triggers = false;
+
+  // First collider hit from origin along direction within max_distance, over the layers in
+  // layer_mask (layer 2 is always skipped).
+  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
+                                    unsigned layer_mask = kAllLayers) const;
+
+  // Records a line for the window backend to draw this frame.
+  void debug_line(Vec3 from, Vec3 to, Color color);
+  const std::vector<DebugLine>& debug_lines() const { return debug_lines_; }
+
+  void fixed_step(float dt) override;
+  void pre_render() override;
+  void object_destroyed(Object& object) override;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  std::vector<DebugLine> debug_lines_;
+  Scene& scene_;
+};
+
+}  // namespace eng

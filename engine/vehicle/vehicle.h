@@ -1,0 +1,112 @@
+#pragma once
+// The player's vehicle: a raycast vehicle with four wheels (front steering, rear drive) on a
+// RigidBody, driven by the Input's drive axes or the on-screen controls; and the following
+// camera. The drift scoring reads wheel slip and contact from here (game code, through this
+// public API).
+#include <array>
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace eng {
+
+class RigidBody;
+
+// Handling of one vehicle, from data.
+struct VehicleDef {
+  float mass = 1200;              // kg
+  float engine_force = 6000;      // N at the driven wheels
+  float brake_force = 9000;       // N
+  float top_speed_kmh = 160;
+  float max_steer_deg = 32;
+  float grip = 1.0f;              // tyre grip multiplier
+  float handbrake_rear_grip = 0.35f;  // rear grip fraction with the handbrake on
+  Vec3 half_extents{0.9f, 0.45f, 2.1f};  // chassis box
+  float wheel_radius = 0.38f;
+  float suspension_rest = 0.35f;
+  float track_half_width = 0.8f;  // wheel x offset
+  float axle_front = 1.35f;       // wheel z offset of the front axle
+  float axle_rear = -1.3f;        // of the rear axle (negative: behind)
+  float wheel_y = -0.15f;         // connection height relative to the body
+};
+
+enum class WheelPos { FrontLeft = 0, FrontRight = 1, RearLeft = 2, RearRight = 3 };
+
+struct Wheel {
+  // Contact with the ground after the last physics step.
+  bool grounded = false;
+  Vec3 contact_point{0, 0, 0};
+  // |lateral speed of the contact point| / max(|speed at the contact|, 1 m/s); 0 without
+  // contact, 0 at rest, 0 is pure grip.
+  float sideways_slip = 0;
+  float forward_slip = 0;
+  // Set by the scene: this wheel feeds the air-time bonus.
+  bool AirTimeDetector = false;
+  // Frames without ground contact, counted by the air-time feed.
+  int AirTimeCount = 0;
+  // For drawing.
+  Vec3 world_position{0, 0, 0};
+  Quat world_rotation{1, 0, 0, 0};
+  float steer_deg = 0;
+  float spin_deg = 0;
+};
+
+// Touch buttons, on-screen steering wheel, tilt.
+enum class InputMode { Buttons = 0, SteeringWheel = 1, Tilt = 2 };
+
+class Vehicle : public Component {
+ public:
+  VehicleDef def;
+  // When false the vehicle takes no input from the Input service (parked, showroom, AI).
+  bool player_controlled = true;
+
+  // Control the vehicle directly (AI drivers, tests); used when player_controlled is false.
+  void set_controls(float throttle, float steer, bool handbrake);
+
+  std::array<Wheel, 4>& wheels() { return wheels_; }
+  const std::array<Wheel, 4>& wheels() const { return wheels_; }
+  Wheel& wheel(WheelPos p) { return wheels_[static_cast<int>(p)]; }
+
+  // Length of the body's velocity x 3.6.
+  float speed_kmh() const;
+  RigidBody* body() const;
+
+  InputMode input_mode() const { return mode_; }
+  // 0 buttons, 1 steering wheel, 2 tilt; any other value changes nothing.
+  void set_input_mode(int mode);
+
+  void on_create() override;
+  void on_enable() override;
+  void on_disable() override;
+  void on_destroy() override;
+  void physics_step() override;
+  void late_update() override;
+
+  struct Impl;
+
+ private:
+  std::array<Wheel, 4> wheels_{};
+  InputMode mode_ = InputMode::Buttons;
+  float throttle_ = 0, steer_ = 0;
+  bool handbrake_ = false;
+  std::shared_ptr<Impl> impl_;
+};
+
+// Keeps a target object in view from behind and above; the renderer draws through the
+// Camera on the same object.
+class FollowCamera : public Component {
+ public:
+  Ref<Object> target;
+  float distance = 7.5f;
+  float height = 3.0f;
+  float look_height = 1.0f;
+  float stiffness = 6.0f;  // 1/s, how fast the camera catches up
+
+  void set_target(Object* object);
+  // Jumps to the resting place behind the target (after a teleport).
+  void snap();
+  void late_update() override;
+};
+
+}  // namespace eng
