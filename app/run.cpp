@@ -8,6 +8,7 @@
 #include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/input/script.h"
+#include "engine/platform/services.h"
 #include "engine/store/store.h"
 
 namespace app {
@@ -59,6 +60,7 @@ int run(const Parsed& parsed) {
 
   eng::Game game(*store, eng::GameDef{.seed = opt.seed});
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  eng::install_platform_services(game, opt);
   std::ofstream log_file;
   if (!opt.log_file.empty()) {
     log_file.open(opt.log_file, std::ios::app);
