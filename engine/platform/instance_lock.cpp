@@ -20,9 +20,9 @@ std::string read_holder_pid(int fd) {
   const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
   if (n <= 0) return {};
   long pid = 0;
-  auto [end, ec] = std::from_chars(buf, buf + n, pid);
+  const auto ec = std::from_chars(buf, buf + n, pid).ec;
   if (ec != std::errc{} || pid <= 0) return {};
-  return std::string(buf, end);
+  return std::to_string(pid);
 }
 
 void write_own_pid(int fd) {

@@ -1,0 +1,57 @@
+#pragma once
+// Opening the player's progress at start-up: the instance lock, the SQLite file in the data
+// directory, and what to do when either is not to be had. Faults never stop play except a
+// second running copy: a damaged file is moved aside and play starts empty; a directory
+// that cannot be written gives an in-memory store. Each fault is one line in the log.
+//
+// Files in the data directory:
+//   progress.db (+ -wal, -shm)   the stored settings
+//   progress.lock                the single-instance lock, see instance_lock.h
+//   progress.db.corrupt-<UTC time>[-N] (+ -wal, -shm, -journal)   damaged files kept aside
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/platform/instance_lock.h"
+#include "engine/store/store.h"
+
+namespace eng {
+
+class Log;
+
+inline constexpr const char* kProgressFileName = "progress.db";
+inline constexpr const char* kProgressLockName = "progress.lock";
+
+struct StoreOpenDef {
+  std::filesystem::path data_dir;  // from data_dir(); empty means none could be found
+  Log* log = nullptr;              // gets every fault line; must outlive the store
+  // Names the moved-aside file; tests set a fixed time.
+  std::function<std::chrono::system_clock::time_point()> now = [] {
+    return std::chrono::system_clock::now();
+  };
+};
+
+struct OpenedStore {
+  enum class Status {
+    Ok,              // progress is saved (message may still tell of a file moved aside)
+    InMemory,        // play goes on, nothing is saved this run; message says why
+    AlreadyRunning,  // another copy holds the data directory; the game must not start
+  };
+
+  // Declared before the store so that the store closes its file before the lock drops.
+  InstanceLock lock;
+  // Never null: a MemoryStore for InMemory and AlreadyRunning.
+  std::unique_ptr<Store> store;
+  Status status = Status::InMemory;
+  // The line that explains a fault (also written to the log); empty when all went well.
+  std::string message;
+};
+
+OpenedStore open_store(const StoreOpenDef& def);
+
+// The name a damaged progress file is moved to: progress.db.corrupt-20261223T115900Z.
+std::string corrupt_file_name(std::chrono::system_clock::time_point when);
+
+}  // namespace eng

@@ -1,0 +1,285 @@
+#include "engine/store/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <limits>
+#include <utility>
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS settings ("
+    " key TEXT PRIMARY KEY,"
+    " value INTEGER NOT NULL CHECK (value BETWEEN -2147483648 AND 2147483647)"
+    ") STRICT, WITHOUT ROWID";
+constexpr const char* kUpsert =
+    "INSERT INTO settings (key, value) VALUES (?1, ?2)"
+    " ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* kDeleteAll = "DELETE FROM settings";
+constexpr const char* kSelectAll = "SELECT key, value FROM settings";
+
+// Long enough to ride out an outside tool reading the file, short enough not to freeze
+// the game for more than a few frames.
+constexpr int kBusyTimeoutMs = 250;
+
+bool is_damage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string describe(sqlite3* db, int rc) {
+  std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (text.empty() || text == "not an error") text = sqlite3_errstr(rc);
+  return text;
+}
+
+// Closes a connection that failed its checks. The checkpoint on close is switched off so
+// that a damaged file's WAL stays beside it, untouched, for whoever looks at it later.
+SqliteStore::Opened fail(sqlite3* db, SqliteStore::OpenError error, std::string reason) {
+  if (db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db);
+  }
+  return {nullptr, error, std::move(reason)};
+}
+
+SqliteStore::Opened fail_rc(sqlite3* db, int rc) {
+  return fail(db, is_damage(rc) ? SqliteStore::OpenError::Damaged : SqliteStore::OpenError::Unavailable,
+              describe(db, rc));
+}
+
+// Runs a statement that returns at most one row of interest; `first` gets its first
+// column as text. Returns the SQLite result code of the run.
+int run(sqlite3* db, const char* sql, std::string* first = nullptr) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  bool have_first = false;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (first && !have_first) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      *first = text ? text : "";
+      have_first = true;
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The check's report can span lines ("*** in database main ***\nOn tree page 2 ..."); a log
+// line must not.
+std::string one_line(std::string text) {
+  constexpr std::string_view kBanner = "*** in database main ***";
+  if (text.starts_with(kBanner)) text.erase(0, kBanner.size());
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// True for a missing or empty file (SQLite makes a new database of it) and for one that
+// starts with the 16-byte SQLite magic.
+bool has_database_header(const std::filesystem::path& file) {
+  constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return true;  // missing, or unreadable: let SQLite report what it finds
+  char head[16];
+  in.read(head, sizeof head);
+  const auto n = static_cast<std::size_t>(in.gcount());
+  if (n == 0) return true;
+  return n == sizeof head && std::string_view(head, n) == kMagic;
+}
+
+std::int32_t clamp_to_int32(std::int64_t v) {
+  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* log) {
+  // A file that does not even start like a database is turned away before SQLite sees it:
+  // SQLite would take a journal beside it for a hot one, find it invalid and delete it,
+  // and that journal belongs with the damaged file.
+  if (!has_database_header(file))
+    return fail(nullptr, OpenError::Damaged, "not a database: no SQLite header");
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) return fail_rc(db, rc);
+  sqlite3_extended_result_codes(db, 1);
+  // Until the file has passed its checks, closing must not fold the WAL into it.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+  // Opening never reads the file; damage shows at the first statement, and garbage in the
+  // middle of a file can let reads and writes succeed for a while. So the whole file is
+  // checked first, before anything writes to it (switching the journal mode already writes
+  // the header). The full integrity_check rather than quick_check: only it sees keys out of
+  // order, which would make look-ups miss and upserts add duplicates; on a file of a few
+  // dozen rows it costs well under a millisecond. A zero-length file is a valid empty
+  // database and passes.
+  std::string verdict;
+  rc = run(db, "PRAGMA integrity_check(1)", &verdict);
+  if (rc != SQLITE_OK) return fail_rc(db, rc);
+  if (verdict != "ok") return fail(db, OpenError::Damaged, "integrity check: " + one_line(verdict));
+
+  if (sqlite3_db_readonly(db, "main") == 1)
+    return fail(db, OpenError::Unavailable, "the file is read-only");
+
+  // journal_mode answers with the mode in force; a file system without shared memory keeps
+  // the rollback journal, which is just as safe against a killed process, only slower.
+  std::string mode;
+  rc = run(db, "PRAGMA journal_mode = WAL", &mode);
+  if (rc == SQLITE_OK) rc = run(db, "PRAGMA synchronous = NORMAL");
+  if (rc == SQLITE_OK) rc = run(db, kCreateTable);
+  if (rc != SQLITE_OK) return fail_rc(db, rc);
+
+  std::unique_ptr<SqliteStore> store(new SqliteStore(file, db, log));
+  rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &store->upsert_, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v3(db, kDeleteAll, -1, SQLITE_PREPARE_PERSISTENT, &store->delete_all_, nullptr);
+  if (rc != SQLITE_OK) {
+    // The table exists but not in our layout: some other program's file under our name.
+    std::string reason = "unexpected table layout: " + describe(db, rc);
+    store->db_ = nullptr;  // fail() closes it, after the store has finalized its statements
+    sqlite3_finalize(std::exchange(store->upsert_, nullptr));
+    sqlite3_finalize(std::exchange(store->delete_all_, nullptr));
+    return fail(db, (rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : OpenError::Unavailable,
+                std::move(reason));
+  }
+
+  sqlite3_stmt* select = nullptr;
+  rc = sqlite3_prepare_v2(db, kSelectAll, -1, &select, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(select)) == SQLITE_ROW) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+    const auto key_len = static_cast<std::size_t>(sqlite3_column_bytes(select, 0));
+    std::string k(key ? key : "", key ? key_len : 0);
+    // STRICT and the CHECK keep the value an in-range integer; a file edited by hand with
+    // the checks switched off could still hold anything, and must not wrap silently.
+    if (sqlite3_column_type(select, 1) != SQLITE_INTEGER) {
+      if (log) log->line("progress: \"" + k + "\" holds no integer; it reads as 0");
+      rc = SQLITE_OK;
+      continue;
+    }
+    const std::int64_t raw = sqlite3_column_int64(select, 1);
+    const std::int32_t v = clamp_to_int32(raw);
+    if (v != raw && log)
+      log->line("progress: \"" + k + "\" holds " + std::to_string(raw) +
+                ", outside the 32-bit range; it reads as " + std::to_string(v));
+    store->values_.emplace(std::move(k), v);
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(select);
+  if (rc != SQLITE_DONE) {
+    OpenError error = is_damage(rc) ? OpenError::Damaged : OpenError::Unavailable;
+    std::string reason = describe(db, rc);
+    sqlite3_finalize(std::exchange(store->upsert_, nullptr));
+    sqlite3_finalize(std::exchange(store->delete_all_, nullptr));
+    store->db_ = nullptr;
+    return fail(db, error, std::move(reason));
+  }
+
+  // Checked and loaded: from here on a clean close may fold the WAL back into the file.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  return {std::move(store), OpenError::None, {}};
+}
+
+SqliteStore::SqliteStore(std::filesystem::path file, sqlite3* db, Log* log)
+    : file_(std::move(file)), db_(db), log_(log) {}
+
+SqliteStore::~SqliteStore() {
+  if (db_ && behind_) resync();
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(delete_all_);
+  if (db_) sqlite3_close_v2(db_);
+}
+
+std::int32_t SqliteStore::get(std::string_view key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? 0 : it->second;
+}
+
+void SqliteStore::set(std::string_view key, std::int32_t value) {
+  auto it = values_.find(key);
+  if (it == values_.end())
+    values_.emplace(std::string(key), value);
+  else
+    it->second = value;
+  if (behind_)
+    resync();
+  else
+    upsert(key, value);
+}
+
+void SqliteStore::erase_all() {
+  values_.clear();
+  if (behind_)
+    resync();
+  else
+    delete_all();
+}
+
+bool SqliteStore::upsert(std::string_view key, std::int32_t value) {
+  // An empty view may carry a null pointer, which SQLite would bind as NULL, not "".
+  sqlite3_bind_text(upsert_, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_int(upsert_, 2, value);
+  const int rc = sqlite3_step(upsert_);
+  sqlite3_reset(upsert_);
+  if (rc == SQLITE_DONE) return true;
+  note_failure(rc);
+  return false;
+}
+
+bool SqliteStore::delete_all() {
+  const int rc = sqlite3_step(delete_all_);
+  sqlite3_reset(delete_all_);
+  if (rc == SQLITE_DONE) return true;
+  note_failure(rc);
+  return false;
+}
+
+bool SqliteStore::resync() {
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    note_failure(rc);
+    return false;
+  }
+  bool ok = delete_all();
+  for (auto it = values_.begin(); ok && it != values_.end(); ++it) ok = upsert(it->first, it->second);
+  if (ok) {
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      note_failure(rc);
+      ok = false;
+    }
+  }
+  if (!ok) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  note_success();
+  return true;
+}
+
+void SqliteStore::note_failure(int rc) {
+  // One line per stretch of failures: a full disk would otherwise log every coin.
+  if (!behind_ && log_)
+    log_->line("progress could not be saved to " + file_.string() + " (" + describe(db_, rc) +
+               "); the next change will try again");
+  behind_ = true;
+}
+
+void SqliteStore::note_success() {
+  if (behind_ && log_) log_->line("progress is being saved to " + file_.string() + " again");
+  behind_ = false;
+}
+
+}  // namespace eng
