@@ -143,4 +143,12 @@ OpenedStore open_store(const StoreOpenDef& def) {
   return result;
 }
 
+OpenedStore open_progress(const std::filesystem::path& data_dir_override, Log* log) {
+  const UserDir dir = resolve_user_dir(UserDirKind::Data, data_dir_override, process_env());
+  if (!dir.ok())
+    return in_memory(OpenedStore{}, "no data directory could be found (" + dir.error + "): " + kNotSaved,
+                     log);
+  return open_store({.data_dir = dir.path, .log = log});
+}
+
 }  // namespace eng

@@ -51,6 +51,11 @@ struct OpenedStore {
 
 OpenedStore open_store(const StoreOpenDef& def);
 
+// What the app calls at start-up: finds the data directory (data_dir_override from
+// --data-dir when not empty, else XDG_DATA_HOME, else ~/.local/share) and opens the store
+// there with open_store. A directory that cannot be found is one more InMemory case.
+OpenedStore open_progress(const std::filesystem::path& data_dir_override, Log* log);
+
 // The name a damaged progress file is moved to: progress.db.corrupt-20261223T115900Z.
 std::string corrupt_file_name(std::chrono::system_clock::time_point when);
 

@@ -201,6 +201,10 @@ SqliteStore::~SqliteStore() {
   if (db_) sqlite3_close_v2(db_);
 }
 
+std::map<std::string, std::int32_t, std::less<>> SqliteStore::all() const {
+  return {values_.begin(), values_.end()};
+}
+
 std::int32_t SqliteStore::get(std::string_view key) const {
   auto it = values_.find(key);
   return it == values_.end() ? 0 : it->second;

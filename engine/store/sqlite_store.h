@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/store/store.h"
 
@@ -50,7 +51,7 @@ class SqliteStore final : public Store {
   std::int32_t get(std::string_view key) const override;
   void set(std::string_view key, std::int32_t value) override;
   void erase_all() override;
-  std::map<std::string, std::int32_t, std::less<>> all() const override { return values_; }
+  std::map<std::string, std::int32_t, std::less<>> all() const override;
   bool persistent() const override { return true; }
 
   const std::filesystem::path& file() const { return file_; }
@@ -69,7 +70,12 @@ class SqliteStore final : public Store {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* delete_all_ = nullptr;
   Log* log_ = nullptr;
-  std::map<std::string, std::int32_t, std::less<>> values_;
+  // Hashed rather than ordered: reads happen every frame, the sorted view only on request.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, std::int32_t, KeyHash, std::equal_to<>> values_;
   // A write that could not be saved (disk full, file locked by an outside tool) leaves the
   // file behind the memory copy. While this is set, the next write rewrites the whole table
   // from memory instead, so no earlier change is lost once the disk takes writes again.

@@ -57,6 +57,15 @@ TEST_F(OpenStoreTest, CreatesTheDirectoryAndSavesProgress) {
   EXPECT_EQ(open().store->get("SelectedCar"), 4);
 }
 
+TEST_F(OpenStoreTest, OpenProgressUsesTheDirectoryFromTheCommandLine) {
+  {
+    auto opened = eng::open_progress(data_, &rec_.log);
+    ASSERT_EQ(opened.status, Status::Ok) << opened.message;
+    opened.store->set("Mode", 3);
+  }
+  EXPECT_EQ(open().store->get("Mode"), 3);
+}
+
 struct Damage {
   const char* name;
   int keys;  // size of the valid file before the damage, 0 for none
