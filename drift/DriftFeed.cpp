@@ -1,0 +1,62 @@
+#include "drift/DriftFeed.h"
+
+#include <cmath>
+
+#include "engine/core/game.h"
+#include "engine/core/scene.h"
+
+void DriftFeed::on_create() {
+  manager_ = scene().find_first<DriftManager>();
+  vehicle_ = object().get<eng::Vehicle>();
+  if (!vehicle_) log("DriftFeed on '" + object().name() + "' has no Vehicle beside it: no drift is reported");
+}
+
+DriftManager* DriftFeed::liveManager() const {
+  DriftManager* manager = manager_.get();
+  if (!manager || !manager->is_active_and_enabled() || !vehicle_) return nullptr;
+  return manager;
+}
+
+void DriftFeed::physics_step() {
+  DriftManager* manager = liveManager();
+  if (!manager) return;
+  const eng::Wheel& rearRight = vehicle_->wheel(eng::WheelPos::RearRight);
+  // A wheel in the air has no contact to slip on.
+  const float slip = rearRight.grounded ? std::fabs(rearRight.sideways_slip) : 0.0f;
+  if (slip > kSlipThreshold) {
+    sliding_ = true;
+    manager->StartDrfit();
+  } else {
+    sliding_ = false;
+    manager->StopDrift();
+  }
+}
+
+void DriftFeed::update() {
+  DriftManager* manager = liveManager();
+  if (!manager) return;
+  manager->isDriftingTemp = sliding_;
+  manager->speed = vehicle_->speed_kmh();
+  countAirTime();
+}
+
+void DriftFeed::countAirTime() {
+  // Frames of a stopped game (an ad break) are no time in the air: the vehicle hangs where
+  // it was and would otherwise earn a jump it never made.
+  if (game().clock().delta() <= 0) return;
+  DriftManager* manager = manager_.get();
+  for (eng::Wheel& wheel : vehicle_->wheels()) {
+    if (!wheel.AirTimeDetector) continue;
+    if (wheel.grounded) {
+      wheel.AirTimeCount = 0;
+      continue;
+    }
+    wheel.AirTimeCount += 1;
+    if (wheel.AirTimeCount >= kAirTimeFrames && !manager->AirTime) {
+      wheel.AirTimeCount = 0;
+      // Run by the manager, not by this component: a vehicle swapped out mid-bonus must not
+      // leave the bonus blocked forever.
+      manager->start_sequence("AirTimeCollect", manager->AirTimeCollect());
+    }
+  }
+}
