@@ -9,25 +9,22 @@
 #include "engine/core/game.h"
 #include "engine/input/script.h"
 #include "engine/platform/services.h"
+#include "engine/store/open_store.h"
 #include "engine/store/store.h"
 
 namespace app {
 namespace {
 
-std::unique_ptr<eng::Store> open_progress(const eng::LaunchOptions&, eng::Log& log, int& status) {
-  status = 0;
-  (void)log;
-  return std::make_unique<eng::MemoryStore>();
-}
 
 }  // namespace
 
 int run(const Parsed& parsed) {
   const eng::LaunchOptions& opt = parsed.options;
+  // Faults opening the progress file are reported on stderr by this log; play goes on.
   eng::Log boot_log;
-  int status = 0;
-  std::unique_ptr<eng::Store> store = open_progress(opt, boot_log, status);
-  if (!store) return status;
+  eng::OpenedStore opened = eng::open_progress(opt.data_dir, &boot_log);
+  if (opened.status == eng::OpenedStore::Status::AlreadyRunning) return 1;
+  eng::Store* store = opened.store.get();
 
   if (parsed.print_prefs) {
     for (const auto& [key, value] : store->all()) std::printf("%s=%d\n", key.c_str(), value);
