@@ -76,6 +76,12 @@ class RigidBody : public Component {
   void set_angular_velocity(Vec3 w);
   void add_force(Vec3 force);
   void add_impulse(Vec3 impulse);
+  // Force (N) applied at a world point for the next step: pushes and turns the body.
+  void add_force_at(Vec3 force, Vec3 world_point);
+  // Velocity (m/s) of the body's material at a world point.
+  Vec3 point_velocity(Vec3 world_point) const;
+  // World centre of mass.
+  Vec3 world_center_of_mass() const;
   // Moves the body (and its object) at once.
   void teleport(Vec3 position, Quat rotation);
 
@@ -107,6 +113,24 @@ struct RaycastHit {
   float distance = 0;
 };
 
+// A ray cast with more say over what counts as a hit.
+struct RaycastFilter {
+  unsigned layer_mask = kAllLayers;  // layer 2 is skipped whatever the mask says
+  const RigidBody* ignore = nullptr;  // this body's colliders (and triggers on it) are skipped
+  // Whether triggers count; empty means the world's queries_hit_triggers.
+  std::optional<bool> hit_triggers;
+};
+
+// What the world holds, for tests and benchmarks.
+struct PhysicsStats {
+  int bodies = 0;           // rigid bodies in the world
+  int static_colliders = 0; // solid colliders without a body
+  int triggers = 0;
+  int broadphase_pairs = 0;
+  // Broadphase pairs of a trigger with a static solid collider: always 0 by construction.
+  int trigger_static_pairs = 0;
+};
+
 struct DebugLine {
   Vec3 from, to;
   Color color;
@@ -123,8 +147,13 @@ class PhysicsWorld : public SceneSystem {
 
   // First collider hit from origin along direction within max_distance, over the layers in
   // layer_mask (layer 2 is always skipped).
+  // A zero or non-finite direction, or a max_distance that is not above 0, hits nothing.
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
                                     unsigned layer_mask = kAllLayers) const;
+  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
+                                    const RaycastFilter& filter) const;
+
+  PhysicsStats stats() const;
 
   // Records a line for the window backend to draw this frame.
   void debug_line(Vec3 from, Vec3 to, Color color);
@@ -140,6 +169,7 @@ class PhysicsWorld : public SceneSystem {
  private:
   std::unique_ptr<Impl> impl_;
   std::vector<DebugLine> debug_lines_;
+  bool clear_lines_ = false;
   Scene& scene_;
 };
 

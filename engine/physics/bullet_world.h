@@ -1,0 +1,142 @@
+#pragma once
+// Inside the physics layer: how colliders and bodies map onto Bullet objects. Only the
+// physics and vehicle sources include this; the game sees physics.h alone.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/physics.h"
+
+namespace eng {
+
+// Collision groups. Triggers never meet static solids: a trigger whose mask took in the
+// road mesh would be paired with it all the time and cost tens of times more per step.
+namespace group {
+inline constexpr int kMovingBody = 1 << 0;   // dynamic and kinematic bodies
+inline constexpr int kStaticSolid = 1 << 1;  // colliders without a body
+inline constexpr int kMovingTrigger = 1 << 2;
+inline constexpr int kStaticTrigger = 1 << 3;
+inline constexpr int kQuery = 1 << 4;        // ray casts
+inline constexpr int kMovingBodyMask = kMovingBody | kStaticSolid | kMovingTrigger | kStaticTrigger | kQuery;
+inline constexpr int kStaticSolidMask = kMovingBody | kQuery;
+inline constexpr int kMovingTriggerMask = kMovingBody | kMovingTrigger | kStaticTrigger | kQuery;
+inline constexpr int kStaticTriggerMask = kMovingBody | kMovingTrigger | kQuery;
+}  // namespace group
+
+// What a Bullet collision object stands for, set once when the object is made. Exactly one
+// of the two is set: a collider with its own object (static or trigger), or a body whose
+// compound children are colliders (found by child index).
+struct PhysicsOwner {
+  Collider* collider = nullptr;
+  RigidBody* body = nullptr;
+};
+void set_owner(btCollisionObject& object, const PhysicsOwner* owner);
+const PhysicsOwner* owner_of(const btCollisionObject* object);
+
+inline btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat from_bt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+struct Collider::Impl {
+  PhysicsWorld::Impl* world = nullptr;
+  Collider* self = nullptr;
+  std::uint32_t id = 0;
+  bool dirty = false;
+  // Built state.
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh_array;
+  std::vector<float> mesh_vertices;
+  std::vector<int> mesh_indices;
+  std::unique_ptr<btCollisionObject> object;  // static collider or trigger
+  PhysicsOwner owner;
+  RigidBody::Impl* body = nullptr;  // solid compound child, or a trigger riding the body
+  btTransform local_to_body;        // for a trigger riding a body: offset from its centre of mass
+  // Last placement seen, to notice game code moving a static collider.
+  Vec3 seen_position{0, 0, 0};
+  Quat seen_rotation{1, 0, 0, 0};
+  Vec3 seen_scale{1, 1, 1};
+  bool has_parent = false;
+};
+
+struct RigidBody::Impl {
+  PhysicsWorld::Impl* world = nullptr;
+  RigidBody* self = nullptr;
+  std::uint32_t id = 0;
+  bool dirty = false;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btEmptyShape> empty;  // a body with no solid collider
+  std::unique_ptr<btRigidBody> body;
+  std::vector<Collider*> children;  // compound children, by child index
+  PhysicsOwner owner;
+  Vec3 com_local{0, 0, 0};  // centre of mass offset, scaled, in the object's frame
+  // Local placement the world last wrote to the object: anything else was game code.
+  Vec3 written_position{0, 0, 0};
+  Quat written_rotation{1, 0, 0, 0};
+  // Carried over while the Bullet body does not exist (before the first step, rebuilds).
+  Vec3 linear_velocity{0, 0, 0};
+  Vec3 angular_velocity{0, 0, 0};
+  Vec3 pending_force{0, 0, 0};
+  Vec3 pending_impulse{0, 0, 0};
+};
+
+// The pair state of one step: two actors (a body, or a collider without one) that touch.
+struct ContactPair {
+  std::uint64_t key = 0;  // actor ids and the kind, ordered
+  bool trigger = false;
+  int rank = 0;           // representative choice: more triggers first
+  Ref<Collider> a, b;     // a belongs to the actor with the lower id
+  Collision at_a;         // collision as a sees it
+  Collision at_b;
+};
+
+struct PhysicsWorld::Impl {
+  explicit Impl(PhysicsWorld& owner);
+  ~Impl();
+
+  PhysicsWorld& owner;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  std::uint32_t next_id = 1;
+  std::vector<Collider::Impl*> colliders;  // registered, by id order
+  std::vector<RigidBody::Impl*> bodies;
+  std::vector<Collider::Impl*> dirty_colliders;
+  std::vector<RigidBody::Impl*> dirty_bodies;
+  std::vector<ContactPair> pairs;  // touching after the last step, sorted by key
+  std::vector<ContactPair> scratch;
+
+  // Registration, from the components' hooks.
+  void add(Collider& c, Collider::Impl& impl);
+  void add(RigidBody& b, RigidBody::Impl& impl);
+  void mark(Collider::Impl& c);
+  void mark(RigidBody::Impl& b);
+  void remove(Collider::Impl& c);
+  void remove(RigidBody::Impl& b);
+
+  // Carries out registration changes (build, rebuild, tear down).
+  void flush();
+  void teardown_body(RigidBody::Impl& b);
+  void teardown_collider(Collider::Impl& c);
+  void build_collider(Collider::Impl& c);
+  void build_body(RigidBody::Impl& b);
+  void set_kinematic(RigidBody::Impl& b, bool kinematic);
+
+  void step(float dt);
+  void sync_before_step(float dt);
+  void write_back_after_step();
+  void dispatch_contacts();
+
+  btTransform body_transform_from_object(const RigidBody::Impl& b) const;
+  void place_riding_trigger(Collider::Impl& c);
+  Collider* collider_of(const btCollisionObject* object, int child_index) const;
+  std::uint32_t actor_id(const btCollisionObject* object) const;
+};
+
+}  // namespace eng

@@ -1,0 +1,643 @@
+// The scene's Bullet world: registration of colliders and bodies, building their Bullet
+// objects, syncing transforms both ways, the fixed step and ray casts.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/core/game.h"
+#include "engine/core/object.h"
+#include "engine/physics/bullet_world.h"
+
+namespace eng {
+
+void set_owner(btCollisionObject& object, const PhysicsOwner* owner) {
+  object.setUserPointer(const_cast<PhysicsOwner*>(owner));
+}
+
+const PhysicsOwner* owner_of(const btCollisionObject* object) {
+  return object ? static_cast<const PhysicsOwner*>(object->getUserPointer()) : nullptr;
+}
+
+namespace {
+
+// Debug lines kept a frame; a runaway caller must not grow memory without bound.
+constexpr std::size_t kMaxDebugLines = 8192;
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Vec3 abs3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+void log_line(Collider& c, const std::string& text) { c.object().game().log().line(text); }
+
+// A collider's placement in the world: its object's, moved by its centre offset.
+btTransform collider_world(const Collider& c, Vec3 offset) {
+  const Transform& t = c.transform();
+  const Quat r = t.rotation();
+  const Vec3 p = t.position() + r * (offset * t.lossy_scale());
+  return btTransform(to_bt(r), to_bt(p));
+}
+
+template <class T>
+void erase_one(std::vector<T*>& v, T* item) {
+  auto it = std::find(v.begin(), v.end(), item);
+  if (it != v.end()) v.erase(it);
+}
+
+}  // namespace
+
+// ---- Registration ----
+
+PhysicsWorld::Impl::Impl(PhysicsWorld& world_owner) : owner(world_owner) {
+  world.setGravity(to_bt(owner.gravity));
+  // Static objects only need their bounds refreshed when they move, which the transform
+  // sync does one by one.
+  world.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::Impl::~Impl() {
+  // Components may outlive the world (objects kept across a scene load): cut them loose.
+  for (RigidBody::Impl* b : bodies) teardown_body(*b);
+  for (Collider::Impl* c : colliders) teardown_collider(*c);
+  for (RigidBody::Impl* b : bodies) b->world = nullptr;
+  for (Collider::Impl* c : colliders) c->world = nullptr;
+}
+
+void PhysicsWorld::Impl::add(Collider& c, Collider::Impl& impl) {
+  impl.world = this;
+  impl.self = &c;
+  impl.id = next_id++;
+  impl.owner.collider = &c;
+  colliders.push_back(&impl);
+}
+
+void PhysicsWorld::Impl::add(RigidBody& b, RigidBody::Impl& impl) {
+  impl.world = this;
+  impl.self = &b;
+  impl.id = next_id++;
+  impl.owner.body = &b;
+  bodies.push_back(&impl);
+}
+
+void PhysicsWorld::Impl::mark(Collider::Impl& c) {
+  if (c.dirty) return;
+  c.dirty = true;
+  dirty_colliders.push_back(&c);
+}
+
+void PhysicsWorld::Impl::mark(RigidBody::Impl& b) {
+  if (b.dirty) return;
+  b.dirty = true;
+  dirty_bodies.push_back(&b);
+}
+
+void PhysicsWorld::Impl::remove(Collider::Impl& c) {
+  teardown_collider(c);
+  erase_one(colliders, &c);
+  erase_one(dirty_colliders, &c);
+  c.dirty = false;
+  c.world = nullptr;
+}
+
+void PhysicsWorld::Impl::remove(RigidBody::Impl& b) {
+  teardown_body(b);
+  erase_one(bodies, &b);
+  erase_one(dirty_bodies, &b);
+  b.dirty = false;
+  b.world = nullptr;
+}
+
+// ---- Building ----
+
+void PhysicsWorld::Impl::teardown_body(RigidBody::Impl& b) {
+  if (b.body) {
+    if (!b.self->is_kinematic()) {
+      b.linear_velocity = from_bt(b.body->getLinearVelocity());
+      b.angular_velocity = from_bt(b.body->getAngularVelocity());
+    }
+    world.removeRigidBody(b.body.get());
+    b.body.reset();
+  }
+  b.compound.reset();
+  b.empty.reset();
+  b.children.clear();
+  // Everything that rode on the body is rebuilt with it.
+  for (Collider::Impl* c : colliders)
+    if (c->body == &b) {
+      c->body = nullptr;
+      if (c->object) {
+        world.removeCollisionObject(c->object.get());
+        c->object.reset();
+      }
+      mark(*c);
+    }
+}
+
+void PhysicsWorld::Impl::teardown_collider(Collider::Impl& c) {
+  // A compound still pointing at this shape goes first.
+  if (c.body && c.body->compound) {
+    RigidBody::Impl* b = c.body;
+    teardown_body(*b);
+    mark(*b);
+  }
+  if (c.object) {
+    world.removeCollisionObject(c.object.get());
+    c.object.reset();
+  }
+  c.shape.reset();
+  c.mesh_array.reset();
+  c.mesh_vertices.clear();
+  c.mesh_indices.clear();
+  c.body = nullptr;
+}
+
+namespace {
+
+// Builds the Bullet shape of a collider at a scale; sets offset to the shape's own centre
+// in the collider's frame (a mesh trigger's bounding box is off the origin).
+std::unique_ptr<btCollisionShape> make_shape(Collider::Impl& c, Vec3 scale, bool on_body, Vec3& offset) {
+  Collider& col = *c.self;
+  offset = col.center;
+  const Vec3 s = abs3(scale);
+  switch (col.shape) {
+    case ColliderShape::Box: {
+      const Vec3 half = glm::max(abs3(col.size) * s * 0.5f, Vec3(1e-3f));
+      return std::make_unique<btBoxShape>(to_bt(half));
+    }
+    case ColliderShape::Sphere: {
+      const float r = std::max(std::fabs(col.radius) * std::max({s.x, s.y, s.z}), 1e-3f);
+      return std::make_unique<btSphereShape>(r);
+    }
+    case ColliderShape::Capsule: {
+      const float r = std::max(std::fabs(col.radius) * std::max(s.x, s.z), 1e-3f);
+      const float h = std::max(std::fabs(col.height) * s.y - 2 * r, 0.f);
+      return std::make_unique<btCapsuleShape>(r, h);
+    }
+    case ColliderShape::Mesh:
+      break;
+  }
+  const MeshData* mesh = col.mesh.get();
+  if (!mesh || mesh->indices.size() < 3 || mesh->vertices.empty()) {
+    log_line(col, "physics: the mesh collider on \"" + col.object().name() + "\" has no triangles; it takes no part");
+    return nullptr;
+  }
+  for (unsigned i : mesh->indices)
+    if (i >= mesh->vertices.size()) {
+      log_line(col, "physics: the mesh collider on \"" + col.object().name() +
+                        "\" indexes past its vertices; it takes no part");
+      return nullptr;
+    }
+  if (col.is_trigger) {
+    // A triangle mesh is hollow: a body inside it overlaps no triangle, so a mesh trigger
+    // would miss everything that drove fully in. Its bounding box is the volume meant.
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (Vec3 v : mesh->vertices) {
+      lo = glm::min(lo, v);
+      hi = glm::max(hi, v);
+    }
+    log_line(col, "physics: the mesh trigger on \"" + col.object().name() + "\" uses its bounding box");
+    offset = col.center + (lo + hi) * 0.5f;
+    const Vec3 half = glm::max((hi - lo) * s * 0.5f, Vec3(1e-3f));
+    return std::make_unique<btBoxShape>(to_bt(half));
+  }
+  if (on_body) {
+    // Bullet does not collide a moving concave mesh; its convex hull is the honest stand-in.
+    log_line(col, "physics: the mesh collider on moving \"" + col.object().name() + "\" collides as its convex hull");
+    auto hull = std::make_unique<btConvexHullShape>();
+    for (Vec3 v : mesh->vertices) hull->addPoint(to_bt(v * scale), false);
+    hull->recalcLocalAabb();
+    return hull;
+  }
+  c.mesh_vertices.reserve(mesh->vertices.size() * 3);
+  for (Vec3 v : mesh->vertices) {
+    const Vec3 w = v * scale;
+    c.mesh_vertices.insert(c.mesh_vertices.end(), {w.x, w.y, w.z});
+  }
+  c.mesh_indices.assign(mesh->indices.begin(), mesh->indices.end());
+  btIndexedMesh part;
+  part.m_numTriangles = static_cast<int>(c.mesh_indices.size() / 3);
+  part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(c.mesh_indices.data());
+  part.m_triangleIndexStride = 3 * sizeof(int);
+  part.m_numVertices = static_cast<int>(mesh->vertices.size());
+  part.m_vertexBase = reinterpret_cast<const unsigned char*>(c.mesh_vertices.data());
+  part.m_vertexStride = 3 * sizeof(float);
+  part.m_indexType = PHY_INTEGER;
+  part.m_vertexType = PHY_FLOAT;
+  c.mesh_array = std::make_unique<btTriangleIndexVertexArray>();
+  c.mesh_array->addIndexedMesh(part, PHY_INTEGER);
+  return std::make_unique<btBvhTriangleMeshShape>(c.mesh_array.get(), true);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::build_collider(Collider::Impl& c) {
+  Collider& col = *c.self;
+  RigidBody* rb = col.attached_body();
+  RigidBody::Impl* bi = rb ? rb->impl() : nullptr;
+  const Transform& t = col.transform();
+  Vec3 offset;
+  c.seen_scale = t.lossy_scale();
+  c.shape = make_shape(c, c.seen_scale, bi != nullptr, offset);
+  if (!c.shape) return;
+  c.local_to_body = btTransform(btQuaternion::getIdentity(), to_bt(offset));  // offset until placed
+  if (bi) {
+    // The body's build adds it to its compound (solid) or makes its riding object (trigger).
+    c.body = bi;
+    return;
+  }
+  c.object = std::make_unique<btCollisionObject>();
+  c.object->setCollisionShape(c.shape.get());
+  c.object->setWorldTransform(collider_world(col, offset));
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (col.is_trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  c.object->setCollisionFlags(flags);
+  set_owner(*c.object, &c.owner);
+  if (col.is_trigger)
+    world.addCollisionObject(c.object.get(), group::kStaticTrigger, group::kStaticTriggerMask);
+  else
+    world.addCollisionObject(c.object.get(), group::kStaticSolid, group::kStaticSolidMask);
+  c.has_parent = t.parent() != nullptr;
+  c.seen_position = c.has_parent ? t.position() : t.local_position();
+  c.seen_rotation = c.has_parent ? t.rotation() : t.local_rotation();
+}
+
+btTransform PhysicsWorld::Impl::body_transform_from_object(const RigidBody::Impl& b) const {
+  const Transform& t = b.self->transform();
+  const Quat r = t.rotation();
+  return btTransform(to_bt(r), to_bt(t.position() + r * b.com_local));
+}
+
+void PhysicsWorld::Impl::build_body(RigidBody::Impl& b) {
+  RigidBody& rb = *b.self;
+  const Transform& t = rb.transform();
+  const Quat body_rot = t.rotation();
+  const Vec3 body_pos = t.position();
+  b.com_local = rb.center_of_mass * t.lossy_scale();
+  const Quat inv = glm::inverse(body_rot);
+  // Placement of a collider relative to the body's centre of mass.
+  auto relative = [&](Collider::Impl& c) {
+    const Transform& ct = c.self->transform();
+    const Vec3 offset = from_bt(c.local_to_body.getOrigin());
+    const Vec3 wp = ct.position() + ct.rotation() * (offset * ct.lossy_scale());
+    return btTransform(to_bt(glm::normalize(inv * ct.rotation())), to_bt(inv * (wp - body_pos) - b.com_local));
+  };
+  b.children.clear();
+  std::vector<Collider::Impl*> riders;
+  for (Collider::Impl* c : colliders) {
+    if (c->body != &b || !c->shape) continue;
+    if (c->self->is_trigger)
+      riders.push_back(c);
+    else
+      b.children.push_back(c->self);
+  }
+  btCollisionShape* shape = nullptr;
+  if (b.children.empty()) {
+    b.empty = std::make_unique<btEmptyShape>();
+    shape = b.empty.get();
+  } else {
+    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+    for (Collider* c : b.children) b.compound->addChildShape(relative(*c->impl()), c->impl()->shape.get());
+    shape = b.compound.get();
+  }
+  const bool kinematic = rb.is_kinematic();
+  const float mass = kinematic ? 0.f : std::max(std::isfinite(rb.mass) ? rb.mass : 1.f, 1e-3f);
+  btVector3 inertia(0, 0, 0);
+  if (!kinematic) {
+    if (b.compound)
+      b.compound->calculateLocalInertia(mass, inertia);
+    else
+      inertia = btVector3(mass, mass, mass) * 0.4f;
+  }
+  btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+  info.m_friction = 0.6f;
+  info.m_restitution = 0.f;
+  b.body = std::make_unique<btRigidBody>(info);
+  const btTransform placed = body_transform_from_object(b);
+  b.body->setWorldTransform(placed);
+  b.body->setInterpolationWorldTransform(placed);
+  b.body->setDamping(0, std::clamp(rb.angular_drag, 0.f, 1.f));
+  if (kinematic) {
+    b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    b.body->setActivationState(DISABLE_DEACTIVATION);
+  }
+  if (!rb.use_gravity) b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  set_owner(*b.body, &b.owner);
+  // A body without a solid collider meets nothing itself; its triggers still do.
+  world.addRigidBody(b.body.get(), group::kMovingBody, b.children.empty() ? 0 : group::kMovingBodyMask);
+  if (!rb.use_gravity) b.body->setGravity(btVector3(0, 0, 0));
+  if (!kinematic) {
+    b.body->setLinearVelocity(to_bt(b.linear_velocity));
+    b.body->setAngularVelocity(to_bt(b.angular_velocity));
+    if (b.pending_force != Vec3(0)) b.body->applyCentralForce(to_bt(b.pending_force));
+    if (b.pending_impulse != Vec3(0)) b.body->applyCentralImpulse(to_bt(b.pending_impulse));
+  }
+  b.pending_force = b.pending_impulse = Vec3(0);
+  b.written_position = t.local_position();
+  b.written_rotation = t.local_rotation();
+  for (Collider::Impl* c : riders) {
+    c->local_to_body = relative(*c);
+    c->object = std::make_unique<btCollisionObject>();
+    c->object->setCollisionShape(c->shape.get());
+    c->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    c->object->setActivationState(DISABLE_DEACTIVATION);
+    set_owner(*c->object, &c->owner);
+    place_riding_trigger(*c);
+    world.addCollisionObject(c->object.get(), group::kMovingTrigger, group::kMovingTriggerMask);
+  }
+}
+
+void PhysicsWorld::Impl::place_riding_trigger(Collider::Impl& c) {
+  c.object->setWorldTransform(c.body->body->getWorldTransform() * c.local_to_body);
+}
+
+void PhysicsWorld::Impl::set_kinematic(RigidBody::Impl& b, bool /*kinematic*/) {
+  // Rebuilt at the next flush with the new mass and flags, from rest.
+  if (b.body) {
+    b.body->setLinearVelocity(btVector3(0, 0, 0));
+    b.body->setAngularVelocity(btVector3(0, 0, 0));
+  }
+  b.linear_velocity = b.angular_velocity = Vec3(0);
+  mark(b);
+}
+
+namespace {
+
+// Marks the colliders that belong to body (its object and descendants not under another
+// body) so they move into or out of its compound.
+void mark_subtree(PhysicsWorld::Impl& w, Object& o, const RigidBody* body) {
+  if (RigidBody* other = o.get<RigidBody>(); other && other != body) return;
+  for (Collider* c : o.get_all<Collider>())
+    if (c->impl() && c->impl()->world == &w) w.mark(*c->impl());
+  for (Object* ch : o.transform().children()) mark_subtree(w, *ch, body);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::flush() {
+  if (dirty_colliders.empty() && dirty_bodies.empty()) return;
+  std::vector<RigidBody::Impl*> rebuild;
+  auto take_body = [&](RigidBody::Impl* b) {
+    if (std::find(rebuild.begin(), rebuild.end(), b) != rebuild.end()) return;
+    rebuild.push_back(b);
+    teardown_body(*b);
+  };
+  for (std::size_t i = 0; i < dirty_bodies.size(); ++i) {
+    RigidBody::Impl* b = dirty_bodies[i];
+    mark_subtree(*this, b->self->object(), b->self);
+    take_body(b);
+  }
+  for (RigidBody::Impl* b : dirty_bodies) b->dirty = false;
+  dirty_bodies.clear();
+  // A collider that changes takes its old and its new body along (the list grows as
+  // bodies are torn down).
+  for (std::size_t i = 0; i < dirty_colliders.size(); ++i) {
+    Collider::Impl* c = dirty_colliders[i];
+    if (c->body) take_body(c->body);
+    if (c->self->is_active_and_enabled())
+      if (RigidBody* rb = c->self->attached_body(); rb && rb->impl() && rb->impl()->world == this)
+        take_body(rb->impl());
+  }
+  std::vector<Collider::Impl*> changed = std::move(dirty_colliders);
+  dirty_colliders.clear();
+  std::sort(changed.begin(), changed.end(), [](auto* x, auto* y) { return x->id < y->id; });
+  for (Collider::Impl* c : changed) {
+    c->dirty = false;
+    teardown_collider(*c);
+  }
+  for (Collider::Impl* c : changed)
+    if (c->self->is_active_and_enabled()) build_collider(*c);
+  std::sort(rebuild.begin(), rebuild.end(), [](auto* x, auto* y) { return x->id < y->id; });
+  for (RigidBody::Impl* b : rebuild)
+    if (b->self->is_active_and_enabled()) build_body(*b);
+  // Building marks nothing; anything marked now came from a teardown above and is built.
+  for (Collider::Impl* c : dirty_colliders) c->dirty = false;
+  dirty_colliders.clear();
+  for (RigidBody::Impl* b : dirty_bodies) b->dirty = false;
+  dirty_bodies.clear();
+}
+
+// ---- Stepping ----
+
+void PhysicsWorld::Impl::sync_before_step(float dt) {
+  if (from_bt(world.getGravity()) != owner.gravity && finite(owner.gravity)) world.setGravity(to_bt(owner.gravity));
+  for (RigidBody::Impl* b : bodies) {
+    if (!b->body) continue;
+    RigidBody& rb = *b->self;
+    const Transform& t = rb.transform();
+    if (rb.is_kinematic()) {
+      // Bullet derives a kinematic body's velocity from this move, so it pushes what it hits.
+      b->body->setWorldTransform(body_transform_from_object(*b));
+      continue;
+    }
+    if (t.local_position() != b->written_position || t.local_rotation() != b->written_rotation) {
+      // Game code moved the object since the last step: the body follows, keeping its speed.
+      const btTransform placed = body_transform_from_object(*b);
+      b->body->setWorldTransform(placed);
+      b->body->setInterpolationWorldTransform(placed);
+      b->body->activate(true);
+      world.updateSingleAabb(b->body.get());
+      b->written_position = t.local_position();
+      b->written_rotation = t.local_rotation();
+    }
+    const float mass = std::max(std::isfinite(rb.mass) ? rb.mass : 1.f, 1e-3f);
+    if (b->body->getInvMass() != 1.f / mass) {
+      btVector3 inertia(mass, mass, mass);
+      if (b->compound) b->compound->calculateLocalInertia(mass, inertia);
+      b->body->setMassProps(mass, inertia);
+      b->body->updateInertiaTensor();
+    }
+    if (const float drag = rb.linear_drag(); drag > 0 && b->body->isActive()) {
+      // Pade approximation of exp(-drag * dt), stable for any drag; the vertical part is
+      // left alone so a jump is not slowed in the air.
+      const float f = 1.f / (1.f + drag * dt);
+      btVector3 v = b->body->getLinearVelocity();
+      v.setX(v.x() * f);
+      v.setZ(v.z() * f);
+      b->body->setLinearVelocity(v);
+    }
+  }
+  for (Collider::Impl* c : colliders) {
+    if (!c->object) continue;
+    if (c->body) {
+      place_riding_trigger(*c);
+      continue;
+    }
+    // Static colliders follow their transform when game code moves them.
+    const Transform& t = c->self->transform();
+    const bool parent = t.parent() != nullptr;
+    const Vec3 p = parent ? t.position() : t.local_position();
+    const Quat r = parent ? t.rotation() : t.local_rotation();
+    if (p == c->seen_position && r == c->seen_rotation && parent == c->has_parent) continue;
+    c->seen_position = p;
+    c->seen_rotation = r;
+    c->has_parent = parent;
+    if (t.lossy_scale() != c->seen_scale) {
+      mark(*c);
+      continue;
+    }
+    const Vec3 offset = from_bt(c->local_to_body.getOrigin());
+    c->object->setWorldTransform(collider_world(*c->self, offset));
+    world.updateSingleAabb(c->object.get());
+  }
+}
+
+void PhysicsWorld::Impl::write_back_after_step() {
+  for (RigidBody::Impl* b : bodies) {
+    if (!b->body || b->self->is_kinematic() || !b->body->isActive()) continue;
+    const btTransform& bt = b->body->getWorldTransform();
+    const Quat r = glm::normalize(from_bt(bt.getRotation()));
+    Transform& t = b->self->transform();
+    t.set_position(from_bt(bt.getOrigin()) - r * b->com_local);
+    t.set_rotation(r);
+    b->written_position = t.local_position();
+    b->written_rotation = t.local_rotation();
+  }
+}
+
+void PhysicsWorld::Impl::step(float dt) {
+  flush();
+  sync_before_step(dt);
+  // One Bullet step of exactly dt: no sub-stepping of its own, no interpolation.
+  world.stepSimulation(dt, 0, dt);
+  write_back_after_step();
+  dispatch_contacts();
+  // Contacts may have switched things on or off; the next query sees them.
+  flush();
+}
+
+// ---- Queries ----
+
+Collider* PhysicsWorld::Impl::collider_of(const btCollisionObject* object, int child_index) const {
+  const PhysicsOwner* own = owner_of(object);
+  if (!own) return nullptr;
+  if (own->collider) return own->collider;
+  const RigidBody::Impl* b = own->body ? own->body->impl() : nullptr;
+  if (!b || b->children.empty()) return nullptr;
+  if (child_index >= 0 && child_index < static_cast<int>(b->children.size()))
+    return b->children[static_cast<std::size_t>(child_index)];
+  return b->children.front();
+}
+
+std::uint32_t PhysicsWorld::Impl::actor_id(const btCollisionObject* object) const {
+  const PhysicsOwner* own = owner_of(object);
+  if (!own) return 0;
+  if (own->body) return own->body->impl()->id;
+  const Collider::Impl* c = own->collider->impl();
+  return c->body ? c->body->id : c->id;
+}
+
+namespace {
+
+struct FilteredRay : btCollisionWorld::ClosestRayResultCallback {
+  FilteredRay(const PhysicsWorld::Impl& w, btVector3 from, btVector3 to, const RaycastFilter& f, bool triggers)
+      : ClosestRayResultCallback(from, to), world(w), filter(f), hit_triggers(triggers) {
+    m_collisionFilterGroup = group::kQuery;
+    m_collisionFilterMask = -1;
+  }
+
+  bool accept(const Collider& c) const {
+    const int layer = c.object().layer();
+    if (layer == kIgnoreRaycastLayer || layer < 0 || layer > 31) return false;
+    if (!(filter.layer_mask & (1u << layer))) return false;
+    return hit_triggers || !c.is_trigger;
+  }
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+    const PhysicsOwner* own = owner_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!own) return false;
+    if (own->body) return own->body != filter.ignore;  // its children are judged per hit
+    const Collider::Impl* c = own->collider->impl();
+    if (filter.ignore && c->body && c->body->self == filter.ignore) return false;
+    return accept(*own->collider);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+    const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+    Collider* c = world.collider_of(r.m_collisionObject, child);
+    if (!c || !accept(*c)) return m_closestHitFraction;
+    collider = c;
+    return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+  }
+
+  const PhysicsWorld::Impl& world;
+  const RaycastFilter& filter;
+  bool hit_triggers;
+  Collider* collider = nullptr;
+};
+
+}  // namespace
+
+// ---- PhysicsWorld ----
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(*this)), scene_(scene) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
+                                                unsigned layer_mask) const {
+  return raycast(origin, direction, max_distance, RaycastFilter{.layer_mask = layer_mask});
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
+                                                const RaycastFilter& filter) const {
+  if (!finite(origin) || !finite(direction) || !std::isfinite(max_distance) || max_distance <= 0) return std::nullopt;
+  const float len = glm::length(direction);
+  if (!(len > 0) || !std::isfinite(len)) return std::nullopt;
+  impl_->flush();
+  const Vec3 dir = direction / len;
+  const btVector3 from = to_bt(origin), to = to_bt(origin + dir * max_distance);
+  FilteredRay ray(*impl_, from, to, filter, filter.hit_triggers.value_or(queries_hit_triggers));
+  impl_->world.rayTest(from, to, ray);
+  if (!ray.hasHit() || !ray.collider) return std::nullopt;
+  RaycastHit hit;
+  hit.collider = ray.collider;
+  hit.point = from_bt(ray.m_hitPointWorld);
+  hit.normal = from_bt(ray.m_hitNormalWorld.normalized());
+  hit.distance = ray.m_closestHitFraction * max_distance;
+  return hit;
+}
+
+PhysicsStats PhysicsWorld::stats() const {
+  impl_->flush();
+  PhysicsStats s;
+  for (const RigidBody::Impl* b : impl_->bodies)
+    if (b->body) ++s.bodies;
+  for (const Collider::Impl* c : impl_->colliders)
+    if (c->object) ++(c->self->is_trigger ? s.triggers : s.static_colliders);
+  btOverlappingPairCache* cache = impl_->broadphase.getOverlappingPairCache();
+  s.broadphase_pairs = cache->getNumOverlappingPairs();
+  const btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+  constexpr int kTrigger = group::kMovingTrigger | group::kStaticTrigger;
+  for (int i = 0; i < pairs.size(); ++i) {
+    const int g0 = pairs[i].m_pProxy0->m_collisionFilterGroup;
+    const int g1 = pairs[i].m_pProxy1->m_collisionFilterGroup;
+    if (((g0 & kTrigger) && (g1 & group::kStaticSolid)) || ((g1 & kTrigger) && (g0 & group::kStaticSolid)))
+      ++s.trigger_static_pairs;
+  }
+  return s;
+}
+
+void PhysicsWorld::debug_line(Vec3 from, Vec3 to, Color color) {
+  if (clear_lines_) {
+    debug_lines_.clear();
+    clear_lines_ = false;
+  }
+  if (debug_lines_.size() < kMaxDebugLines) debug_lines_.push_back({from, to, color});
+}
+
+void PhysicsWorld::fixed_step(float dt) { impl_->step(dt); }
+
+void PhysicsWorld::pre_render() {
+  // Lines recorded this frame are drawn this frame; the first line of a later frame (or
+  // the next frame's render, if none comes) clears them.
+  if (clear_lines_) debug_lines_.clear();
+  clear_lines_ = true;
+}
+
+void PhysicsWorld::object_destroyed(Object& /*object*/) {
+  // Colliders and bodies leave the world in their own on_destroy; pair records hold Refs,
+  // so a destroyed collider simply yields no further events.
+}
+
+}  // namespace eng
