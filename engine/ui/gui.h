@@ -1,18 +1,21 @@
 #pragma once
 // The immediate-mode pass: on_gui components draw labels in screen pixels each frame.
 // Headless the pass runs too and keeps what was drawn, so tests can read it.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/ui/text_mesh.h"
 
 namespace eng {
 
 struct GuiLabel {
   float x, y, w, h;  // screen pixels, origin top left
   std::string text;
-  int font_size;
-  Color color;
+  int font_size;     // pixels from ascender to descender
+  Color color;       // each channel within 0..1
+  TextAlign align = TextAlign::UpperLeft;
 };
 
 class Gui {
@@ -25,10 +28,14 @@ class Gui {
     height_ = height;
   }
 
-  void label(float x, float y, float w, float h, std::string text, int font_size, Color color) {
-    labels_.push_back({x, y, w, h, std::move(text), font_size, color});
+  // Draws text in the rectangle, aligned within it (top left unless said). Colour channels
+  // past the 0..1 scale saturate, as they do on screen.
+  void label(float x, float y, float w, float h, std::string text, int font_size, Color color,
+             TextAlign align = TextAlign::UpperLeft) {
+    const auto sat = [](float c) { return std::clamp(c, 0.f, 1.f); };
+    labels_.push_back({x, y, w, h, std::move(text), font_size, {sat(color.r), sat(color.g), sat(color.b), sat(color.a)}, align});
   }
-  // Labels of the last pass.
+  // Labels of the last pass, in drawing order.
   const std::vector<GuiLabel>& labels() const { return labels_; }
   void begin_pass() { labels_.clear(); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene.h"
+#include "engine/ui/ui_system.h"
 
 namespace eng {
 
@@ -41,6 +42,28 @@ void Text::set_align(TextAlign align) {
   if (align == align_) return;
   align_ = align;
   dirty_ = true;
+}
+
+void Text::set_wrap(bool wrap) {
+  if (wrap == wrap_) return;
+  wrap_ = wrap;
+  dirty_ = true;
+}
+void Text::set_font(const FontAtlas* font) {
+  if (font == font_) return;
+  font_ = font;
+  dirty_ = true;
+}
+
+void Text::on_enable() {
+  dirty_ = true;
+  join_ui_system();
+}
+
+void Text::late_update() { join_ui_system(); }
+
+void Text::join_ui_system() {
+  if (ui_token_.expired()) scene().system<UiSystem>().add(*this);
 }
 
 void Slider::set_value(float v) {

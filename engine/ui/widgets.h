@@ -2,6 +2,7 @@
 // UI widgets as the game reads and writes them. Drawing is the window backend's job; the
 // state here is the same headless and in a window.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,10 +10,13 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
+#include "engine/ui/text_mesh.h"
 
 namespace eng {
 
 class Scene;
+class FontAtlas;
+class UiSystem;
 
 // The canvas lays widgets out in a 1280x720 reference space scaled to the window.
 inline constexpr float kReferenceWidth = 1280;
@@ -46,22 +50,10 @@ class Canvas : public Component {
   int sort_order = 0;
 };
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, Center, MiddleRight, LowerLeft, LowerCenter, LowerRight };
-
-// One vertex of a text mesh: position in the label's local space (reference pixels, origin at
-// the rectangle's pivot), colour, atlas texture coordinate.
-struct TextVertex {
-  Vec3 position;
-  Color color;
-  Vec2 uv;
-};
-
-// The glyph quads of a text label, four vertices a glyph, two triangles a quad.
-struct TextMesh {
-  std::vector<TextVertex> vertices;
-  std::vector<std::uint32_t> indices;
-};
-
+// A text label. Its mesh (glyph quads in the label's local space, see TextVertex) is rebuilt
+// by the scene's UiSystem in frame step 9 whenever the text, colour, size, alignment, wrap,
+// font or rectangle changed, or a component on the object was enabled or disabled; the
+// enabled components of the object then edit it through on_mesh_rebuild, in their order.
 class Text : public Component {
  public:
   const std::string& text() const { return text_; }
@@ -72,6 +64,12 @@ class Text : public Component {
   void set_font_size(float size);
   TextAlign align() const { return align_; }
   void set_align(TextAlign align);
+  bool wrap() const { return wrap_; }
+  void set_wrap(bool wrap);
+  // The atlas the label is drawn from; nullptr (the default) means FontAtlas::get_default().
+  // A font set here must outlive the label.
+  const FontAtlas* font() const { return font_; }
+  void set_font(const FontAtlas* font);
 
   // The mesh after the effects of its object, rebuilt in frame step 9 when dirty.
   const TextMesh& mesh() const { return mesh_; }
@@ -80,16 +78,31 @@ class Text : public Component {
   // Forces a rebuild (an effect was switched on or changed).
   void mark_dirty() { dirty_ = true; }
   void clear_dirty() { dirty_ = false; }
+  // How many times the mesh has been built.
+  int rebuild_count() const { return rebuilds_; }
 
-  void on_enable() override { dirty_ = true; }
+  void on_enable() override;
+  // Joins the UiSystem of a scene it was carried into (an object kept across loads).
+  void late_update() override;
 
  private:
+  friend class UiSystem;
+  void join_ui_system();
+
   std::string text_;
   Color color_ = kWhite;
   float font_size_ = 32;
   TextAlign align_ = TextAlign::Center;
+  bool wrap_ = false;
+  const FontAtlas* font_ = nullptr;
   TextMesh mesh_;
   bool dirty_ = true;
+  int rebuilds_ = 0;
+  // What the last build was made from, besides the flagged changes.
+  std::weak_ptr<char> ui_token_;
+  Vec2 built_size_{-1, -1};
+  Vec2 built_pivot_{-1, -1};
+  std::uint64_t built_effects_ = 0;
 };
 
 class Image : public Component {

@@ -1,0 +1,207 @@
+#include "engine/ui/font.h"
+
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace eng {
+
+struct FontAtlas::Impl {
+  std::vector<unsigned char> data;
+  stbtt_fontinfo info{};
+  float scale = 1;  // font units to pixels at the baking height
+};
+
+namespace {
+
+constexpr int kMaxAtlasSize = 4096;
+
+std::vector<unsigned char> read_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw FontError("cannot read font file '" + path + "': " + std::strerror(errno));
+  std::vector<unsigned char> data;
+  unsigned char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) throw FontError("cannot read font file '" + path + "': " + std::strerror(err));
+  if (data.empty()) throw FontError("cannot read font file '" + path + "': the file is empty");
+  return data;
+}
+
+std::uint32_t be32(const std::vector<unsigned char>& d, std::size_t at) {
+  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
+}
+
+// stb_truetype trusts its input; it would read past the buffer of a truncated or foreign
+// file. So the header and every table record are checked against the file size first.
+bool plausible_font(const std::vector<unsigned char>& d) {
+  if (d.size() < 12) return false;
+  const std::uint32_t tag = be32(d, 0);
+  const bool known = tag == 0x00010000u || tag == 0x31000000u /* "1\0\0\0" */ || tag == 0x74727565u /* true */ ||
+                     tag == 0x74797031u /* typ1 */ || tag == 0x4F54544Fu /* OTTO */;
+  if (!known) return false;
+  const std::size_t tables = (std::size_t{d[4]} << 8) | d[5];
+  if (tables == 0 || d.size() < 12 + tables * 16) return false;
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t rec = 12 + i * 16;
+    const std::uint64_t offset = be32(d, rec + 8), length = be32(d, rec + 12);
+    if (offset + length > d.size()) return false;
+  }
+  return true;
+}
+
+void add_unique(std::vector<char32_t>& list, char32_t cp) {
+  if (std::find(list.begin(), list.end(), cp) == list.end()) list.push_back(cp);
+}
+
+struct DefaultFont {
+  std::mutex mutex;
+  std::string path = kDefaultFontPath;
+  std::unique_ptr<FontAtlas> atlas;
+  std::string error;  // the last failure for path, empty when none
+  // Atlases replaced by set_default_path stay alive: meshes and textures made from them
+  // may still be in use until their next rebuild.
+  std::vector<std::unique_ptr<FontAtlas>> retired;
+};
+
+DefaultFont& default_font() {
+  static DefaultFont d;
+  return d;
+}
+
+}  // namespace
+
+std::vector<char32_t> default_extra_codepoints() {
+  return {
+      U'\u2013', U'\u2014', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026',
+      U'\u2190', U'\u2191', U'\u2192', U'\u2193', U'\u20AC', U'\u2122', U'\u25B6', U'\u25C0',
+      U'\u2605', U'\u2713', U'\uFFFD',
+  };
+}
+
+FontAtlas::~FontAtlas() = default;
+
+std::unique_ptr<FontAtlas> FontAtlas::load(const FontDef& def) {
+  if (!(def.pixel_height > 0)) throw FontError("font '" + def.path + "': the baking height must be positive");
+  auto impl = std::make_unique<Impl>();
+  impl->data = read_file(def.path);
+  if (!plausible_font(impl->data) || !stbtt_InitFont(&impl->info, impl->data.data(), 0))
+    throw FontError("font file '" + def.path + "' is not a TrueType font");
+  impl->scale = stbtt_ScaleForPixelHeight(&impl->info, def.pixel_height);
+
+  std::unique_ptr<FontAtlas> atlas(new FontAtlas());
+  atlas->path_ = def.path;
+  atlas->pixel_height_ = def.pixel_height;
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&impl->info, &ascent, &descent, &gap);
+  atlas->ascent_ = static_cast<float>(ascent) * impl->scale;
+  atlas->descent_ = static_cast<float>(descent) * impl->scale;
+  atlas->line_gap_ = static_cast<float>(gap) * impl->scale;
+
+  std::vector<char32_t> wanted;
+  for (char32_t cp = 0x20; cp < 0x7F; ++cp) wanted.push_back(cp);
+  for (char32_t cp = 0xA0; cp <= 0xFF; ++cp) wanted.push_back(cp);
+  add_unique(wanted, U'?');
+  for (char32_t cp : def.extra_codepoints) add_unique(wanted, cp);
+  // Code points the font lacks would bake its "missing" box under their own name; leaving
+  // them out lets glyph() fall back to U+FFFD or '?' the same way for every missing one.
+  std::vector<int> codepoints;
+  for (char32_t cp : wanted)
+    if (stbtt_FindGlyphIndex(&impl->info, static_cast<int>(cp)) != 0) codepoints.push_back(static_cast<int>(cp));
+  if (codepoints.empty()) throw FontError("font file '" + def.path + "' has none of the Latin-1 glyphs");
+
+  std::vector<stbtt_packedchar> packed(codepoints.size());
+  int size = std::clamp(def.atlas_size, 64, kMaxAtlasSize);
+  for (;; size *= 2) {
+    if (size > kMaxAtlasSize)
+      throw FontError("font '" + def.path + "': the glyphs do not fit a " + std::to_string(kMaxAtlasSize) +
+                      "-pixel atlas at this baking height");
+    atlas->bitmap_.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
+    stbtt_pack_context pc;
+    // One pixel of padding keeps linear filtering from bleeding neighbours into a glyph.
+    if (!stbtt_PackBegin(&pc, atlas->bitmap_.data(), size, size, 0, 1, nullptr))
+      throw FontError("font '" + def.path + "': out of memory while baking");
+    stbtt_PackSetOversampling(&pc, 1, 1);
+    stbtt_pack_range range{};
+    range.font_size = def.pixel_height;
+    range.array_of_unicode_codepoints = codepoints.data();
+    range.num_chars = static_cast<int>(codepoints.size());
+    range.chardata_for_range = packed.data();
+    const int fitted = stbtt_PackFontRanges(&pc, impl->data.data(), 0, &range, 1);
+    stbtt_PackEnd(&pc);
+    if (fitted) break;
+  }
+  atlas->width_ = atlas->height_ = size;
+
+  const float inv = 1.0f / static_cast<float>(size);
+  atlas->glyphs_.reserve(codepoints.size());
+  for (std::size_t i = 0; i < codepoints.size(); ++i) {
+    const stbtt_packedchar& p = packed[i];
+    Glyph g;
+    g.codepoint = static_cast<char32_t>(codepoints[i]);
+    g.x0 = p.xoff, g.y0 = p.yoff, g.x1 = p.xoff2, g.y1 = p.yoff2;
+    g.u0 = p.x0 * inv, g.v0 = p.y0 * inv, g.u1 = p.x1 * inv, g.v1 = p.y1 * inv;
+    g.advance = p.xadvance;
+    atlas->index_[g.codepoint] = atlas->glyphs_.size();
+    atlas->glyphs_.push_back(g);
+  }
+  atlas->impl_ = std::move(impl);
+  return atlas;
+}
+
+const Glyph* FontAtlas::find(char32_t cp) const {
+  auto it = index_.find(cp);
+  return it == index_.end() ? nullptr : &glyphs_[it->second];
+}
+
+const Glyph& FontAtlas::glyph(char32_t cp) const {
+  if (const Glyph* g = find(cp)) return *g;
+  if (const Glyph* g = find(U'\uFFFD')) return *g;
+  if (const Glyph* g = find(U'?')) return *g;
+  return blank_;
+}
+
+float FontAtlas::kerning(char32_t left, char32_t right) const {
+  if (!impl_) return 0;
+  const int k = stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right));
+  return static_cast<float>(k) * impl_->scale;
+}
+
+const FontAtlas& FontAtlas::get_default() {
+  DefaultFont& d = default_font();
+  std::lock_guard lock(d.mutex);
+  if (d.atlas) return *d.atlas;
+  if (!d.error.empty()) throw FontError(d.error);
+  try {
+    d.atlas = load(FontDef{.path = d.path});
+  } catch (const FontError& e) {
+    d.error = e.what();
+    throw;
+  }
+  return *d.atlas;
+}
+
+void FontAtlas::set_default_path(std::string path) {
+  DefaultFont& d = default_font();
+  std::lock_guard lock(d.mutex);
+  // The same path again is a retry (the file may have been fixed since the last failure).
+  d.error.clear();
+  if (path == d.path) return;
+  d.path = std::move(path);
+  if (d.atlas) d.retired.push_back(std::move(d.atlas));
+}
+
+std::string FontAtlas::default_path() {
+  DefaultFont& d = default_font();
+  std::lock_guard lock(d.mutex);
+  return d.path;
+}
+
+}  // namespace eng
