@@ -86,11 +86,13 @@ void Menu_Manager::UpdateAllCoinsText() {
 }
 
 void Menu_Manager::OnUserEarnedReward() {
-  BtnReward->interactable = true;
-  CommentText->set_text("Watch Now");
+  // The coins are paid even when the scene left the reward panel unset: a reward the
+  // player watched for is never lost to a missing widget.
+  if (BtnReward) BtnReward->interactable = true;
+  if (CommentText) CommentText->set_text("Watch Now");
   game().store().add_saturating(keys::TotalCoins, 1000);
   UpdateAllCoinsText();
-  LowCoinsPenal->set_active(false);
+  if (LowCoinsPenal) LowCoinsPenal->set_active(false);
 }
 
 void Menu_Manager::SoundSetting() {

@@ -9,6 +9,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
+#include "engine/platform/application.h"
 #include "game/StoredKeys.h"
 #include "tests/support/harness.h"
 
@@ -294,6 +295,38 @@ TEST_F(MenuTest, QuitGameAsksTheAppToEndCleanly) {
   menu().QuitGame();
   EXPECT_TRUE(h.game().quit_requested());
   EXPECT_EQ(h.game().exit_status(), 0);
+}
+
+TEST_F(MenuTest, OpenUrlBtnHandsOnlyWebAddressesToTheApplication) {
+  auto& app = h.game().set_service(std::make_unique<eng::Application>(h.game()));
+  app.record_only = true;
+  StartMenu();
+  const std::pair<const char*, bool> cases[] = {
+      {"https://example.com/privacy", true}, {"http://example.org", true},  {"HTTPS://EXAMPLE.COM", true},
+      {"file:///etc/passwd", false},         {"javascript:alert(1)", false}, {"", false},
+      {"example.com; rm -rf ~", false},
+  };
+  std::vector<std::string> expected;
+  for (auto [address, opens] : cases) {
+    menu().OpenUrlBtn(address);
+    if (opens) expected.emplace_back(address);
+  }
+  EXPECT_EQ(app.opened(), expected);
+}
+
+TEST_F(MenuTest, OpenUrlBtnWithoutAnApplicationServiceIsLogged) {
+  StartMenu();
+  menu().OpenUrlBtn("https://example.com");
+  EXPECT_TRUE(h.logged("Not opening \"https://example.com\": no application service"));
+}
+
+TEST_F(MenuTest, ARewardIsPaidEvenWithoutTheRewardPanelSet) {
+  StartMenu();
+  menu().set_reward_panel({}, {});
+  menu().LowCoinsPenal = {};
+  menu().OnUserEarnedReward();
+  EXPECT_EQ(store().get(keys::TotalCoins), 1000);
+  EXPECT_EQ(coinLabels()[0], "1000");
 }
 
 TEST_F(MenuTest, ClickSoundFindsTheClickObjectOnEveryUse) {
