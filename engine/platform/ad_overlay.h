@@ -47,6 +47,7 @@ class AdOverlay : public Service {
   struct Handlers {
     std::function<void()> on_reward;             // the video was watched long enough
     std::function<void(bool completed)> on_close;  // completed: watched to the end
+    std::function<void()> on_click;              // the viewer pressed the ad itself
   };
 
   explicit AdOverlay(Game& game) : game_(&game) {}
@@ -60,6 +61,8 @@ class AdOverlay : public Service {
   // The close control: takes the ad off screen; its close report follows at the start of
   // the next frame.
   void close();
+  // The viewer pressed the ad's card (not its close control).
+  void click_ad();
   // Real seconds after which a shown ad closes by itself (headless); none: stays until closed.
   std::optional<double> auto_close_seconds;
   // Ads shown since start.
