@@ -553,3 +553,120 @@ TEST_F(DriftManagerTest, ReactivatedManagerStillEndsDriftsAndSaves) {
 }
 
 }  // namespace
+
+// ---- Road detection: a probe over real colliders ----
+
+namespace {
+
+class DriftRoadTest : public ::testing::Test {
+ protected:
+  test::Harness h;
+  DriftPanel p;
+  eng::Object* ground = nullptr;
+
+  // A 20 x 1 x 20 box under the probe point, its top at y = 0, tagged groundTag.
+  void build(bool roadDetection, const std::string& groundTag) {
+    h.load([&](eng::Scene& s) {
+      p = drifttest::build_panel(s, [&](DriftManager& dm) { dm.roadDetection = roadDetection; });
+      p.probe->transform().set_position({0, 1, 0});
+      ground = &s.create("Ground");
+      ground->set_tag(groundTag);
+      ground->transform().set_position({0, -0.5f, 0});
+      ground->add_with<eng::Collider>([](eng::Collider& c) { c.size = {20, 1, 20}; });
+    });
+  }
+};
+
+TEST_F(DriftRoadTest, PointsOnlyOverColliderTaggedExactlyRoad) {
+  struct Case {
+    bool roadDetection;
+    const char* tag;
+    bool onRoad;
+    bool scores;
+  };
+  const Case cases[] = {
+      {true, "Road", true, true},     {true, "road", false, false}, {true, "Road ", false, false},
+      {true, "Roads", false, false},  {false, "Untagged", false, true}, {false, "Road", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.roadDetection ? "on " : "off ") << '"' << c.tag << '"');
+    test::Harness local;
+    DriftPanel q;
+    local.load([&](eng::Scene& s) {
+      q = drifttest::build_panel(s, [&](DriftManager& dm) { dm.roadDetection = c.roadDetection; });
+      q.probe->transform().set_position({0, 1, 0});
+      eng::Object& g = s.create("Ground");
+      g.set_tag(c.tag);
+      g.transform().set_position({0, -0.5f, 0});
+      g.add_with<eng::Collider>([](eng::Collider& col) { col.size = {20, 1, 20}; });
+    });
+    local.step();
+    q.feed->slide = true;
+    q.feed->kmh = 100;
+    local.run_seconds(1.2);
+    EXPECT_EQ(q.dm->onRoad(), c.onRoad);
+    EXPECT_EQ(q.dm->driftScore > 0, c.scores);
+    // Off the road the drift is still shown and its multiplier runs.
+    EXPECT_TRUE(q.menu->active_self());
+    EXPECT_EQ(q.factorText(), "2x");
+  }
+}
+
+TEST_F(DriftRoadTest, FirstProbeAfterATenthOfASecond) {
+  build(true, "Road");
+  while (h.game().clock().time() < 0.09f) {
+    h.step();
+    EXPECT_FALSE(p.dm->onRoad());
+  }
+  h.run_seconds(0.05);
+  EXPECT_TRUE(p.dm->onRoad());
+}
+
+TEST_F(DriftRoadTest, ProbeOverNothingKeepsTheLastAnswer) {
+  build(true, "Road");
+  h.run_seconds(0.3);
+  ASSERT_TRUE(p.dm->onRoad());
+  const eng::Vec3 nowhere[] = {{1000, 1, 0}, {0, 150, 0}};  // beside the map, and a jump above 100 m
+  for (eng::Vec3 at : nowhere) {
+    p.probe->transform().set_position(at);
+    h.run_seconds(0.3);
+    EXPECT_TRUE(p.dm->onRoad());
+  }
+  // Leaving the road for grass shows at the next probe.
+  ground->set_tag("Grass");
+  p.probe->transform().set_position({0, 1, 0});
+  h.run_seconds(0.12);
+  EXPECT_FALSE(p.dm->onRoad());
+}
+
+TEST_F(DriftRoadTest, ProbeFollowsTheSpotsOwnDownAxis) {
+  build(true, "Road");
+  // Upside down, the spot's down axis points at the sky: nothing is hit.
+  p.probe->transform().set_euler({180, 0, 0});
+  h.run_seconds(0.3);
+  EXPECT_FALSE(p.dm->onRoad());
+  p.probe->transform().set_euler({0, 0, 0});
+  h.run_seconds(0.12);
+  EXPECT_TRUE(p.dm->onRoad());
+}
+
+TEST_F(DriftRoadTest, DebugLogNamesTheGroundOnlyWhenSwitchedOnAfterStart) {
+  h.load([&](eng::Scene& s) {
+    p = drifttest::build_panel(s, [&](DriftManager& dm) {
+      dm.roadDetection = true;
+      dm.showDebug = true;  // cleared when probing starts
+    });
+    p.probe->transform().set_position({0, 1, 0});
+    eng::Object& g = s.create("Asphalt");
+    g.set_tag("Road");
+    g.transform().set_position({0, -0.5f, 0});
+    g.add_with<eng::Collider>([](eng::Collider& col) { col.size = {20, 1, 20}; });
+  });
+  h.run_seconds(0.5);
+  EXPECT_EQ(h.count_logged("Ground Name : Asphalt"), 0u);
+  p.dm->showDebug = true;
+  h.run_seconds(0.15);
+  EXPECT_GE(h.count_logged("Ground Name : Asphalt"), 1u);
+}
+
+}  // namespace
