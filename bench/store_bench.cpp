@@ -21,11 +21,10 @@ constexpr int kWrites = 10'000;
 // About the number and shape of the keys the game keeps.
 const std::vector<std::string>& keys() {
   static const std::vector<std::string> k = [] {
-    std::vector<std::string> v = {"SelectedCar", "TotalCoins",   "TotalScores",  "ADTimer",
-                                  "FireLevelNo", "PowerLevelNo", "SphereLevelNo", "AppReview",
-                                  "IsReviwedPress", "BannerPos", "Sound",         "SoundCheck",
-                                  "Mode",        "Mylevel",      "PlayerCar",     "RemoveAds",
-                                  "ADSUNLOCK",   "MainLoading"};
+    std::vector<std::string> v = {
+        "SelectedCar",   "TotalCoins", "TotalScores",    "ADTimer",   "FireLevelNo", "PowerLevelNo",
+        "SphereLevelNo", "AppReview",  "IsReviwedPress", "BannerPos", "Sound",       "SoundCheck",
+        "Mode",          "Mylevel",    "PlayerCar",      "RemoveAds", "ADSUNLOCK",   "MainLoading"};
     for (int i = 0; i < 15; ++i) v.push_back("Car" + std::to_string(i));
     return v;
   }();

@@ -48,8 +48,7 @@ EnvLookup process_env() {
   };
 }
 
-UserDir resolve_user_dir(UserDirKind kind, const std::filesystem::path& override_dir,
-                         const EnvLookup& env) {
+UserDir resolve_user_dir(UserDirKind kind, const std::filesystem::path& override_dir, const EnvLookup& env) {
   if (!override_dir.empty()) {
     std::error_code ec;
     auto abs = std::filesystem::absolute(override_dir, ec);
@@ -57,15 +56,14 @@ UserDir resolve_user_dir(UserDirKind kind, const std::filesystem::path& override
     return {abs.lexically_normal(), {}};
   }
   const bool data = kind == UserDirKind::Data;
-  if (auto base = absolute_var(env, data ? "XDG_DATA_HOME" : "XDG_STATE_HOME"))
-    return {*base / kAppDir, {}};
+  if (auto base = absolute_var(env, data ? "XDG_DATA_HOME" : "XDG_STATE_HOME")) return {*base / kAppDir, {}};
   if (auto home = absolute_var(env, "HOME"))
     return {*home / (data ? ".local/share" : ".local/state") / kAppDir, {}};
   return {{}, "no home directory is known (HOME is unset or not an absolute path)"};
 }
 
 UserDir ensure_dir(const std::filesystem::path& dir) {
-  struct stat st{};
+  struct stat st {};
   if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {dir, {}};
 
   // Walk down from the root so that each missing level gets our mode, and so the error

@@ -31,8 +31,7 @@ struct UserDir {
 // Picks the directory without touching the file system. A non-empty override_dir (from
 // --data-dir) is taken as given, made absolute against the working directory. Empty or
 // relative XDG variables are ignored, as the XDG base directory rules require.
-UserDir resolve_user_dir(UserDirKind kind, const std::filesystem::path& override_dir,
-                         const EnvLookup& env);
+UserDir resolve_user_dir(UserDirKind kind, const std::filesystem::path& override_dir, const EnvLookup& env);
 
 // Creates dir and its missing parents (mode 0700, as XDG asks for directories it creates).
 // Fails when a part of the path is not a directory or cannot be created.

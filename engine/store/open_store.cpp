@@ -60,12 +60,14 @@ Moved move_aside(const std::filesystem::path& dir, std::chrono::system_clock::ti
   return {dir / stem, {}};
 }
 
-OpenedStore in_memory(OpenedStore result, std::string message, Log* log) {
+// Takes result by rvalue reference so that a message built from result's own fields (the
+// lock's error) is complete before anything is moved out of it.
+OpenedStore in_memory(OpenedStore&& result, std::string message, Log* log) {
   if (log) log->line(message);
   result.store = std::make_unique<MemoryStore>();
   result.status = OpenedStore::Status::InMemory;
   result.message = std::move(message);
-  return result;
+  return std::move(result);
 }
 
 }  // namespace
@@ -88,15 +90,13 @@ OpenedStore open_store(const StoreOpenDef& def) {
   OpenedStore result;
   Log* log = def.log;
   if (def.data_dir.empty())
-    return in_memory(std::move(result), std::string("no data directory could be found: ") + kNotSaved,
-                     log);
+    return in_memory(std::move(result), std::string("no data directory could be found: ") + kNotSaved, log);
 
   const UserDir dir = ensure_dir(def.data_dir);
   if (!dir.ok())
-    return in_memory(std::move(result),
-                     "cannot use the data directory " + def.data_dir.string() + " (" + dir.error +
-                         "): " + kNotSaved,
-                     log);
+    return in_memory(
+        std::move(result),
+        "cannot use the data directory " + def.data_dir.string() + " (" + dir.error + "): " + kNotSaved, log);
 
   result.lock = InstanceLock::try_acquire(dir.path / kProgressLockName);
   switch (result.lock.status()) {
@@ -112,8 +112,8 @@ OpenedStore open_store(const StoreOpenDef& def) {
     }
     case InstanceLock::Status::Failed:
       return in_memory(std::move(result),
-                       "cannot write the data directory " + dir.path.string() + " (" +
-                           result.lock.error() + "): " + kNotSaved,
+                       "cannot write the data directory " + dir.path.string() + " (" + result.lock.error() +
+                           "): " + kNotSaved,
                        log);
   }
 
@@ -126,17 +126,15 @@ OpenedStore open_store(const StoreOpenDef& def) {
                        "progress file " + file.string() + " is damaged (" + opened.reason +
                            ") and could not be moved aside (" + moved.error + "): " + kNotSaved,
                        log);
-    result.message = "progress file " + file.string() + " is damaged (" + opened.reason +
-                     "); moved it to " + moved.to.filename().string() +
-                     " and starting with empty progress";
+    result.message = "progress file " + file.string() + " is damaged (" + opened.reason + "); moved it to " +
+                     moved.to.filename().string() + " and starting with empty progress";
     if (log) log->line(result.message);
     opened = SqliteStore::open(file, log);
   }
   if (opened.error != SqliteStore::OpenError::None)
-    return in_memory(std::move(result),
-                     "cannot open the progress file " + file.string() + " (" + opened.reason +
-                         "): " + kNotSaved,
-                     log);
+    return in_memory(
+        std::move(result),
+        "cannot open the progress file " + file.string() + " (" + opened.reason + "): " + kNotSaved, log);
 
   result.store = std::move(opened.store);
   result.status = OpenedStore::Status::Ok;

@@ -130,8 +130,7 @@ SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* lo
   if (rc != SQLITE_OK) return fail_rc(db, rc);
   if (verdict != "ok") return fail(db, OpenError::Damaged, "integrity check: " + one_line(verdict));
 
-  if (sqlite3_db_readonly(db, "main") == 1)
-    return fail(db, OpenError::Unavailable, "the file is read-only");
+  if (sqlite3_db_readonly(db, "main") == 1) return fail(db, OpenError::Unavailable, "the file is read-only");
 
   // journal_mode answers with the mode in force; a file system without shared memory keeps
   // the rollback journal, which is just as safe against a killed process, only slower.
@@ -232,8 +231,7 @@ void SqliteStore::erase_all() {
 
 bool SqliteStore::upsert(std::string_view key, std::int32_t value) {
   // An empty view may carry a null pointer, which SQLite would bind as NULL, not "".
-  sqlite3_bind_text(upsert_, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
-                    SQLITE_STATIC);
+  sqlite3_bind_text(upsert_, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   sqlite3_bind_int(upsert_, 2, value);
   const int rc = sqlite3_step(upsert_);
   sqlite3_reset(upsert_);

@@ -30,21 +30,46 @@ TEST(DataDir, ResolvesFromOverrideXdgOrHome) {
     std::filesystem::path expected;
   };
   const Case cases[] = {
-      {"override wins", eng::UserDirKind::Data, "/srv/dm", {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/srv/dm"},
-      {"relative override is made absolute", eng::UserDirKind::Data, "saves/../dm", {{"HOME", "/h"}},
+      {"override wins",
+       eng::UserDirKind::Data,
+       "/srv/dm",
+       {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
+       "/srv/dm"},
+      {"relative override is made absolute",
+       eng::UserDirKind::Data,
+       "saves/../dm",
+       {{"HOME", "/h"}},
        cwd / "dm"},
-      {"XDG_DATA_HOME", eng::UserDirKind::Data, {}, {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
+      {"XDG_DATA_HOME",
+       eng::UserDirKind::Data,
+       {},
+       {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
        "/x/drift-missions"},
-      {"empty XDG_DATA_HOME means default", eng::UserDirKind::Data, {}, {{"XDG_DATA_HOME", ""}, {"HOME", "/h"}},
+      {"empty XDG_DATA_HOME means default",
+       eng::UserDirKind::Data,
+       {},
+       {{"XDG_DATA_HOME", ""}, {"HOME", "/h"}},
        "/h/.local/share/drift-missions"},
-      {"relative XDG_DATA_HOME is ignored", eng::UserDirKind::Data, {}, {{"XDG_DATA_HOME", "x"}, {"HOME", "/h"}},
+      {"relative XDG_DATA_HOME is ignored",
+       eng::UserDirKind::Data,
+       {},
+       {{"XDG_DATA_HOME", "x"}, {"HOME", "/h"}},
        "/h/.local/share/drift-missions"},
       {"unset XDG_DATA_HOME", eng::UserDirKind::Data, {}, {{"HOME", "/h"}}, "/h/.local/share/drift-missions"},
-      {"state ignores the data variable", eng::UserDirKind::State, {}, {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
+      {"state ignores the data variable",
+       eng::UserDirKind::State,
+       {},
+       {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
        "/h/.local/state/drift-missions"},
-      {"XDG_STATE_HOME", eng::UserDirKind::State, {}, {{"XDG_STATE_HOME", "/s"}, {"HOME", "/h"}},
+      {"XDG_STATE_HOME",
+       eng::UserDirKind::State,
+       {},
+       {{"XDG_STATE_HOME", "/s"}, {"HOME", "/h"}},
        "/s/drift-missions"},
-      {"empty XDG_STATE_HOME", eng::UserDirKind::State, {}, {{"XDG_STATE_HOME", ""}, {"HOME", "/h"}},
+      {"empty XDG_STATE_HOME",
+       eng::UserDirKind::State,
+       {},
+       {{"XDG_STATE_HOME", ""}, {"HOME", "/h"}},
        "/h/.local/state/drift-missions"},
   };
   for (const auto& c : cases) {
@@ -68,7 +93,7 @@ TEST(DataDir, CreatesMissingLevelsPrivately) {
   const auto got = eng::data_dir({}, table({{"XDG_DATA_HOME", (dir / "share").string()}}));
   ASSERT_TRUE(got.ok()) << got.error;
   EXPECT_EQ(got.path, dir / "share" / "drift-missions");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(got.path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);

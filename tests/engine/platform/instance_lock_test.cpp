@@ -26,7 +26,7 @@ TEST(InstanceLock, OneHolderAtATime) {
 
   // Moving keeps the lock; only release drops it.
   eng::InstanceLock moved = std::move(first);
-  EXPECT_FALSE(first.held());
+  EXPECT_FALSE(first.held());  // NOLINT(bugprone-use-after-move): the moved-from state is the point
   EXPECT_TRUE(moved.held());
   EXPECT_EQ(eng::InstanceLock::try_acquire(file).status(), Status::Busy);
   moved.release();

@@ -147,6 +147,7 @@ TEST_F(OpenStoreTest, UnusableDirectoryPlaysOnInMemory) {
     const char* name;
     std::function<std::filesystem::path()> make;  // returns the data directory to use
     const char* says;
+    const char* why;  // the cause, as the player's log should name it
   };
   // Root ignores permission bits, so the faults are built from things in the way.
   const Case cases[] = {
@@ -155,26 +156,26 @@ TEST_F(OpenStoreTest, UnusableDirectoryPlaysOnInMemory) {
          test::write_bytes(dir_ / "blocker", "x");
          return dir_ / "blocker" / "drift-missions";
        },
-       "cannot use the data directory"},
+       "cannot use the data directory", "blocker is not a directory"},
       {"is a regular file",
        [&] {
          test::write_bytes(dir_ / "plain", "x");
          return dir_ / "plain";
        },
-       "cannot use the data directory"},
+       "cannot use the data directory", "plain is not a directory"},
       {"lock file cannot be opened",
        [&] {
          std::filesystem::create_directories(dir_ / "d1" / "progress.lock");
          return dir_ / "d1";
        },
-       "cannot write the data directory"},
+       "cannot write the data directory", "progress.lock: Is a directory"},
       {"progress file cannot be opened",
        [&] {
          std::filesystem::create_directories(dir_ / "d2" / "progress.db");
          return dir_ / "d2";
        },
-       "cannot open the progress file"},
-      {"no directory at all", [] { return std::filesystem::path(); }, "no data directory"},
+       "cannot open the progress file", "unable to open database file"},
+      {"no directory at all", [] { return std::filesystem::path(); }, "no data directory", "found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +185,7 @@ TEST_F(OpenStoreTest, UnusableDirectoryPlaysOnInMemory) {
     ASSERT_TRUE(opened.store);
     EXPECT_FALSE(opened.store->persistent());
     EXPECT_NE(opened.message.find(c.says), std::string::npos) << opened.message;
+    EXPECT_NE(opened.message.find(c.why), std::string::npos) << opened.message;
     EXPECT_NE(opened.message.find("progress will not be saved"), std::string::npos) << opened.message;
     ASSERT_EQ(rec_.lines.size(), 1u);
     EXPECT_EQ(rec_.lines[0], opened.message);

@@ -68,7 +68,7 @@ TEST_F(SqliteStoreTest, WriteReplacesTheWholeValue) {
 
 TEST_F(SqliteStoreTest, ValuesSurviveReopenIncludingTheExtremes) {
   const std::map<std::string, std::int32_t, std::less<>> written = {
-      {"Max", kMax}, {"Min", kMin}, {"MinusOne", -1}, {"Zero", 0},
+      {"Max", kMax}, {"Min", kMin}, {"MinusOne", -1},   {"Zero", 0},
       {"Car12", 1},  {"", 42},      {"Clé ünïcode", 9}, {std::string("nul\0inside", 10), 5},
   };
   {
@@ -129,9 +129,9 @@ TEST_F(SqliteStoreTest, FileHasTheStrictTableAndWal) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE name = 'settings'", -1, &stmt,
-                               nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE name = 'settings'", -1, &stmt, nullptr),
+      SQLITE_OK);
   ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
   const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
   sqlite3_finalize(stmt);
@@ -185,8 +185,8 @@ TEST_F(SqliteStoreTest, WriteThatCannotBeSavedIsKeptAndRetried) {
   EXPECT_TRUE(rec_.any_contains("again"));
   store.reset();
   auto reopened = open();
-  EXPECT_EQ(reopened->all(),
-            (std::map<std::string, std::int32_t, std::less<>>{{"Car3", 1}, {"Sound", 1}, {"TotalCoins", 20}}));
+  EXPECT_EQ(reopened->all(), (std::map<std::string, std::int32_t, std::less<>>{
+                                 {"Car3", 1}, {"Sound", 1}, {"TotalCoins", 20}}));
 }
 
 TEST_F(SqliteStoreTest, FailedEraseAllIsRetriedToo) {
