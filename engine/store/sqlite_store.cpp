@@ -211,10 +211,14 @@ std::int32_t SqliteStore::get(std::string_view key) const {
 
 void SqliteStore::set(std::string_view key, std::int32_t value) {
   auto it = values_.find(key);
-  if (it == values_.end())
+  if (it == values_.end()) {
     values_.emplace(std::string(key), value);
-  else
+  } else {
+    // The file already holds this row (unless it is behind, handled below): components that
+    // store the same value every frame need not grow the WAL.
+    if (it->second == value && !behind_) return;
     it->second = value;
+  }
   if (behind_)
     resync();
   else

@@ -189,6 +189,19 @@ TEST_F(SqliteStoreTest, WriteThatCannotBeSavedIsKeptAndRetried) {
                                  {"Car3", 1}, {"Sound", 1}, {"TotalCoins", 20}}));
 }
 
+TEST_F(SqliteStoreTest, RewritingTheSameValueLeavesTheFileAlone) {
+  auto store = open();
+  store->set("MainLoading", 1);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  store->set("MainLoading", 1);  // would fail, and say so, if it went to the file
+  EXPECT_TRUE(rec_.lines.empty());
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(store->get("MainLoading"), 1);
+}
+
 TEST_F(SqliteStoreTest, FailedEraseAllIsRetriedToo) {
   auto store = open();
   store->set("TotalCoins", 10);
