@@ -1,0 +1,164 @@
+#pragma once
+// The gameplay scene's one controller: free-roam placement, the mission start sequence and
+// timer, the mission outcome and rewards, pause and leaving, and the in-mission ad breaks
+// and coin offer.
+//
+// The controller keeps no pointer to the player's vehicle: every operation reads
+// "SelectedCar" again and takes that entry of AllCars, so a garage choice made in another
+// scene is always honoured.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/ui/widgets.h"
+
+namespace eng {
+class RigidBody;
+}
+
+class PlayerVehicleBehavior;
+
+class GameController : public eng::Component {
+ public:
+  // Player vehicles by vehicle number 0..14; each carries a RigidBody, an eng::Vehicle and a
+  // PlayerVehicleBehavior.
+  std::vector<eng::Ref<eng::Object>> AllCars;
+  // Fire missions (type 1): level objects 0..8, their start placements and seconds allowed.
+  std::vector<eng::Ref<eng::Object>> AllFireLevels;
+  std::vector<eng::Ref<eng::Object>> AllFireLevelPos;
+  std::vector<float> FireLevelTime;
+  eng::Ref<eng::Object> LevelInfoFire;
+  // Sphere missions (type 3).
+  std::vector<eng::Ref<eng::Object>> AllSphereLevels;
+  std::vector<eng::Ref<eng::Object>> AllSphereLevelPos;
+  std::vector<float> SphereLevelTime;
+  eng::Ref<eng::Object> LevelInfoSphere;
+  // Power missions (type 2).
+  std::vector<eng::Ref<eng::Object>> AllPowerLevels;
+  std::vector<eng::Ref<eng::Object>> AllPowerLevelPos;
+  std::vector<float> PowerLevelTime;
+  eng::Ref<eng::Object> LevelInfoPower;
+  // Checkpoint flash per mission type: 0 fire, 1 power, 2 sphere.
+  std::vector<eng::Ref<eng::Object>> CheckFades;
+  // Free-roam mission markers, hidden while a mission is set up and played.
+  eng::Ref<eng::Object> MissionObject;
+  // Free-roam spawn spots; entries 0..8 are used.
+  std::vector<eng::Ref<eng::Object>> AllMissionPos;
+  float startTime = 0;  // game seconds at the last timer start
+  float stopTime = 0;
+  float timerTime = 0;  // mission seconds left
+  bool isRunning = false;
+  eng::Ref<eng::Object> TimerObj;
+  eng::Ref<eng::Object> CheckObj;
+  eng::Ref<eng::Object> GetCoinsAnimObj;
+  eng::Ref<eng::Object> RewardedADForCoinsPanel;
+  eng::Ref<eng::Object> LoadingForAd;
+  eng::Ref<eng::Object> DummyADPanel;
+  eng::Ref<eng::Text> TimerText;       // minutes:seconds:hundredths
+  eng::Ref<eng::Text> TotalCheckText;  // checkpoints of the course
+  eng::Ref<eng::Text> GetCheckText;    // checkpoints passed
+  eng::Ref<eng::Text> InGameCoinsText;  // gift coins of this visit (never stored)
+  eng::Ref<eng::Object> StartMissionBtn;
+  eng::Ref<eng::Object> MissionActiveLoading;
+  eng::Ref<eng::Object> AllControls;
+  eng::Ref<eng::Object> CompleteNotice;
+  eng::Ref<eng::Object> CompletePanel;
+  eng::Ref<eng::Object> FailNotice;
+  eng::Ref<eng::Object> FailedPanel;
+  eng::Ref<eng::Object> uiPause;
+  eng::Ref<eng::Object> UiAppReviewObject;
+  eng::Ref<eng::Object> Counter1;
+  eng::Ref<eng::Object> Counter2;
+  eng::Ref<eng::Object> Counter3;
+  eng::Ref<eng::Object> CounterGo;
+  eng::Ref<eng::Object> CoinsParicles;
+  eng::Ref<eng::Object> CoinsFade;
+  // Mission type of the zone last entered: 0 none yet, 1 fire, 2 power, 3 sphere.
+  std::int32_t MissionType = 0;
+  std::int32_t LevelNo = 0;
+  std::int32_t RandomMissionNo = 0;
+  eng::Ref<eng::Text> TimeLeftText;
+  eng::Ref<eng::Text> MissionRewardText;
+  eng::Ref<eng::Text> CheckpointRewardText;
+  eng::Ref<eng::Text> TotalText;
+  eng::Ref<eng::Text> AdtimerText;
+
+  // Mission start and timer.
+  void StartMissionClick();
+  void TimerStart();
+  void StartTotalCheckInfo(std::int32_t GetCheck);
+  void UpdateCheckInfo(std::int32_t GetCheck);
+  void DefualtPlayerDrag();
+
+  // Outcome.
+  void CallMissionComplete();
+  void CalculateScore();
+  void AppReviewPanelClose();
+  void CallMissionFail();
+  void NextLevelClick();
+
+  // Pause, resume and leaving.
+  void PGame();
+  void RGame();
+  // 0 touch buttons, 1 steering wheel, 2 tilt; any other value keeps the mode. Resumes.
+  void SetController(std::int32_t c);
+  void Replay();
+  void Home();
+  void LeaveMissionClick();
+  void LeaveLevelBtn();
+
+  // Coin offer.
+  void ShowAdsOnRewarded();
+  void CloseRewardAdDummy();
+
+  // The timed sequences, started under their own names. ResetToMissionPos has no caller in
+  // the game; a scene control may start it:
+  //   gc->start_sequence("ResetToMissionPos", gc->ResetToMissionPos());
+  eng::Sequence LoadingToMission();
+  eng::Sequence MissionComplete();
+  eng::Sequence MissionFailed();
+  eng::Sequence ResetToMissionPos();
+  eng::Sequence CallToAdAfter25Seconds();
+  eng::Sequence ShowAD();
+  eng::Sequence ShowADReward();
+
+  // The player's vehicle: AllCars at the stored "SelectedCar" (vehicle 0 when the stored
+  // number is outside the list); nullptr only when AllCars is empty.
+  eng::Object* PlayerVehicle();
+
+  void on_create() override;
+  void update() override;
+
+ private:
+  // One row of the mission type table.
+  struct MissionLevels {
+    std::string_view levelKey;
+    std::vector<eng::Ref<eng::Object>>* levels;
+    std::vector<eng::Ref<eng::Object>>* placements;
+    std::vector<float>* times;
+    int fadeIndex;
+  };
+  std::optional<MissionLevels> levelsOf(std::int32_t missionType);
+  std::int32_t storedLevel(const MissionLevels& row);
+
+  eng::RigidBody* vehicleBody();
+  void setVehicleDrag(float drag);
+  void placeVehicle(const eng::Ref<eng::Object>& spot);
+  void spawnAtRandomSpot();
+  void playClickSound();
+  void restoreVolume();
+  void setUpLevel();
+  void writeTimerText(float t);
+  // End of an ad break: back to play, or to the pause's crawl when the pause panel is up.
+  void resumeAfterAd();
+  void bringBannerBack();
+
+  // The level object set up by the last mission start; hidden when the player leaves.
+  eng::Ref<eng::Object> currentLevel;
+  // The out-of-range stored values already reported, so the log says it once.
+  std::optional<std::int32_t> reportedBadCar;
+  std::optional<std::int32_t> reportedBadLevel;
+};
