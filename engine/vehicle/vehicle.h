@@ -4,6 +4,7 @@
 // camera. The drift scoring reads wheel slip and contact from here (game code, through this
 // public API).
 #include <array>
+#include <memory>
 #include <string>
 
 #include "engine/core/component.h"
@@ -55,6 +56,19 @@ struct Wheel {
 // Touch buttons, on-screen steering wheel, tilt.
 enum class InputMode { Buttons = 0, SteeringWheel = 1, Tilt = 2 };
 
+// What the on-screen controls and the phone's tilt say, fed by the controls' widgets (or the
+// window backend). The input mode picks which steering source counts: the left/right
+// buttons, the wheel, or the tilt; the pedals and the handbrake button count in every mode.
+struct TouchControls {
+  bool gas = false;
+  bool brake = false;  // brake, then reverse
+  bool left = false;
+  bool right = false;
+  bool handbrake = false;
+  float wheel = 0;  // on-screen steering wheel, -1 full left .. 1 full right
+  float tilt = 0;   // device tilt, -1 .. 1
+};
+
 class Vehicle : public Component {
  public:
   VehicleDef def;
@@ -63,6 +77,11 @@ class Vehicle : public Component {
 
   // Control the vehicle directly (AI drivers, tests); used when player_controlled is false.
   void set_controls(float throttle, float steer, bool handbrake);
+
+  // The on-screen controls' state, summed with the keys and the gamepad when
+  // player_controlled.
+  void set_touch(const TouchControls& touch);
+  const TouchControls& touch() const;
 
   std::array<Wheel, 4>& wheels() { return wheels_; }
   const std::array<Wheel, 4>& wheels() const { return wheels_; }
@@ -86,6 +105,12 @@ class Vehicle : public Component {
   struct Impl;
 
  private:
+  struct Controls {
+    float throttle, steer;
+    bool handbrake;
+  };
+  Controls current_controls() const;
+
   std::array<Wheel, 4> wheels_{};
   InputMode mode_ = InputMode::Buttons;
   float throttle_ = 0, steer_ = 0;

@@ -1,0 +1,321 @@
+// The raycast vehicle. Each fixed step, before the world step, every wheel casts its
+// suspension ray, and the wheel's spring, drive, brake and tyre forces are applied to the
+// chassis body at the contact. The tyre is a grip ellipse: the force that would cancel the
+// contact's lateral speed, plus the drive or brake force, limited together to grip x load.
+// Pulling the handbrake cuts the rear grip, so the rear steps out and the rear wheels report
+// sideways slip, which the drift scoring reads.
+#include "engine/vehicle/vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game.h"
+#include "engine/core/object.h"
+#include "engine/gfx/mesh_renderer.h"
+#include "engine/physics/physics.h"
+
+namespace eng {
+
+namespace {
+
+constexpr float kGravity = 9.81f;
+// Below this contact speed (m/s) slip is measured against it, so a car at rest reads 0.
+constexpr float kSlipSpeedFloor = 1.f;
+constexpr float kTyreFriction = 1.1f;       // peak friction coefficient at grip 1
+constexpr float kLateralStiffness = 0.6f;   // share of the lateral speed cancelled per step
+constexpr float kStaticSag = 0.4f;          // suspension compression at rest, share of travel
+constexpr float kDampingRatio = 0.7f;
+constexpr float kRollInfluence = 0.3f;      // share of the tyre force's roll lever kept
+constexpr float kSteerRateDegPerS = 160.f;
+constexpr float kReverseTopKmh = 30.f;
+constexpr float kRollingResistance = 0.015f;  // share of the load
+// Past this drift angle the yaw is bled off so a slide stays catchable instead of a spin.
+constexpr float kYawBleedAngleDeg = 40.f;
+constexpr float kYawBleedRate = 3.f;  // 1/s
+constexpr float kHandbrakeForceShare = 0.5f;  // of the brake force, on the rear axle
+
+Vec3 wheel_anchor(const VehicleDef& d, int i) {
+  const float x = (i % 2 == 0) ? -d.track_half_width : d.track_half_width;
+  const float z = i < 2 ? d.axle_front : d.axle_rear;
+  return {x, d.wheel_y, z};
+}
+
+float clamp1(float v) { return std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f; }
+
+}  // namespace
+
+struct Vehicle::Impl {
+  Ref<RigidBody> body;
+  float steer_deg = 0;
+  std::array<float, 4> length{};  // current suspension length, for drawing
+  TouchControls touch;
+};
+
+void Vehicle::set_controls(float throttle, float steer, bool handbrake) {
+  throttle_ = clamp1(throttle);
+  steer_ = clamp1(steer);
+  handbrake_ = handbrake;
+}
+
+void Vehicle::set_touch(const TouchControls& touch) {
+  if (impl_) impl_->touch = touch;
+}
+
+const TouchControls& Vehicle::touch() const {
+  static const TouchControls none;
+  return impl_ ? impl_->touch : none;
+}
+
+float Vehicle::speed_kmh() const {
+  const RigidBody* b = body();
+  return b ? glm::length(b->velocity()) * 3.6f : 0.f;
+}
+
+RigidBody* Vehicle::body() const { return impl_ ? impl_->body.get() : nullptr; }
+
+void Vehicle::set_input_mode(int mode) {
+  if (mode < 0 || mode > 2) return;
+  mode_ = static_cast<InputMode>(mode);
+}
+
+void Vehicle::on_create() {
+  impl_ = std::make_shared<Impl>();
+  Object& o = object();
+  RigidBody* b = o.get<RigidBody>();
+  if (!b) {
+    b = &o.add_with<RigidBody>([&](RigidBody& rb) {
+      // A low centre of mass keeps the car on its wheels through a slide.
+      rb.center_of_mass = Vec3(0, -def.half_extents.y * 0.6f, 0);
+    });
+  }
+  b->mass = def.mass;
+  b->angular_drag = 0.05f;
+  impl_->body = b;
+  bool has_chassis = false;
+  for (Collider* c : o.get_all<Collider>())
+    if (!c->is_trigger) has_chassis = true;
+  if (!has_chassis) {
+    o.add_with<Collider>([&](Collider& c) {
+      c.shape = ColliderShape::Box;
+      c.size = def.half_extents * 2.f;
+    });
+  }
+  for (int i = 0; i < 4; ++i) impl_->length[static_cast<std::size_t>(i)] = def.suspension_rest;
+}
+
+void Vehicle::on_enable() {
+  if (RigidBody* b = body()) b->mass = def.mass;
+}
+
+void Vehicle::on_disable() {
+  for (Wheel& w : wheels_) {
+    w.grounded = false;
+    w.sideways_slip = w.forward_slip = 0;
+  }
+}
+
+void Vehicle::on_destroy() { impl_.reset(); }
+
+Vehicle::Controls Vehicle::current_controls() const {
+  Controls c{throttle_, steer_, handbrake_};
+  if (!player_controlled) return c;
+  const DriveAxes axes = game().input().drive();
+  const TouchControls& t = impl_->touch;
+  float steer = axes.steer;
+  switch (mode_) {
+    case InputMode::Buttons:
+      steer += (t.right ? 1.f : 0.f) - (t.left ? 1.f : 0.f);
+      break;
+    case InputMode::SteeringWheel:
+      steer += clamp1(t.wheel);
+      break;
+    case InputMode::Tilt:
+      steer += clamp1(t.tilt);
+      break;
+  }
+  c.throttle = clamp1(axes.throttle + (t.gas ? 1.f : 0.f) - (t.brake ? 1.f : 0.f));
+  c.steer = clamp1(steer);
+  c.handbrake = axes.handbrake || t.handbrake;
+  return c;
+}
+
+void Vehicle::physics_step() {
+  RigidBody* b = body();
+  if (!b || !b->is_active_and_enabled() || b->is_kinematic()) {
+    on_disable();
+    return;
+  }
+  const float dt = game().clock().fixed_delta();
+  const Controls ctl = current_controls();
+  PhysicsWorld& world = scene().system<PhysicsWorld>();
+  const Transform& t = transform();
+  const Quat rot = t.rotation();
+  const Vec3 up = rot * Vec3(0, 1, 0);
+  const Vec3 fwd = rot * Vec3(0, 0, 1);
+  const Vec3 right = rot * Vec3(1, 0, 0);
+  const Vec3 v = b->velocity();
+  const float speed = glm::length(v);
+  const float forward_speed = glm::dot(v, fwd);
+  const float top = std::max(def.top_speed_kmh, 1.f) / 3.6f;
+  const float mass = std::max(def.mass, 1.f);
+  const float wheel_mass = mass / 4;
+  const Vec3 com = b->world_center_of_mass();
+
+  // Steering eases towards the wanted angle; less lock at speed keeps a fast car stable.
+  const float lock = def.max_steer_deg * std::clamp(1.f - 0.5f * speed / top, 0.5f, 1.f);
+  const float wanted = ctl.steer * lock;
+  const float max_turn = kSteerRateDegPerS * dt;
+  impl_->steer_deg += std::clamp(wanted - impl_->steer_deg, -max_turn, max_turn);
+
+  // Throttle against the motion brakes; from (near) rest it drives that way.
+  float drive = 0, brake = 0;
+  if (ctl.throttle > 0) {
+    if (forward_speed < -0.5f)
+      brake = ctl.throttle;
+    else
+      drive = ctl.throttle * std::max(0.f, 1.f - (forward_speed / top) * (forward_speed / top));
+  } else if (ctl.throttle < 0) {
+    if (forward_speed > 0.5f) {
+      brake = -ctl.throttle;
+    } else {
+      const float reverse_top = kReverseTopKmh / 3.6f;
+      drive = ctl.throttle * std::max(0.f, 1.f - (-forward_speed / reverse_top)) * 0.6f;
+    }
+  }
+
+  const float travel = std::max(def.suspension_rest, 0.05f);
+  const float ray_length = travel + def.wheel_radius;
+  const float stiffness = wheel_mass * kGravity / (kStaticSag * travel);
+  const float damping = 2 * kDampingRatio * std::sqrt(stiffness * wheel_mass);
+  const RaycastFilter filter{.layer_mask = kAllLayers, .ignore = b, .hit_triggers = false};
+
+  for (int i = 0; i < 4; ++i) {
+    Wheel& w = wheels_[static_cast<std::size_t>(i)];
+    const bool front = i < 2;
+    w.steer_deg = front ? impl_->steer_deg : 0.f;
+    const Vec3 anchor = t.transform_point(wheel_anchor(def, i));
+    const auto hit = world.raycast(anchor, -up, ray_length, filter);
+    if (!hit) {
+      w.grounded = false;
+      w.sideways_slip = w.forward_slip = 0;
+      impl_->length[static_cast<std::size_t>(i)] = travel;
+      continue;
+    }
+    w.grounded = true;
+    w.contact_point = hit->point;
+    const float compression = ray_length - hit->distance;
+    impl_->length[static_cast<std::size_t>(i)] = std::max(hit->distance - def.wheel_radius, 0.f);
+    const Vec3 n = hit->normal;
+    const Vec3 pv = b->point_velocity(hit->point);
+    // Spring and damper along the chassis' up axis; a tyre only pushes.
+    float load = stiffness * compression - damping * glm::dot(pv, up);
+    load = std::clamp(load, 0.f, wheel_mass * kGravity * 8);
+    b->add_force_at(up * load, anchor);
+
+    const Quat steer_q = quat_angle_axis(w.steer_deg, up);
+    const Vec3 wheel_fwd = steer_q * fwd;
+    Vec3 f = wheel_fwd - n * glm::dot(wheel_fwd, n);
+    if (glm::length(f) < 1e-4f) f = fwd;
+    f = glm::normalize(f);
+    const Vec3 s = glm::normalize(glm::cross(n, f));
+    const float v_long = glm::dot(pv, f);
+    const float v_lat = glm::dot(pv, s);
+
+    // Longitudinal force wanted (N).
+    float f_long = 0;
+    bool locked = false;
+    if (!front) f_long += drive * def.engine_force * 0.5f;
+    const float stop_force = std::fabs(v_long) * wheel_mass / dt;  // what halts the wheel this step
+    float resist = brake * def.brake_force * 0.25f + kRollingResistance * load;
+    if (ctl.handbrake && !front) {
+      resist += def.brake_force * kHandbrakeForceShare * 0.5f;
+      locked = true;
+    }
+    if (ctl.throttle == 0 && speed < 0.5f) resist += load * kTyreFriction;  // parked: hold still
+    f_long -= std::copysign(std::min(resist, stop_force), v_long);
+
+    float grip = kTyreFriction * std::max(def.grip, 0.f) * load;
+    if (ctl.handbrake && !front) grip *= std::clamp(def.handbrake_rear_grip, 0.f, 1.f);
+    float f_lat = -v_lat * wheel_mass / dt * kLateralStiffness;
+    const float total = std::sqrt(f_long * f_long + f_lat * f_lat);
+    float surface = v_long;  // speed of the tyre's tread
+    if (total > grip && total > 0) {
+      const float k = grip / total;
+      if (!front && drive != 0 && std::fabs(f_long) > grip) surface = v_long + std::copysign(kSlipSpeedFloor, f_long);
+      f_long *= k;
+      f_lat *= k;
+    }
+    if (locked) surface = 0;
+
+    // Apply near the centre of mass height: the full lever would roll the car over.
+    const Vec3 lever = hit->point - com;
+    const Vec3 at = hit->point - up * (glm::dot(lever, up) * (1 - kRollInfluence));
+    b->add_force_at(f * f_long + s * f_lat, at);
+
+    const float contact_speed = std::sqrt(v_long * v_long + v_lat * v_lat);
+    w.sideways_slip = std::fabs(v_lat) / std::max(contact_speed, kSlipSpeedFloor);
+    w.forward_slip = (surface - v_long) / std::max(std::fabs(v_long), kSlipSpeedFloor);
+    w.spin_deg = std::fmod(w.spin_deg + glm::degrees(surface / std::max(def.wheel_radius, 0.05f) * dt), 360.f);
+  }
+
+  // Yaw bleed past the drift angle limit.
+  const Vec3 planar = v - up * glm::dot(v, up);
+  if (glm::length(planar) > 3.f) {
+    const float angle = glm::degrees(std::atan2(std::fabs(glm::dot(planar, right)), glm::dot(planar, fwd)));
+    if (angle > kYawBleedAngleDeg) {
+      const Vec3 w = b->angular_velocity();
+      const float yaw = glm::dot(w, up);
+      b->set_angular_velocity(w - up * (yaw * std::min(kYawBleedRate * dt, 1.f)));
+    }
+  }
+}
+
+void Vehicle::late_update() {
+  const Transform& t = transform();
+  const Quat rot = t.rotation();
+  const Vec3 up = rot * Vec3(0, 1, 0);
+  for (int i = 0; i < 4; ++i) {
+    Wheel& w = wheels_[static_cast<std::size_t>(i)];
+    const float len = impl_ ? impl_->length[static_cast<std::size_t>(i)] : def.suspension_rest;
+    w.world_position = t.transform_point(wheel_anchor(def, i)) - up * len;
+    w.world_rotation = rot * quat_angle_axis(w.steer_deg, Vec3(0, 1, 0)) * quat_angle_axis(w.spin_deg, Vec3(1, 0, 0));
+  }
+}
+
+// ---- FollowCamera ----
+
+void FollowCamera::set_target(Object* object) { target = object; }
+
+namespace {
+
+// The resting place behind and above the target, looking along its planar forward.
+Vec3 camera_spot(const FollowCamera& cam, const Transform& target) {
+  Vec3 f = target.forward();
+  f.y = 0;
+  if (glm::length(f) < 1e-4f) f = Vec3(0, 0, 1);
+  f = glm::normalize(f);
+  return target.position() - f * cam.distance + Vec3(0, cam.height, 0);
+}
+
+}  // namespace
+
+void FollowCamera::snap() {
+  if (!target) return;
+  transform().set_position(camera_spot(*this, target->transform()));
+  transform().look_at(target->transform().position() + Vec3(0, look_height, 0));
+}
+
+void FollowCamera::late_update() {
+  if (!target) return;
+  if (!object().get<Camera>()) object().add<Camera>();
+  const Transform& tt = target->transform();
+  const Vec3 spot = camera_spot(*this, tt);
+  // Frame-rate independent catch-up: the same share of the gap closes per second.
+  const float dt = game().clock().delta();
+  const float k = 1.f - std::exp(-std::max(stiffness, 0.f) * dt);
+  const Vec3 here = transform().position();
+  transform().set_position(here + (spot - here) * k);
+  transform().look_at(tt.position() + Vec3(0, look_height, 0));
+}
+
+}  // namespace eng
