@@ -1,0 +1,152 @@
+// The window runtime's demo: a drivable car on a ground with a road, a ramp, a trigger zone
+// and a wall, a speed label, and the engine and skid sounds, so the renderer, the input and
+// the mixer can be tried before the game's own scenes are.
+#include <cmath>
+#include <cstdio>
+
+#include "content/map_builder.h"
+#include "content/road.h"
+#include "content/ui_kit.h"
+#include "content/vehicles.h"
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/core/game.h"
+#include "engine/gfx/mesh_renderer.h"
+#include "engine/physics/physics.h"
+#include "engine/vehicle/vehicle.h"
+
+namespace content {
+namespace {
+
+// Writes the car's speed into its label every frame.
+class DemoSpeedLabel : public eng::Component {
+ public:
+  eng::Ref<eng::Vehicle> car;
+  eng::Ref<eng::Text> label;
+  void update() override {
+    if (!car || !label) return;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f km/h", std::round(car->speed_kmh()));
+    label->set_text(buf);
+  }
+};
+
+// The engine note rises with speed; the tyres hiss while the rear wheels slide.
+class DemoCarSounds : public eng::Component {
+ public:
+  eng::Ref<eng::Vehicle> car;
+  eng::Ref<eng::AudioSource> engine;
+  eng::Ref<eng::AudioSource> skid;
+  void update() override {
+    if (!car || !engine || !skid) return;
+    const float speed = car->speed_kmh();
+    // 0.8 at idle to 2.2 at 150 km/h: about the span of a four-cylinder's rev range.
+    engine->pitch = 0.8f + 1.4f * std::fmin(speed / 150.f, 1.f);
+    const auto& w = car->wheels();
+    const float slip = std::fmax(w[2].grounded ? w[2].sideways_slip : 0, w[3].grounded ? w[3].sideways_slip : 0);
+    const bool sliding = slip > 0.25f && speed > 15;
+    skid->volume = std::fmin(1.f, slip);
+    if (sliding && !skid->is_playing()) skid->play();
+    if (!sliding && skid->is_playing()) skid->stop();
+  }
+};
+
+// Says when something drives through the zone.
+class DemoZone : public eng::Component {
+ public:
+  void on_trigger_enter(eng::Collider& other) override { log("Demo zone entered by " + other.object().name()); }
+};
+
+}  // namespace
+
+void build_demo_scene(eng::Scene& scene) {
+  auto& sun = scene.create("Sun").add<eng::SceneLight>();
+  sun.fog_start = 90;
+  sun.fog_end = 260;
+
+  auto& ground = static_box(scene, nullptr, "Ground", {0, -0.5f, 0}, {400, 1, 400}, 0, {0.42f, 0.62f, 0.3f, 1}, "Ground");
+  ground.get<eng::MeshRenderer>()->materials[0].texture = "grass";
+
+  // A straight run into a long left bend.
+  Road road(RoadDef{.name = "Demo", .control = {{0, -120}, {0, -40}, {0, 40}, {-20, 100}, {-80, 130}}, .width = 12});
+  auto& road_obj = scene.create("Road");
+  road_obj.set_tag("Road");
+  auto ribbon = road.ribbon(0.02f);
+  auto& road_look = road_obj.add<eng::MeshRenderer>();
+  road_look.shape = eng::MeshShape::Triangles;
+  road_look.mesh = ribbon;
+  road_look.materials = {eng::Material{.name = "asphalt", .color = {0.32f, 0.32f, 0.35f, 1}, .texture = "asphalt"}};
+  auto& road_col = road_obj.add<eng::Collider>();
+  road_col.shape = eng::ColliderShape::Mesh;
+  road_col.mesh = ribbon;
+
+  auto& ramp = scene.create("Ramp");
+  ramp.transform().set_position({0, 0, 0});
+  auto ramp_shape = ramp_mesh({6, 1.2f, 9});
+  auto& ramp_look = ramp.add<eng::MeshRenderer>();
+  ramp_look.shape = eng::MeshShape::Triangles;
+  ramp_look.mesh = ramp_shape;
+  ramp_look.materials = {eng::Material{.name = "ramp", .color = {0.95f, 0.75f, 0.15f, 1}, .texture = "stripes"}};
+  auto& ramp_col = ramp.add<eng::Collider>();
+  ramp_col.shape = eng::ColliderShape::Mesh;
+  ramp_col.mesh = ramp_shape;
+
+  auto& zone = scene.create("Zone");
+  zone.set_tag("Zone");
+  zone.transform().set_position({0, 1.5f, 45});
+  auto& zone_look = zone.add<eng::MeshRenderer>();
+  zone_look.size = {10, 3, 4};
+  zone_look.cast_shadows = false;
+  zone_look.materials = {eng::Material{.name = "zone", .color = {1, 0.35f, 0.1f, 0.35f}, .emissive = {0.8f, 0.25f, 0.05f, 1}}};
+  auto& zone_col = zone.add<eng::Collider>();
+  zone_col.size = {10, 3, 4};
+  zone_col.is_trigger = true;
+  zone.add<DemoZone>();
+  auto& glow = zone.add<eng::Animator>();
+  glow.states = {"Enable Anim"};
+  glow.play("Enable Anim");
+
+  static_box(scene, nullptr, "Wall", {14, 1.5f, 20}, {1, 3, 30}, 0, {0.85f, 0.2f, 0.15f, 1}, "Wall");
+
+  const std::vector<VehicleSpec> specs = load_vehicles();
+  auto& car = scene.create("Car");
+  car.set_tag("Player");
+  car.transform().set_position({0, 1.2f, -60});
+  auto& body = car.add<eng::RigidBody>();
+  body.mass = specs[0].handling.mass;
+  body.set_linear_drag(0.05f);
+  auto& hull = car.add<eng::Collider>();
+  hull.size = specs[0].handling.half_extents * 2.f;
+  auto& vehicle = car.add_with<eng::Vehicle>([&](eng::Vehicle& v) { v.def = specs[0].handling; });
+  build_vehicle_look(car, specs[0]);
+
+  auto& engine = car.add<eng::AudioSource>();
+  engine.clip = "engine";
+  engine.loop = true;
+  engine.play_on_enable = true;
+  engine.volume = 0.5f;
+  auto& skid = car.add<eng::AudioSource>();
+  skid.clip = "skid";
+  skid.loop = true;
+  auto& sounds = car.add<DemoCarSounds>();
+  sounds.car = vehicle;
+  sounds.engine = engine;
+  sounds.skid = skid;
+
+  auto& cam = scene.create("Main Camera");
+  cam.transform().set_position({0, 4, -68});
+  cam.add<eng::Camera>();
+  auto& follow = cam.add<eng::FollowCamera>();
+  follow.set_target(&car);
+
+  auto& hud = ui::canvas(scene, "HUD");
+  ui::image(hud, "Speed Panel", {1140, 60, 220, 80}, {0.05f, 0.07f, 0.1f, 0.7f});
+  auto& speed = ui::label(hud, "Speed", {1140, 60, 220, 80}, "0 km/h", 40);
+  ui::label(hud, "Help", {640, 690, 900, 40}, "Arrows/WASD or a gamepad to drive, Space for the handbrake", 22,
+            {1, 1, 1, 0.85f});
+  auto& label_updater = hud.add<DemoSpeedLabel>();
+  label_updater.car = vehicle;
+  label_updater.label = speed;
+}
+
+}  // namespace content

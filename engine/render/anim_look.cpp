@@ -1,0 +1,53 @@
+#include "engine/render/anim_look.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "engine/core/object.h"
+
+namespace eng {
+namespace {
+bool contains(const std::string& hay, std::string_view needle) { return hay.find(needle) != std::string::npos; }
+}  // namespace
+
+AnimKind anim_kind(std::string_view state) {
+  std::string s(state);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (contains(s, "spin") || contains(s, "rotat")) return AnimKind::Spin;
+  if (contains(s, "fade") || contains(s, "hide") || contains(s, "out")) return AnimKind::Fade;
+  if (contains(s, "color") || contains(s, "colour") || contains(s, "idle")) return AnimKind::Still;
+  return AnimKind::Pulse;
+}
+
+AnimLook anim_look(AnimKind kind, float t) {
+  const float two_pi = 2 * std::numbers::pi_v<float>;
+  AnimLook look;
+  switch (kind) {
+    case AnimKind::Pulse: {
+      // 1.25 pulses a second, 8 % in size: visible on a small button, calm on a big marker.
+      const float wave = 0.5f - 0.5f * std::cos(two_pi * 1.25f * t);
+      look.scale = 1 + 0.08f * wave;
+      look.glow = 0.6f * wave;
+      break;
+    }
+    case AnimKind::Fade: look.alpha = 0.25f + 0.75f * (0.5f + 0.5f * std::cos(two_pi * 0.8f * t)); break;
+    case AnimKind::Spin: look.spin_deg = std::fmod(90.f * t, 360.f); break;
+    case AnimKind::Still: break;
+  }
+  return look;
+}
+
+AnimLook anim_look_of(const Object& object) {
+  for (const Object* o = &object; o; o = o->transform().parent())
+    if (const auto* a = o->get<Animator>()) {
+      if (!a->is_active_and_enabled()) return {};
+      const std::string& state = a->current_state().empty() ? a->default_state : a->current_state();
+      return anim_look(anim_kind(state), a->state_time());
+    }
+  return {};
+}
+
+}  // namespace eng

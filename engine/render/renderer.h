@@ -1,0 +1,49 @@
+#pragma once
+// The OpenGL 3.3 renderer of a frame: the scene's meshes under its light and fog through the
+// following camera, the wheels of vehicles, the physics debug lines, then the 2D layer (UI,
+// ads, focus, immediate labels). Needs a current GL context (a Window) for its whole life.
+#include <memory>
+#include <string>
+
+#include "engine/render/pixels.h"
+#include "engine/render/ui_batch.h"
+
+namespace eng {
+
+class Game;
+class Camera;
+class Scene;
+
+struct RenderStats {
+  int mesh_draws = 0;
+  int ui_draws = 0;
+  int triangles = 0;
+  double cpu_ms = 0;  // preparing and submitting this frame, the driver's own work aside
+};
+
+// The camera the scene is seen through: the Camera on the first active FollowCamera's
+// object, else the first active Camera; nullptr when the scene has neither.
+const Camera* scene_camera(const Scene& scene);
+
+class Renderer {
+ public:
+  // Compiles the shaders and makes the built-in textures. nullptr with error set when the
+  // context cannot run them.
+  static std::unique_ptr<Renderer> create(std::string& error);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws the game's frame into the current framebuffer of width x height pixels.
+  void draw(Game& game, int width, int height, const UiState& ui = {});
+  // The framebuffer's pixels as drawn so far (call before swapping), rows top first.
+  Pixels read_pixels(int width, int height) const;
+  const RenderStats& stats() const;
+
+ private:
+  Renderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

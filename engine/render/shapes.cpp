@@ -1,0 +1,122 @@
+#include "engine/render/shapes.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace eng {
+namespace {
+
+// One flat quad, corners counter-clockwise seen from outside.
+void add_quad(MeshData& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+  const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+  const auto base = static_cast<unsigned>(m.vertices.size());
+  for (Vec3 v : {a, b, c, d}) {
+    m.vertices.push_back(v);
+    m.normals.push_back(n);
+  }
+  m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void add_triangle(MeshData& m, Vec3 a, Vec3 b, Vec3 c) {
+  const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+  const auto base = static_cast<unsigned>(m.vertices.size());
+  for (Vec3 v : {a, b, c}) {
+    m.vertices.push_back(v);
+    m.normals.push_back(n);
+  }
+  m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+}
+
+}  // namespace
+
+MeshData make_box() {
+  MeshData m;
+  const float h = 0.5f;
+  add_quad(m, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});        // +x
+  add_quad(m, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h});    // -x
+  add_quad(m, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});        // +y
+  add_quad(m, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h});    // -y
+  add_quad(m, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h});        // +z
+  add_quad(m, {h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h});    // -z
+  return m;
+}
+
+MeshData make_cylinder(int segments) {
+  MeshData m;
+  const float r = 0.5f, h = 0.5f;
+  const float step = 2 * std::numbers::pi_v<float> / static_cast<float>(segments);
+  for (int i = 0; i < segments; ++i) {
+    const float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
+    const Vec3 p0{r * std::cos(a0), 0, r * std::sin(a0)}, p1{r * std::cos(a1), 0, r * std::sin(a1)};
+    // Side with smooth normals so the round reads as round under one light.
+    const auto base = static_cast<unsigned>(m.vertices.size());
+    const Vec3 n0 = glm::normalize(p0), n1 = glm::normalize(p1);
+    m.vertices.insert(m.vertices.end(), {p0 + Vec3(0, -h, 0), p0 + Vec3(0, h, 0), p1 + Vec3(0, h, 0), p1 + Vec3(0, -h, 0)});
+    m.normals.insert(m.normals.end(), {n0, n0, n1, n1});
+    m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    add_triangle(m, {0, h, 0}, p1 + Vec3(0, h, 0), p0 + Vec3(0, h, 0));
+    add_triangle(m, {0, -h, 0}, p0 + Vec3(0, -h, 0), p1 + Vec3(0, -h, 0));
+  }
+  return m;
+}
+
+MeshData make_sphere(int rings, int segments) {
+  MeshData m;
+  const float pi = std::numbers::pi_v<float>;
+  for (int i = 0; i <= rings; ++i) {
+    const float theta = pi * static_cast<float>(i) / static_cast<float>(rings);
+    for (int j = 0; j <= segments; ++j) {
+      const float phi = 2 * pi * static_cast<float>(j) / static_cast<float>(segments);
+      const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+      m.vertices.push_back(n * 0.5f);
+      m.normals.push_back(n);
+    }
+  }
+  const auto row = static_cast<unsigned>(segments + 1);
+  for (unsigned i = 0; i < static_cast<unsigned>(rings); ++i)
+    for (unsigned j = 0; j < static_cast<unsigned>(segments); ++j) {
+      const unsigned a = i * row + j, b = a + row;
+      m.indices.insert(m.indices.end(), {a, a + 1, b, a + 1, b + 1, b});
+    }
+  return m;
+}
+
+MeshData make_ramp() {
+  MeshData m;
+  const float w = 0.5f, l = 0.5f;
+  const Vec3 fl{-w, 0, -l}, fr{w, 0, -l}, bl{-w, 0, l}, br{w, 0, l}, tl{-w, 1, l}, tr{w, 1, l};
+  add_quad(m, fl, tl, tr, fr);  // the slope
+  add_quad(m, br, tr, tl, bl);  // back wall
+  add_quad(m, fl, fr, br, bl);  // underside
+  add_triangle(m, fr, tr, br);  // sides
+  add_triangle(m, fl, bl, tl);
+  return m;
+}
+
+MeshData make_shape(MeshShape shape) {
+  switch (shape) {
+    case MeshShape::Box: return make_box();
+    case MeshShape::Sphere: return make_sphere();
+    case MeshShape::Cylinder: return make_cylinder();
+    case MeshShape::Ramp: return make_ramp();
+    case MeshShape::Triangles: break;
+  }
+  return {};
+}
+
+std::vector<Vec3> smooth_normals(const MeshData& mesh) {
+  std::vector<Vec3> n(mesh.vertices.size(), Vec3(0));
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const unsigned a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+    if (a >= n.size() || b >= n.size() || c >= n.size()) continue;
+    // The unnormalised cross product weights each face by its area.
+    const Vec3 f = glm::cross(mesh.vertices[b] - mesh.vertices[a], mesh.vertices[c] - mesh.vertices[a]);
+    n[a] += f;
+    n[b] += f;
+    n[c] += f;
+  }
+  for (Vec3& v : n) v = glm::length(v) > 1e-12f ? glm::normalize(v) : Vec3(0, 1, 0);
+  return n;
+}
+
+}  // namespace eng

@@ -1,0 +1,50 @@
+#pragma once
+// The game's window: an SDL2 window with an OpenGL 3.3 core context. Opening fails with a
+// reason in words (no display, no GL 3.3) so the app can say so and fall back to headless.
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace eng {
+
+struct WindowDef {
+  std::string title = "Drift Missions";
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;  // desktop full screen, the window keeps its size for leaving it
+  bool resizable = true;
+  bool hidden = false;      // off-screen rendering (screenshots, tests)
+  bool vsync = true;
+};
+
+class Window {
+ public:
+  // Initialises SDL's video (and, the first time, events) and opens the window. nullptr
+  // with error set when there is no display or no OpenGL 3.3 core context.
+  static std::unique_ptr<Window> open(const WindowDef& def, std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Size of the GL drawable in pixels (can differ from the window size on high-DPI screens).
+  int width() const;
+  int height() const;
+  void swap();
+  void set_fullscreen(bool on);
+  bool fullscreen() const { return fullscreen_; }
+  // The SDL window id events carry.
+  unsigned id() const;
+  SDL_Window* sdl() const { return window_; }
+  // GL_RENDERER string, for the start-up log line.
+  const std::string& renderer_name() const { return renderer_name_; }
+
+ private:
+  Window() = default;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool fullscreen_ = false;
+  std::string renderer_name_;
+};
+
+}  // namespace eng
