@@ -1,0 +1,420 @@
+#include "engine/physics/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+
+namespace {
+
+using eng::Collider;
+using eng::ColliderShape;
+using eng::Object;
+using eng::RigidBody;
+using eng::Scene;
+using eng::Vec3;
+
+// Records the contact hooks its object receives, as "enter:Tag", "exit:Tag", "hit:Tag".
+class ContactLog : public eng::Component {
+ public:
+  std::vector<std::string> events;
+  bool destroy_other_on_enter = false;
+  void on_trigger_enter(Collider& other) override {
+    events.push_back("enter:" + other.object().tag());
+    if (destroy_other_on_enter) other.object().destroy();
+  }
+  void on_trigger_exit(Collider& other) override { events.push_back("exit:" + other.object().tag()); }
+  void on_collision_enter(const eng::Collision& c) override {
+    events.push_back("hit:" + c.other->object().tag());
+    normal = c.normal;
+  }
+  Vec3 normal{0};
+};
+
+Collider& add_box(Object& o, Vec3 size, bool trigger = false) {
+  return o.add_with<Collider>([&](Collider& c) {
+    c.shape = ColliderShape::Box;
+    c.size = size;
+    c.is_trigger = trigger;
+  });
+}
+
+RigidBody& add_body(Object& o, bool gravity = false) {
+  return o.add_with<RigidBody>([&](RigidBody& b) {
+    b.mass = 100;
+    b.use_gravity = gravity;
+  });
+}
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  test::Harness h{{.step = 1.0 / 60.0}};
+  eng::PhysicsWorld& world() { return h.scene().system<eng::PhysicsWorld>(); }
+};
+
+// A mover sliding along +X through a zone at x = 10: exactly one enter and one exit on both
+// sides, however the mover carries its colliders.
+TEST_F(PhysicsTest, DrivingThroughATriggerGivesOneEnterAndOneExitOnBothSides) {
+  struct Case {
+    const char* name;
+    bool mover_has_solid;
+    bool mover_has_trigger;
+    bool mover_trigger_on_child;
+    bool kinematic;
+  };
+  const Case cases[] = {
+      {"solid box", true, false, false, false},
+      {"solid box and trigger volume", true, true, false, false},
+      {"trigger volume on a child", true, true, true, false},
+      {"trigger volume alone", false, true, false, false},
+      {"kinematic carrier", true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactLog* car_log = nullptr;
+    ContactLog* zone_log = nullptr;
+    RigidBody* body = nullptr;
+    h.load([&](Scene& s) {
+      Object& zone = s.create("Zone");
+      zone.set_tag("FireMission");
+      zone.transform().set_position({10, 0, 0});
+      add_box(zone, {4, 4, 4}, true);
+      zone_log = &zone.add<ContactLog>();
+      Object& car = s.create("Car");
+      car.set_tag("Player");
+      body = &add_body(car);
+      body->set_kinematic(c.kinematic);
+      if (c.mover_has_solid) add_box(car, {1.8f, 1, 4});
+      if (c.mover_has_trigger) {
+        Object& holder = c.mover_trigger_on_child ? s.create("Volume", &car) : car;
+        holder.set_tag("Player");  // the zone sees the tag of the volume it met
+        add_box(holder, {2, 1.2f, 4.2f}, true);
+      }
+      car_log = &car.add<ContactLog>();
+    });
+    h.step();
+    body->set_velocity({6, 0, 0});
+    for (int i = 0; i < 300; ++i) {
+      if (c.kinematic) {
+        Object& car = body->object();
+        car.transform().set_position(car.transform().position() + Vec3(0.1f, 0, 0));
+      }
+      h.step();
+    }
+    EXPECT_GT(body->transform().position().x, 20.f);
+    EXPECT_EQ(car_log->events, (std::vector<std::string>{"enter:FireMission", "exit:FireMission"}));
+    EXPECT_EQ(zone_log->events, (std::vector<std::string>{"enter:Player", "exit:Player"}));
+  }
+}
+
+TEST_F(PhysicsTest, TwoStillTriggersNeverMeet) {
+  ContactLog* log = nullptr;
+  h.load([&](Scene& s) {
+    Object& a = s.create("A");
+    add_box(a, {4, 4, 4}, true);
+    log = &a.add<ContactLog>();
+    Object& b = s.create("B");
+    b.transform().set_position({1, 0, 0});
+    add_box(b, {4, 4, 4}, true);
+  });
+  h.step(20);
+  EXPECT_TRUE(log->events.empty());
+}
+
+TEST_F(PhysicsTest, DeactivatingEitherSideWhileOverlappedGivesOneExitToTheOther) {
+  for (bool deactivate_zone : {true, false}) {
+    SCOPED_TRACE(deactivate_zone ? "zone switched off" : "car switched off");
+    ContactLog *car_log = nullptr, *zone_log = nullptr;
+    Object *zone = nullptr, *car = nullptr;
+    h.load([&](Scene& s) {
+      zone = &s.create("Zone");
+      zone->set_tag("PowerMission");
+      add_box(*zone, {6, 6, 6}, true);
+      zone_log = &zone->add<ContactLog>();
+      car = &s.create("Car");
+      car->set_tag("Player");
+      add_body(*car);
+      add_box(*car, {1, 1, 1});
+      car_log = &car->add<ContactLog>();
+    });
+    h.step(3);
+    ASSERT_EQ(car_log->events, (std::vector<std::string>{"enter:PowerMission"}));
+    (deactivate_zone ? zone : car)->set_active(false);
+    h.step(10);
+    if (deactivate_zone) {
+      EXPECT_EQ(car_log->events, (std::vector<std::string>{"enter:PowerMission", "exit:PowerMission"}));
+      EXPECT_EQ(zone_log->events, (std::vector<std::string>{"enter:Player"}));
+    } else {
+      EXPECT_EQ(zone_log->events, (std::vector<std::string>{"enter:Player", "exit:Player"}));
+      EXPECT_EQ(car_log->events, (std::vector<std::string>{"enter:PowerMission"}));
+    }
+    // Back on inside the zone: a fresh enter.
+    (deactivate_zone ? zone : car)->set_active(true);
+    h.step(3);
+    EXPECT_EQ((deactivate_zone ? car_log : zone_log)->events.back(),
+              deactivate_zone ? "enter:PowerMission" : "enter:Player");
+  }
+}
+
+TEST_F(PhysicsTest, ADestroyedPickupGivesNoFurtherEvents) {
+  ContactLog* car_log = nullptr;
+  RigidBody* body = nullptr;
+  eng::Ref<Object> gift;
+  h.load([&](Scene& s) {
+    Object& g = s.create("Gift");
+    g.set_tag("Gift");
+    g.transform().set_position({5, 0, 0});
+    add_box(g, {2, 2, 2}, true);
+    gift = g;
+    Object& car = s.create("Car");
+    body = &add_body(car);
+    add_box(car, {1, 1, 1});
+    add_box(car, {1.2f, 1.2f, 1.2f}, true);
+    car_log = &car.add<ContactLog>();
+    car_log->destroy_other_on_enter = true;
+  });
+  h.step();
+  body->set_velocity({5, 0, 0});
+  h.run_seconds(3);
+  EXPECT_FALSE(gift);
+  EXPECT_EQ(car_log->events, (std::vector<std::string>{"enter:Gift"}));
+}
+
+TEST_F(PhysicsTest, HittingAWallGivesOneCollisionEnterWithItsTag) {
+  ContactLog *car_log = nullptr, *wall_log = nullptr;
+  RigidBody* body = nullptr;
+  h.load([&](Scene& s) {
+    Object& wall = s.create("Wall");
+    wall.set_tag("Wall");
+    wall.transform().set_position({10, 0, 0});
+    add_box(wall, {1, 10, 10});
+    wall_log = &wall.add<ContactLog>();
+    Object& zone = s.create("Zone");  // a trigger the car also meets: not a collision
+    zone.set_tag("check");
+    zone.transform().set_position({5, 0, 0});
+    add_box(zone, {1, 4, 4}, true);
+    Object& car = s.create("Car");
+    car.set_tag("Player");
+    body = &add_body(car);
+    add_box(car, {1, 1, 1});
+    car_log = &car.add<ContactLog>();
+  });
+  h.step();
+  body->set_velocity({8, 0, 0});
+  h.run_seconds(3);
+  EXPECT_LT(body->transform().position().x, 10.f);
+  EXPECT_EQ(car_log->events, (std::vector<std::string>{"enter:check", "exit:check", "hit:Wall"}));
+  EXPECT_EQ(wall_log->events, (std::vector<std::string>{"hit:Player"}));
+  EXPECT_LT(car_log->normal.x, -0.9f);  // pointing back at the car
+  EXPECT_GT(wall_log->normal.x, 0.9f);
+}
+
+TEST_F(PhysicsTest, ARayDownFindsTheRoadPastIgnoredLayersAndTriggers) {
+  Object* road = nullptr;
+  Object* screen = nullptr;
+  Object* zone = nullptr;
+  h.load([&](Scene& s) {
+    road = &s.create("Road");
+    road->set_tag("Road");
+    add_box(*road, {20, 1, 20});  // top at y = 0.5
+    screen = &s.create("Screen");
+    screen->set_layer(eng::kIgnoreRaycastLayer);
+    screen->transform().set_position({0, 3, 0});
+    add_box(*screen, {4, 0.2f, 4});
+    zone = &s.create("Zone");
+    zone->set_tag("FireMission");
+    zone->transform().set_position({0, 6, 0});
+    add_box(*zone, {4, 2, 4}, true);
+  });
+  const Vec3 from{0, 20, 0}, down{0, -1, 0};
+  auto hit = world().raycast(from, down, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider->object().tag(), "Road");
+  EXPECT_NEAR(hit->point.y, 0.5f, 1e-3f);
+  EXPECT_NEAR(hit->distance, 19.5f, 1e-3f);
+  EXPECT_NEAR(hit->normal.y, 1.f, 1e-4f);
+
+  world().queries_hit_triggers = true;
+  hit = world().raycast(from, down, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider->object().tag(), "FireMission");
+  world().queries_hit_triggers = false;
+
+  // Layer 2 is skipped even when the mask names it; a mask without the road's layer misses.
+  EXPECT_EQ(world().raycast(from, down, 100, 1u << eng::kIgnoreRaycastLayer), std::nullopt);
+  EXPECT_EQ(world().raycast(from, down, 100, ~1u), std::nullopt);
+  // Too short, no direction, nonsense length.
+  EXPECT_EQ(world().raycast(from, down, 10), std::nullopt);
+  EXPECT_EQ(world().raycast(from, {0, 0, 0}, 100), std::nullopt);
+  EXPECT_EQ(world().raycast(from, down, -1), std::nullopt);
+  EXPECT_EQ(world().raycast(from, down, std::numeric_limits<float>::quiet_NaN()), std::nullopt);
+
+  // The road moved by game code is found at its new place; switched off, it is gone.
+  // Moves reach the world at its next step.
+  road->transform().set_position({0, -2, 0});
+  h.step(2);
+  hit = world().raycast(from, down, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, -1.5f, 1e-3f);
+  road->set_active(false);
+  EXPECT_EQ(world().raycast(from, down, 100), std::nullopt);
+}
+
+// Coast-down of a free body from 50 km/h: a higher drag stops it sooner.
+TEST_F(PhysicsTest, HigherDragCoastsAShorterDistance) {
+  const float drags[] = {0.f, 0.01f, 0.5f, 1.f, 1.5f};
+  float last = std::numeric_limits<float>::max();
+  for (float drag : drags) {
+    SCOPED_TRACE(drag);
+    RigidBody* body = nullptr;
+    h.load([&](Scene& s) {
+      Object& o = s.create("Car");
+      body = &add_body(o);
+      add_box(o, {1, 1, 1});
+      body->set_linear_drag(drag);
+    });
+    h.step();
+    body->set_velocity({50 / 3.6f, 0, 0});
+    h.run_seconds(10);
+    const float distance = body->transform().position().x;
+    EXPECT_LT(distance, last);
+    last = distance;
+  }
+  RigidBody& b = *h.scene().find_first<RigidBody>();
+  b.set_linear_drag(-3);
+  EXPECT_EQ(b.linear_drag(), 0.f);
+}
+
+TEST_F(PhysicsTest, DragLeavesTheFallAlone) {
+  RigidBody* body = nullptr;
+  h.load([&](Scene& s) {
+    Object& o = s.create("Car");
+    body = &add_body(o, true);
+    add_box(o, {1, 1, 1});
+    body->set_linear_drag(1.5f);
+  });
+  h.run_seconds(1);
+  EXPECT_NEAR(body->velocity().y, -9.81f, 0.25f);
+}
+
+TEST_F(PhysicsTest, KinematicOnAndOffInOneFrameBringsTheBodyToRest) {
+  RigidBody* body = nullptr;
+  h.load([&](Scene& s) {
+    Object& o = s.create("Car");
+    body = &add_body(o);
+    add_box(o, {1, 1, 1});
+  });
+  h.step();
+  body->set_velocity({15, 0, 3});
+  body->set_angular_velocity({0, 2, 0});
+  h.step(10);
+  ASSERT_GT(glm::length(body->velocity()), 10.f);
+  body->set_kinematic(true);
+  body->set_kinematic(false);
+  h.step();
+  EXPECT_FALSE(body->is_kinematic());
+  EXPECT_LT(glm::length(body->velocity()), 1e-4f);
+  EXPECT_LT(glm::length(body->angular_velocity()), 1e-4f);
+  const Vec3 p = body->transform().position();
+  h.step(10);
+  EXPECT_LT(glm::distance(p, body->transform().position()), 1e-4f);
+  // Still a dynamic body: it answers a push.
+  body->set_velocity({1, 0, 0});
+  h.step(10);
+  EXPECT_GT(body->transform().position().x, p.x + 0.1f);
+}
+
+TEST_F(PhysicsTest, GameCodeMovingADynamicBodyTeleportsIt) {
+  RigidBody* body = nullptr;
+  h.load([&](Scene& s) {
+    Object& ground = s.create("Ground");
+    add_box(ground, {200, 1, 200});
+    Object& o = s.create("Car");
+    o.transform().set_position({0, 1, 0});
+    body = &add_body(o, true);
+    add_box(o, {1, 1, 1});
+  });
+  h.run_seconds(1);
+  EXPECT_NEAR(body->transform().position().y, 1.0f, 0.05f);
+  body->transform().set_position({40, 1, -30});
+  h.run_seconds(1);
+  EXPECT_NEAR(body->transform().position().x, 40.f, 0.05f);
+  EXPECT_NEAR(body->transform().position().z, -30.f, 0.05f);
+  EXPECT_NEAR(body->transform().position().y, 1.0f, 0.05f);
+}
+
+TEST_F(PhysicsTest, TriggersNeverPairWithStaticColliders) {
+  RigidBody* body = nullptr;
+  h.load([&](Scene& s) {
+    Object& road = s.create("Road");
+    auto mesh = std::make_shared<eng::MeshData>();
+    mesh->vertices = {{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}};
+    mesh->indices = {0, 2, 1, 0, 3, 2};
+    road.add_with<Collider>([&](Collider& c) {
+      c.shape = ColliderShape::Mesh;
+      c.mesh = mesh;
+    });
+    for (int i = 0; i < 5; ++i) {
+      Object& zone = s.create("Zone");
+      zone.transform().set_position({i * 8.f - 16, 1, 0});
+      add_box(zone, {4, 4, 4}, true);
+      Object& wall = s.create("Post");
+      wall.transform().set_position({i * 8.f - 16, 1, 1});
+      add_box(wall, {1, 4, 1});
+    }
+    Object& car = s.create("Car");
+    car.transform().set_position({-30, 1, 0});
+    body = &add_body(car, true);
+    add_box(car, {1, 1, 1});
+    add_box(car, {1.2f, 1.2f, 1.2f}, true);
+  });
+  h.step();
+  body->set_velocity({10, 0, 0});
+  for (int i = 0; i < 120; ++i) {
+    h.step();
+    const eng::PhysicsStats st = world().stats();
+    ASSERT_EQ(st.trigger_static_pairs, 0) << "frame " << i;
+  }
+  const eng::PhysicsStats st = world().stats();
+  EXPECT_EQ(st.bodies, 1);
+  EXPECT_EQ(st.static_colliders, 6);
+  EXPECT_EQ(st.triggers, 6);
+}
+
+TEST_F(PhysicsTest, AMeshTriggerUsesItsBoundingBoxAndSaysSo) {
+  ContactLog* log = nullptr;
+  h.load([&](Scene& s) {
+    Object& zone = s.create("Ring");
+    zone.set_tag("check");
+    auto mesh = std::make_shared<eng::MeshData>();
+    mesh->vertices = {{2, 0, -1}, {4, 0, -1}, {4, 2, 1}, {2, 2, 1}};
+    mesh->indices = {0, 1, 2, 0, 2, 3};
+    zone.add_with<Collider>([&](Collider& c) {
+      c.shape = ColliderShape::Mesh;
+      c.mesh = mesh;
+      c.is_trigger = true;
+    });
+    Object& car = s.create("Car");
+    car.transform().set_position({3, 1, 0});  // inside the box, touching no triangle
+    add_body(car);
+    add_box(car, {0.2f, 0.2f, 0.2f});
+    log = &car.add<ContactLog>();
+  });
+  h.step(3);
+  EXPECT_TRUE(h.logged("physics: the mesh trigger on \"Ring\" uses its bounding box"));
+  EXPECT_EQ(log->events, (std::vector<std::string>{"enter:check"}));
+}
+
+TEST_F(PhysicsTest, DebugLinesLastOneFrame) {
+  h.load([](Scene&) {});
+  world().debug_line({0, 0, 0}, {0, 1, 0}, eng::kRed);
+  EXPECT_EQ(world().debug_lines().size(), 1u);
+  h.step();  // drawn this frame
+  EXPECT_EQ(world().debug_lines().size(), 1u);
+  h.step();  // nothing new: cleared before the next draw
+  EXPECT_TRUE(world().debug_lines().empty());
+}
+
+}  // namespace
