@@ -1,0 +1,3 @@
+#include "effects/FadeDisable.h"
+
+void FadeDisable::EnableFalse() { object().set_active(false); }

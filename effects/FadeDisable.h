@@ -1,0 +1,9 @@
+#pragma once
+// An animation-end hook: the animation's last event switches this object off.
+#include "engine/core/component.h"
+
+class FadeDisable : public eng::Component {
+ public:
+  // Deactivates this object.
+  void EnableFalse();
+};

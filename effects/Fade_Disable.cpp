@@ -1,0 +1,3 @@
+#include "effects/Fade_Disable.h"
+
+void Fade_Disable::EnabeFalse() { object().set_active(false); }

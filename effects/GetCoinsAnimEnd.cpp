@@ -1,0 +1,3 @@
+#include "effects/GetCoinsAnimEnd.h"
+
+void GetCoinsAnimEnd::EndAnim() { object().set_active(false); }

@@ -1,0 +1,3 @@
+#include "effects/RotateMe.h"
+
+void RotateMe::update() { transform().rotate({xSpeed, ySpeed, zSpeed}); }

@@ -1,0 +1,14 @@
+#pragma once
+// Spins its object about its own axes by fixed angles every frame (so the speed follows the
+// frame rate, and it turns on while the game time is stopped).
+#include "engine/core/component.h"
+
+class RotateMe : public eng::Component {
+ public:
+  // Degrees per frame about the object's own x, y and z axes.
+  float xSpeed = 0;
+  float ySpeed = 0;
+  float zSpeed = 0;
+
+  void update() override;
+};
