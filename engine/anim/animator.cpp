@@ -15,6 +15,19 @@ void Animator::on_enable() {
   state_time_ = 0;
 }
 
-void Animator::update() { state_time_ += game().clock().delta(); }
+void Animator::add_event(std::string state, float at, std::function<void()> fn) {
+  events_.push_back({std::move(state), at, std::move(fn)});
+}
+
+void Animator::update() {
+  const float before = state_time_;
+  state_time_ += game().clock().delta();
+  // Events whose moment this frame crossed; copied, since an event may switch us off.
+  std::vector<std::function<void()>> due;
+  for (const AnimEvent& e : events_)
+    if ((e.state.empty() || e.state == current_) && before < e.at && state_time_ >= e.at) due.push_back(e.fn);
+  for (auto& fn : due)
+    if (fn) fn();
+}
 
 }  // namespace eng

@@ -16,6 +16,11 @@ class Animator : public Component {
   std::vector<std::string> states;
   std::string default_state;
 
+  // An animation event: fn runs once each time state has played for `at` seconds of game
+  // time (the hook the scene's animations call, e.g. a flash switching itself off at its end).
+  // An empty state matches every state.
+  void add_event(std::string state, float at, std::function<void()> fn);
+
   void play(std::string state);
   const std::string& current_state() const { return current_; }
   // Seconds of game time since the current state began.
@@ -27,6 +32,12 @@ class Animator : public Component {
   void update() override;
 
  private:
+  struct AnimEvent {
+    std::string state;
+    float at;
+    std::function<void()> fn;
+  };
+  std::vector<AnimEvent> events_;
   std::string current_;
   float state_time_ = 0;
   int play_count_ = 0;
