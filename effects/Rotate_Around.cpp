@@ -8,5 +8,6 @@ constexpr float kDegreesPerSecond = 20;
 
 void Rotate_Around::update() {
   if (!target) return;
-  transform().rotate_around(target->transform().position(), {0, 1, 0}, kDegreesPerSecond * game().clock().delta());
+  transform().rotate_around(target->transform().position(), {0, 1, 0},
+                            kDegreesPerSecond * game().clock().delta());
 }

@@ -44,7 +44,9 @@ void TW_Regular::StartTypewriter() {
   сharIndex = 0;
 }
 
-void TW_Regular::SkipTypewriter() { сharIndex = static_cast<std::int32_t>(eng::utf8_length(ORIGINAL_TEXT)) - 1; }
+void TW_Regular::SkipTypewriter() {
+  сharIndex = static_cast<std::int32_t>(eng::utf8_length(ORIGINAL_TEXT)) - 1;
+}
 
 void TW_Regular::EnableFalse() {
   if (eng::Object* parent = object().transform().parent()) parent->set_active(false);

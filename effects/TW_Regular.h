@@ -50,7 +50,8 @@ class TW_Regular : public eng::Component {
  private:
   void NewLineCheck(const std::string& S);
   eng::Sequence MakeTypewriterText(std::string ORIGINAL, std::string POINTER);
-  eng::Sequence MakeTypewriterTextWithNewLine(std::string ORIGINAL, std::string POINTER, std::vector<std::int32_t> List);
+  eng::Sequence MakeTypewriterTextWithNewLine(std::string ORIGINAL, std::string POINTER,
+                                              std::vector<std::int32_t> List);
   std::vector<std::int32_t> MakeList(const std::string& S);
   // Elsewhere these parameters go by _TEXT and _List; identifiers that start with an
   // underscore and a capital letter are reserved in C++, so here they drop the underscore.
@@ -61,9 +62,9 @@ class TW_Regular : public eng::Component {
   std::string DisplayText(const std::u32string& original, const std::u32string& cursor) const;
   void ShowOnLabel(const std::string& text);
 
-  float time = 0;  // typing steps since the character count last advanced
-  std::int32_t сharIndex = 0;  // characters on show; the first letter is Cyrillic es (U+0441)
-  bool start = false;          // the next typing step is due
+  float time = 0;                      // typing steps since the character count last advanced
+  std::int32_t сharIndex = 0;          // characters on show; the first letter is Cyrillic es (U+0441)
+  bool start = false;                  // the next typing step is due
   std::vector<std::int32_t> n_l_list;  // line-break positions of the text being typed
   eng::Ref<eng::AudioSource> Typing;   // the typing sound on this object
 };

@@ -19,8 +19,8 @@ class TextCount : public eng::Component {
  private:
   void Finish();
 
-  std::int32_t Limit = 0;    // the final value, read from the label
-  std::int32_t counter = 0;  // the value shown next
+  std::int32_t Limit = 0;     // the final value, read from the label
+  std::int32_t counter = 0;   // the value shown next
   bool reachedLimit = false;  // counter has been shown at Limit (keeps counter from overflowing)
   bool invalid = false;       // the label did not hold an integer
 };

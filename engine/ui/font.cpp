@@ -36,7 +36,8 @@ std::vector<unsigned char> read_file(const std::string& path) {
 }
 
 std::uint32_t be32(const std::vector<unsigned char>& d, std::size_t at) {
-  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
+  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) |
+         d[at + 3];
 }
 
 // stb_truetype trusts its input; it would read past the buffer of a truncated or foreign
@@ -44,8 +45,9 @@ std::uint32_t be32(const std::vector<unsigned char>& d, std::size_t at) {
 bool plausible_font(const std::vector<unsigned char>& d) {
   if (d.size() < 12) return false;
   const std::uint32_t tag = be32(d, 0);
-  const bool known = tag == 0x00010000u || tag == 0x31000000u /* "1\0\0\0" */ || tag == 0x74727565u /* true */ ||
-                     tag == 0x74797031u /* typ1 */ || tag == 0x4F54544Fu /* OTTO */;
+  const bool known = tag == 0x00010000u || tag == 0x31000000u /* "1\0\0\0" */ ||
+                     tag == 0x74727565u /* true */ || tag == 0x74797031u /* typ1 */ ||
+                     tag == 0x4F54544Fu /* OTTO */;
   if (!known) return false;
   const std::size_t tables = (std::size_t{d[4]} << 8) | d[5];
   if (tables == 0 || d.size() < 12 + tables * 16) return false;
@@ -80,9 +82,9 @@ DefaultFont& default_font() {
 
 std::vector<char32_t> default_extra_codepoints() {
   return {
-      U'\u2013', U'\u2014', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026',
-      U'\u2190', U'\u2191', U'\u2192', U'\u2193', U'\u20AC', U'\u2122', U'\u25B6', U'\u25C0',
-      U'\u2605', U'\u2713', U'\uFFFD',
+      U'\u2013', U'\u2014', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022',
+      U'\u2026', U'\u2190', U'\u2191', U'\u2192', U'\u2193', U'\u20AC', U'\u2122',
+      U'\u25B6', U'\u25C0', U'\u2605', U'\u2713', U'\uFFFD',
   };
 }
 
@@ -114,7 +116,8 @@ std::unique_ptr<FontAtlas> FontAtlas::load(const FontDef& def) {
   // them out lets glyph() fall back to U+FFFD or '?' the same way for every missing one.
   std::vector<int> codepoints;
   for (char32_t cp : wanted)
-    if (stbtt_FindGlyphIndex(&impl->info, static_cast<int>(cp)) != 0) codepoints.push_back(static_cast<int>(cp));
+    if (stbtt_FindGlyphIndex(&impl->info, static_cast<int>(cp)) != 0)
+      codepoints.push_back(static_cast<int>(cp));
   if (codepoints.empty()) throw FontError("font file '" + def.path + "' has none of the Latin-1 glyphs");
 
   std::vector<stbtt_packedchar> packed(codepoints.size());

@@ -13,8 +13,8 @@ namespace eng {
 struct GuiLabel {
   float x, y, w, h;  // screen pixels, origin top left
   std::string text;
-  int font_size;     // pixels from ascender to descender
-  Color color;       // each channel within 0..1
+  int font_size;  // pixels from ascender to descender
+  Color color;    // each channel within 0..1
   TextAlign align = TextAlign::UpperLeft;
 };
 
@@ -33,7 +33,14 @@ class Gui {
   void label(float x, float y, float w, float h, std::string text, int font_size, Color color,
              TextAlign align = TextAlign::UpperLeft) {
     const auto sat = [](float c) { return std::clamp(c, 0.f, 1.f); };
-    labels_.push_back({x, y, w, h, std::move(text), font_size, {sat(color.r), sat(color.g), sat(color.b), sat(color.a)}, align});
+    labels_.push_back({x,
+                       y,
+                       w,
+                       h,
+                       std::move(text),
+                       font_size,
+                       {sat(color.r), sat(color.g), sat(color.b), sat(color.a)},
+                       align});
   }
   // Labels of the last pass, in drawing order.
   const std::vector<GuiLabel>& labels() const { return labels_; }

@@ -19,8 +19,8 @@ float advance_of(const FontAtlas& font, char32_t cp) {
 
 // Splits at explicit breaks, then (with wrap) greedily at spaces; a space that ends a line
 // by wrapping is dropped, and a word longer than the line is cut where it overflows.
-std::vector<std::u32string> split_lines(const FontAtlas& font, const std::u32string& text, float scale, bool wrap,
-                                        float width) {
+std::vector<std::u32string> split_lines(const FontAtlas& font, const std::u32string& text, float scale,
+                                        bool wrap, float width) {
   std::vector<std::u32string> lines(1);
   for (char32_t cp : text) {
     if (cp == U'\r') continue;
@@ -41,7 +41,8 @@ std::vector<std::u32string> split_lines(const FontAtlas& font, const std::u32str
         if (rest[i] == U' ') last_space = i;
         pen += advance_of(font, rest[i]) * scale;
         if (pen > width && rest[i] != U' ') {
-          cut = (last_space != std::u32string::npos && last_space > 0) ? last_space : std::max<std::size_t>(i, 1);
+          cut = (last_space != std::u32string::npos && last_space > 0) ? last_space
+                                                                       : std::max<std::size_t>(i, 1);
           break;
         }
       }
@@ -78,16 +79,23 @@ TextMesh build_text_mesh(const FontAtlas& font, std::string_view utf8, const Tex
   const std::vector<std::u32string> lines = split_lines(font, utf8_decode(utf8), scale, def.wrap, def.w);
 
   const float line_h = font.line_height() * scale;
-  const float block_h = static_cast<float>(lines.size() - 1) * line_h + (font.ascent() - font.descent()) * scale;
+  const float block_h =
+      static_cast<float>(lines.size() - 1) * line_h + (font.ascent() - font.descent()) * scale;
   float block_top;
   switch (def.align) {
     case TextAlign::UpperLeft:
     case TextAlign::UpperCenter:
-    case TextAlign::UpperRight: block_top = def.y + def.h; break;
+    case TextAlign::UpperRight:
+      block_top = def.y + def.h;
+      break;
     case TextAlign::LowerLeft:
     case TextAlign::LowerCenter:
-    case TextAlign::LowerRight: block_top = def.y + block_h; break;
-    default: block_top = def.y + def.h * 0.5f + block_h * 0.5f; break;
+    case TextAlign::LowerRight:
+      block_top = def.y + block_h;
+      break;
+    default:
+      block_top = def.y + def.h * 0.5f + block_h * 0.5f;
+      break;
   }
   float baseline = block_top - font.ascent() * scale;
 
@@ -97,11 +105,17 @@ TextMesh build_text_mesh(const FontAtlas& font, std::string_view utf8, const Tex
     switch (def.align) {
       case TextAlign::UpperLeft:
       case TextAlign::MiddleLeft:
-      case TextAlign::LowerLeft: pen = def.x; break;
+      case TextAlign::LowerLeft:
+        pen = def.x;
+        break;
       case TextAlign::UpperRight:
       case TextAlign::MiddleRight:
-      case TextAlign::LowerRight: pen = def.x + def.w - lw; break;
-      default: pen = def.x + (def.w - lw) * 0.5f; break;
+      case TextAlign::LowerRight:
+        pen = def.x + def.w - lw;
+        break;
+      default:
+        pen = def.x + (def.w - lw) * 0.5f;
+        break;
     }
     for (std::size_t i = 0; i < line.size(); ++i) {
       const char32_t cp = line[i];
@@ -138,7 +152,8 @@ TextMesh build_gui_label_mesh(const FontAtlas& font, const GuiLabel& label) {
   TextMesh mesh = build_text_mesh(font, label.text, def);
   for (TextVertex& v : mesh.vertices) v.position.y = -v.position.y;
   // The flip mirrors the winding; swap back so both meshes face the same way.
-  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) std::swap(mesh.indices[i + 1], mesh.indices[i + 2]);
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+    std::swap(mesh.indices[i + 1], mesh.indices[i + 2]);
   return mesh;
 }
 

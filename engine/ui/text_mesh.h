@@ -15,7 +15,17 @@ struct Color32 {
 };
 inline Color to_color(Color32 c) { return {c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f}; }
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, Center, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  Center,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 // One vertex of a text mesh: position in the label's local space (reference pixels, origin at
 // the rectangle's pivot), colour, atlas texture coordinate.

@@ -51,7 +51,8 @@ LocalRect local_rect(const Text& text) {
 bool UiSystem::needs_rebuild(Text& text) const {
   if (text.dirty_) return true;
   const LocalRect r = local_rect(text);
-  return r.size != text.built_size_ || r.pivot != text.built_pivot_ || effects_key(text) != text.built_effects_;
+  return r.size != text.built_size_ || r.pivot != text.built_pivot_ ||
+         effects_key(text) != text.built_effects_;
 }
 
 void UiSystem::rebuild(Text& text) {

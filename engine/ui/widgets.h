@@ -107,7 +107,7 @@ class Text : public Component {
 
 class Image : public Component {
  public:
-  std::string sprite;   // sprite name (procedural or a shipped file)
+  std::string sprite;  // sprite name (procedural or a shipped file)
   Color color = kWhite;
   float fill_amount = 1;  // 0..1, for filled bars
   bool raycast_target = true;

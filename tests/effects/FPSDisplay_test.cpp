@@ -12,11 +12,9 @@ TEST(FPSDisplay, FormatShowsTenthsOfMillisecondsAndWholeFrames) {
     float seconds;
     const char* text;
   } cases[] = {
-      {1.0f / 60, "16.7 ms (60 fps)"},
-      {1.0f / 30, "33.3 ms (30 fps)"},
+      {1.0f / 60, "16.7 ms (60 fps)"}, {1.0f / 30, "33.3 ms (30 fps)"},
       {0.01625f, "16.3 ms (62 fps)"},  // a half rounds up
-      {0.5f, "500.0 ms (2 fps)"},
-      {0, "0.0 ms (0 fps)"},
+      {0.5f, "500.0 ms (2 fps)"},      {0, "0.0 ms (0 fps)"},
   };
   for (const auto& c : cases) EXPECT_EQ(FPSDisplay::Format(c.seconds), c.text) << c.seconds;
 }

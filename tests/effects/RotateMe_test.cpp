@@ -6,9 +6,7 @@
 
 namespace {
 
-float turned_degrees(const eng::Transform& t) {
-  return glm::degrees(glm::angle(t.local_rotation()));
-}
+float turned_degrees(const eng::Transform& t) { return glm::degrees(glm::angle(t.local_rotation())); }
 
 TEST(RotateMe, TurnsByItsSpeedEveryFrameWhateverTheFrameRateOrTimeScale) {
   const struct {
@@ -19,7 +17,8 @@ TEST(RotateMe, TurnsByItsSpeedEveryFrameWhateverTheFrameRateOrTimeScale) {
   for (const auto& c : cases) {
     test::Harness h({.step = 1.0 / c.fps});
     RotateMe* r = nullptr;
-    h.load([&](eng::Scene& s) { r = &s.create("Wheel").add_with<RotateMe>([](RotateMe& m) { m.ySpeed = 2; }); });
+    h.load(
+        [&](eng::Scene& s) { r = &s.create("Wheel").add_with<RotateMe>([](RotateMe& m) { m.ySpeed = 2; }); });
     h.game().clock().set_time_scale(c.timeScale);
     h.step(static_cast<int>(c.fps));
     const eng::Transform& t = r->transform();

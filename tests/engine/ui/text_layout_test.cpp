@@ -90,14 +90,15 @@ TEST_F(TextLayoutTest, SizeScalesAndLineBreaksStepDownOneLineHeight) {
 
   const auto two = eng::build_text_mesh(font, "H\nH", {.font_size = 30, .align = eng::TextAlign::UpperLeft});
   ASSERT_EQ(two.vertices.size(), 8u);
-  EXPECT_NEAR(two.vertices[0].position.y - two.vertices[4].position.y, font.line_height() * 30 / font.pixel_height(),
-              1e-3f);
+  EXPECT_NEAR(two.vertices[0].position.y - two.vertices[4].position.y,
+              font.line_height() * 30 / font.pixel_height(), 1e-3f);
   EXPECT_FLOAT_EQ(two.vertices[0].position.x, two.vertices[4].position.x);
 }
 
 TEST_F(TextLayoutTest, WrapKeepsLinesWithinTheWidth) {
   const std::string text = "the quick brown fox jumps over the lazy dog";
-  eng::TextLayoutDef def{.font_size = 24, .align = eng::TextAlign::UpperLeft, .x = 0, .y = 0, .w = 150, .h = 300};
+  eng::TextLayoutDef def{
+      .font_size = 24, .align = eng::TextAlign::UpperLeft, .x = 0, .y = 0, .w = 150, .h = 300};
   const Box unwrapped = bounds(eng::build_text_mesh(font, text, def));
   EXPECT_GT(unwrapped.x1, 150);
   def.wrap = true;

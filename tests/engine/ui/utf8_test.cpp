@@ -11,14 +11,14 @@ TEST(Utf8, DecodesValidAndReplacesMalformedSequences) {
   } cases[] = {
       {"", U""},
       {"abc", U"abc"},
-      {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},     // été
-      {"\xE2\x82\xAC", U"\u20AC"},                // euro sign
-      {"\xF0\x9F\x98\x80", U"\U0001F600"},        // four bytes
-      {"\xFF", U"\uFFFD"},                        // never a lead byte
-      {"a\xC3", U"a\uFFFD"},                      // truncated at the end
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},              // overlong '/'
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},    // a UTF-16 surrogate
-      {"\x80x", U"\uFFFDx"},                      // stray continuation byte
+      {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},  // été
+      {"\xE2\x82\xAC", U"\u20AC"},              // euro sign
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},      // four bytes
+      {"\xFF", U"\uFFFD"},                      // never a lead byte
+      {"a\xC3", U"a\uFFFD"},                    // truncated at the end
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong '/'
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a UTF-16 surrogate
+      {"\x80x", U"\uFFFDx"},                    // stray continuation byte
   };
   for (const auto& c : cases) {
     EXPECT_EQ(eng::utf8_decode(c.in), c.out) << c.in;
