@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdsScript.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/platform/application.h"
 #include "game/StoredKeys.h"
+#include "menu/Preloading_Screen.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -107,7 +109,12 @@ void BuildMenu(eng::Scene& s) {
 class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h.game().add_scene("Boot", [](eng::Scene& s) { s.create("Splash"); });
+    // The boot scene as the build has it: the ad manager and the splash. Most tests start
+    // the menu directly, so they run without an ad manager.
+    h.game().add_scene("Boot", [](eng::Scene& s) {
+      s.create("AdManager").add<AdsScript>();
+      s.create("Splash").add<Preloading_Screen>();
+    });
     h.game().add_scene("Menu_scene", BuildMenu);
     h.game().add_scene("Gameplay", [this](eng::Scene& s) {
       ++gameplayBuilds;
@@ -472,6 +479,35 @@ TEST_F(MenuTest, TwoPressesOfSelectLoadGameplayOnce) {
   h.run_seconds(7);
   EXPECT_EQ(gameplayBuilds, 1);
   EXPECT_EQ(sceneName(), "Gameplay");
+}
+
+TEST_F(MenuTest, FromBootTheMenuAsksForTheSmallBannerAndAChoiceForTheBigOne) {
+  h.game().load_scene_now(0);
+  ASSERT_TRUE(h.run_until([&] { return sceneName() == "Menu_scene"; }, 10));
+  h.step();
+  EXPECT_EQ(h.count_logged("isAdmob = TopRight"), 1u);
+  EXPECT_EQ(store().get(keys::BannerPos), 1);
+
+  menu().SelectCar();
+  EXPECT_EQ(h.count_logged("isAdmob = TopRightBig"), 1u);
+  EXPECT_EQ(store().get(keys::BannerPos), 2);
+  ASSERT_TRUE(h.run_until([&] { return gameplayBuilds > 0; }, 10));
+}
+
+TEST_F(MenuTest, ALevelChoiceAsksForTheBigBanner) {
+  h.game().load_scene_now(0);
+  ASSERT_TRUE(h.run_until([&] { return sceneName() == "Menu_scene"; }, 10));
+  h.step();
+  menu().SelectLevel(2);
+  EXPECT_EQ(h.count_logged("isAdmob = TopRightBig"), 1u);
+  EXPECT_EQ(store().get(keys::BannerPos), 2);
+}
+
+TEST_F(MenuTest, WithoutAnAdManagerTheMenuAsksForNoBanner) {
+  StartMenu();
+  menu().SelectCar();
+  for (const auto& line : h.logs()) EXPECT_FALSE(line.starts_with("isAdmob")) << line;
+  EXPECT_EQ(store().get(keys::BannerPos), 0);
 }
 
 // ---- Modes and levels -----------------------------------------------------------------
