@@ -89,7 +89,7 @@ std::string TW_Regular::DisplayText(const std::u32string& original, const std::u
   return eng::utf8_encode(out);
 }
 
-std::string TW_Regular::InsertNewLine(std::string TEXT, const std::vector<std::int32_t>& List) {
+std::string TW_Regular::InsertNewLine(const std::string& TEXT, const std::vector<std::int32_t>& List) {
   std::u32string text = eng::utf8_decode(TEXT);
   for (std::int32_t p : List)
     if (p > сharIndex - 1) text.insert(std::min(static_cast<std::size_t>(p), text.size()), 1, U'\n');

@@ -55,7 +55,7 @@ class TW_Regular : public eng::Component {
   std::vector<std::int32_t> MakeList(const std::string& S);
   // Elsewhere these parameters go by _TEXT and _List; identifiers that start with an
   // underscore and a capital letter are reserved in C++, so here they drop the underscore.
-  std::string InsertNewLine(std::string TEXT, const std::vector<std::int32_t>& List);
+  std::string InsertNewLine(const std::string& TEXT, const std::vector<std::int32_t>& List);
   std::string GetPointerSymbol() const;
   void CharIndexPlus();
   // The step's display text before line breaks are inserted.

@@ -158,6 +158,17 @@ TEST_F(TypewriterTest, WithoutLaunchOnStartNothingTypesUntilStarted) {
   EXPECT_EQ(typed_steps(20), (Texts{"  ", "a ", "ab"}));
 }
 
+TEST_F(TypewriterTest, ReactivationMidTypingTakesThePartlyTypedLabelAsItsText) {
+  make("Hello", [](TW_Regular& t) { t.MainMenu = true; });
+  typed_steps(5);  // "He   " shown, its step waiting
+  label->object().set_active(false);
+  h.step(5);  // the waiting step ended with the object
+  EXPECT_EQ(label->text(), "He   ");
+  label->object().set_active(true);
+  EXPECT_EQ(tw->ORIGINAL_TEXT, "He   ");
+  EXPECT_EQ(typed_steps(30), (Texts{"     ", "H    ", "He   ", "He   ", "He   ", "He   "}));
+}
+
 TEST_F(TypewriterTest, InstructionTextIsWrittenBeforeTheTypewriterTakesIt) {
   // The typewriter comes first on the object, yet types the instruction.
   h.load([&](eng::Scene& s) {
