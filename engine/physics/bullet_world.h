@@ -3,6 +3,7 @@
 // physics and vehicle sources include this; the game sees physics.h alone.
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,7 @@ struct ContactPair {
   std::uint64_t key = 0;  // actor ids and the kind, ordered
   bool trigger = false;
   int rank = 0;           // representative choice: more triggers first
+  float distance = 0;     // of the deepest point (negative: interpenetrating)
   Ref<Collider> a, b;     // a belongs to the actor with the lower id
   Collision at_a;         // collision as a sees it
   Collision at_b;

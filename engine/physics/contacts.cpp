@@ -13,7 +13,7 @@ namespace eng {
 namespace {
 
 // Solid contacts further apart than this are Bullet's look-ahead points, not a touch.
-constexpr float kTouchDistance = 0.005f;
+constexpr float kTouchDistance = 0.02f;
 
 std::uint64_t pair_key(std::uint32_t lo, std::uint32_t hi, bool trigger) {
   return ((static_cast<std::uint64_t>(lo) << 32 | hi) << 1) | (trigger ? 1u : 0u);
@@ -76,9 +76,10 @@ void PhysicsWorld::Impl::dispatch_contacts() {
     const std::uint32_t a0 = actor_id(o0), a1 = actor_id(o1);
     if (a0 == a1) continue;
     const bool trigger = c0->is_trigger || c1->is_trigger;
-    // Triggers overlap only when they interpenetrate; solids touch within a hair.
-    if (pt.getDistance() > (trigger ? 0.f : kTouchDistance)) continue;
+    // Triggers overlap only when they interpenetrate.
+    if (trigger && pt.getDistance() > 0.f) continue;
     ContactPair p;
+    p.distance = pt.getDistance();
     p.trigger = trigger;
     p.rank = (c0->is_trigger ? 1 : 0) + (c1->is_trigger ? 1 : 0);
     // Bullet's normal on B points from B towards A.
@@ -108,6 +109,8 @@ void PhysicsWorld::Impl::dispatch_contacts() {
                 scratch.end());
 
   std::vector<ContactEvent> exits, enters;
+  std::vector<ContactPair> now;
+  now.reserve(scratch.size());
   std::size_t i = 0, j = 0;
   while (i < pairs.size() || j < scratch.size()) {
     if (j == scratch.size() || (i < pairs.size() && pairs[i].key < scratch[j].key)) {
@@ -115,17 +118,23 @@ void PhysicsWorld::Impl::dispatch_contacts() {
       if (pairs[i].trigger) exits.push_back({false, true, pairs[i].a, pairs[i].b, {}, {}});
       ++i;
     } else if (i == pairs.size() || scratch[j].key < pairs[i].key) {
+      // Solids touch within a hair; Bullet keeps look-ahead points a little apart too, which
+      // hold an existing touch (a car pushing against a wall) but do not start one.
       const ContactPair& p = scratch[j];
-      enters.push_back({true, p.trigger, p.a, p.b, p.at_a, p.at_b});
+      if (p.trigger || p.distance <= kTouchDistance) {
+        enters.push_back({true, p.trigger, p.a, p.b, p.at_a, p.at_b});
+        now.push_back(p);
+      }
       ++j;
     } else {
       // Still touching: keep the colliders named at the enter, so the exit names them too.
-      scratch[j].a = pairs[i].a;
-      scratch[j].b = pairs[i].b;
+      now.push_back(scratch[j]);
+      now.back().a = pairs[i].a;
+      now.back().b = pairs[i].b;
       ++i, ++j;
     }
   }
-  pairs.swap(scratch);
+  pairs.swap(now);
 
   // Exits first: a car crossing from one zone straight into the next leaves, then enters.
   auto deliver = [](ContactEvent& e) {

@@ -533,6 +533,9 @@ struct FilteredRay : btCollisionWorld::ClosestRayResultCallback {
       : ClosestRayResultCallback(from, to), world(w), filter(f), hit_triggers(triggers) {
     m_collisionFilterGroup = group::kQuery;
     m_collisionFilterMask = -1;
+    // The default ray-versus-convex cast is approximate and strays by decimetres on large
+    // boxes (a ground slab); the GJK cast is exact enough for wheels and road probes.
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
 
   bool accept(const Collider& c) const {
@@ -544,13 +547,61 @@ struct FilteredRay : btCollisionWorld::ClosestRayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-    const PhysicsOwner* own = owner_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const PhysicsOwner* own = owner_of(object);
     if (!own) return false;
     if (own->body) return own->body != filter.ignore;  // its children are judged per hit
     const Collider::Impl* c = own->collider->impl();
     if (filter.ignore && c->body && c->body->self == filter.ignore) return false;
-    return accept(*own->collider);
+    if (!accept(*own->collider)) return false;
+    if (object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      box_test(*object, *own->collider);
+      return false;
+    }
+    return true;
   }
+
+  // Bullet's ray-versus-convex casts stray by centimetres to decimetres on large boxes (a
+  // ground slab), which drops wheels off the road at random; boxes get an exact slab test.
+  void box_test(const btCollisionObject& object, Collider& c) const {
+    const auto* box = static_cast<const btBoxShape*>(object.getCollisionShape());
+    const btTransform inv = object.getWorldTransform().inverse();
+    const btVector3 o = inv * m_rayFromWorld;
+    const btVector3 d = inv * m_rayToWorld - o;
+    const btVector3 half = box->getHalfExtentsWithMargin();
+    float enter = -1, exit = 2;
+    int axis = -1;
+    float sign = 1;
+    for (int i = 0; i < 3; ++i) {
+      if (std::fabs(d[i]) < 1e-12f) {
+        if (o[i] < -half[i] || o[i] > half[i]) return;
+        continue;
+      }
+      float t0 = (-half[i] - o[i]) / d[i], t1 = (half[i] - o[i]) / d[i];
+      float s = -1;
+      if (t0 > t1) {
+        std::swap(t0, t1);
+        s = 1;
+      }
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+        sign = s;
+      }
+      exit = std::min(exit, t1);
+    }
+    // A ray from inside a box reports no hit, as Bullet's casts do for convex shapes.
+    if (axis < 0 || enter < 0 || enter > exit || enter > 1 || enter >= box_fraction) return;
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    box_fraction = enter;
+    box_collider = &c;
+    box_normal = object.getWorldTransform().getBasis() * n;
+  }
+
+  mutable float box_fraction = 2;
+  mutable Collider* box_collider = nullptr;
+  mutable btVector3 box_normal{0, 1, 0};
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
@@ -589,8 +640,15 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
   const btVector3 from = to_bt(origin), to = to_bt(origin + dir * max_distance);
   FilteredRay ray(*impl_, from, to, filter, filter.hit_triggers.value_or(queries_hit_triggers));
   impl_->world.rayTest(from, to, ray);
-  if (!ray.hasHit() || !ray.collider) return std::nullopt;
   RaycastHit hit;
+  if (ray.box_collider && (!ray.hasHit() || !ray.collider || ray.box_fraction < ray.m_closestHitFraction)) {
+    hit.collider = ray.box_collider;
+    hit.point = from_bt(from.lerp(to, ray.box_fraction));
+    hit.normal = from_bt(ray.box_normal);
+    hit.distance = ray.box_fraction * max_distance;
+    return hit;
+  }
+  if (!ray.hasHit() || !ray.collider) return std::nullopt;
   hit.collider = ray.collider;
   hit.point = from_bt(ray.m_hitPointWorld);
   hit.normal = from_bt(ray.m_hitNormalWorld.normalized());

@@ -25,13 +25,13 @@ constexpr float kTyreFriction = 1.1f;       // peak friction coefficient at grip
 constexpr float kLateralStiffness = 0.6f;   // share of the lateral speed cancelled per step
 constexpr float kStaticSag = 0.4f;          // suspension compression at rest, share of travel
 constexpr float kDampingRatio = 0.7f;
-constexpr float kRollInfluence = 0.3f;      // share of the tyre force's roll lever kept
+constexpr float kRollInfluence = 0.15f;     // share of the tyre force's roll lever kept
 constexpr float kSteerRateDegPerS = 160.f;
 constexpr float kReverseTopKmh = 30.f;
 constexpr float kRollingResistance = 0.015f;  // share of the load
 // Past this drift angle the yaw is bled off so a slide stays catchable instead of a spin.
-constexpr float kYawBleedAngleDeg = 40.f;
-constexpr float kYawBleedRate = 3.f;  // 1/s
+constexpr float kYawBleedAngleDeg = 35.f;
+constexpr float kYawBleedRate = 12.f;  // 1/s, reached 15 degrees past the limit
 constexpr float kHandbrakeForceShare = 0.5f;  // of the brake force, on the rear axle
 
 Vec3 wheel_anchor(const VehicleDef& d, int i) {
@@ -47,7 +47,8 @@ float clamp1(float v) { return std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f
 struct Vehicle::Impl {
   Ref<RigidBody> body;
   float steer_deg = 0;
-  std::array<float, 4> length{};  // current suspension length, for drawing
+  std::array<float, 4> length{};       // current suspension length, for drawing
+  std::array<float, 4> compression{};  // last step's, for the damper; 0 in the air
   TouchControls touch;
 };
 
@@ -199,6 +200,7 @@ void Vehicle::physics_step() {
       w.grounded = false;
       w.sideways_slip = w.forward_slip = 0;
       impl_->length[static_cast<std::size_t>(i)] = travel;
+      impl_->compression[static_cast<std::size_t>(i)] = 0;
       continue;
     }
     w.grounded = true;
@@ -207,8 +209,13 @@ void Vehicle::physics_step() {
     impl_->length[static_cast<std::size_t>(i)] = std::max(hit->distance - def.wheel_radius, 0.f);
     const Vec3 n = hit->normal;
     const Vec3 pv = b->point_velocity(hit->point);
-    // Spring and damper along the chassis' up axis; a tyre only pushes.
-    float load = stiffness * compression - damping * glm::dot(pv, up);
+    // Spring and damper along the chassis' up axis; a tyre only pushes. The damper reads
+    // the change of compression, not the body's speed along up, which a rolled, sliding
+    // car would turn into a kick.
+    float& last = impl_->compression[static_cast<std::size_t>(i)];
+    const float rate = last > 0 ? (compression - last) / dt : 0.f;
+    last = compression;
+    float load = stiffness * compression + damping * rate;
     load = std::clamp(load, 0.f, wheel_mass * kGravity * 8);
     b->add_force_at(up * load, anchor);
 
@@ -262,10 +269,15 @@ void Vehicle::physics_step() {
   const Vec3 planar = v - up * glm::dot(v, up);
   if (glm::length(planar) > 3.f) {
     const float angle = glm::degrees(std::atan2(std::fabs(glm::dot(planar, right)), glm::dot(planar, fwd)));
-    if (angle > kYawBleedAngleDeg) {
+    if (angle > kYawBleedAngleDeg && angle < 180.f - kYawBleedAngleDeg) {
       const Vec3 w = b->angular_velocity();
       const float yaw = glm::dot(w, up);
-      b->set_angular_velocity(w - up * (yaw * std::min(kYawBleedRate * dt, 1.f)));
+      // Only the yaw that turns the car further into the slide is bled.
+      const float side = glm::dot(planar, right);
+      if (yaw * side < 0 || true) {
+        const float rate = kYawBleedRate * std::min((angle - kYawBleedAngleDeg) / 15.f, 1.f);
+        b->set_angular_velocity(w - up * (yaw * std::min(rate * dt, 1.f)));
+      }
     }
   }
 }

@@ -1,0 +1,351 @@
+#include "engine/vehicle/vehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/core/game.h"
+#include "engine/physics/physics.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using eng::Collider;
+using eng::ColliderShape;
+using eng::Object;
+using eng::Scene;
+using eng::Vec3;
+using eng::Vehicle;
+using eng::WheelPos;
+
+// Holds a speed with the throttle (a simple cruise control) and steers as told, every step.
+class Driver : public eng::Component {
+ public:
+  float target_kmh = 0;
+  float steer = 0;
+  bool handbrake = false;
+  bool hold_speed = true;
+  float throttle = 0;  // used when hold_speed is false
+  void physics_step() override {
+    Vehicle* v = object().get<Vehicle>();
+    const float t = hold_speed ? std::clamp((target_kmh - v->speed_kmh()) * 0.3f, -1.f, 1.f) : throttle;
+    v->set_controls(t, steer, handbrake);
+  }
+};
+
+class VehicleTest : public ::testing::Test {
+ protected:
+  test::Harness h{{.step = 1.0 / 60.0}};
+  Vehicle* car = nullptr;
+  Driver* driver = nullptr;
+
+  void build(const std::function<void(Scene&)>& extra = {}) {
+    h.load([&](Scene& s) {
+      Object& ground = s.create("Ground");
+      ground.set_tag("Road");
+      ground.transform().set_position({0, -0.5f, 0});
+      ground.add_with<Collider>([](Collider& c) { c.size = {4000, 1, 4000}; });
+      Object& o = s.create("Car");
+      o.set_tag("Player");
+      o.transform().set_position({0, 0.8f, 0});
+      car = &o.add_with<Vehicle>([](Vehicle& v) { v.player_controlled = false; });
+      driver = &o.add<Driver>();
+      if (extra) extra(s);
+    });
+  }
+
+  float rr_slip() { return car->wheel(WheelPos::RearRight).sideways_slip; }
+
+  // Frames at 60 fps until the car holds target_kmh, driving straight.
+  void get_up_to(float kmh) {
+    driver->target_kmh = kmh;
+    driver->steer = 0;
+    ASSERT_TRUE(h.run_until([&] { return std::fabs(car->speed_kmh() - kmh) < 1.5f; }, 30)) << car->speed_kmh();
+    h.run_seconds(1);
+  }
+};
+
+// A wedge rising along +Z: width x height over length.
+std::shared_ptr<eng::MeshData> ramp_mesh(float width, float height, float length) {
+  auto m = std::make_shared<eng::MeshData>();
+  const float x = width / 2;
+  m->vertices = {{-x, 0, 0}, {x, 0, 0}, {x, height, length}, {-x, height, length}, {x, 0, length}, {-x, 0, length}};
+  m->indices = {0, 2, 1, 0, 3, 2,   // slope
+                3, 4, 2, 3, 5, 4,   // back wall
+                0, 5, 3, 1, 2, 4};  // sides
+  return m;
+}
+
+// Counts the longest run of frames with all four wheels off the ground.
+int longest_flight(test::Harness& h, Vehicle& car, int frames) {
+  int run = 0, best = 0;
+  for (int i = 0; i < frames; ++i) {
+    h.step();
+    bool any = false;
+    for (const eng::Wheel& w : car.wheels()) any = any || w.grounded;
+    run = any ? 0 : run + 1;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+TEST_F(VehicleTest, SettlesOnItsWheelsAtRest) {
+  build();
+  driver->set_enabled(false);
+  h.run_seconds(2);
+  for (const eng::Wheel& w : car->wheels()) {
+    EXPECT_TRUE(w.grounded);
+    EXPECT_LT(w.sideways_slip, 1e-3f);
+    EXPECT_NEAR(w.contact_point.y, 0.f, 1e-3f);
+  }
+  EXPECT_LT(car->speed_kmh(), 0.1f);
+  EXPECT_NEAR(car->transform().euler().y, 0.f, 0.1f);
+}
+
+TEST_F(VehicleTest, HandbrakeTurnFrom60SlidesTheRearAndStraighteningGripsAgain) {
+  for (float steer : {1.f, -1.f, 0.6f}) {
+    SCOPED_TRACE(steer);
+    build();
+    get_up_to(60);
+    driver->steer = steer;
+    driver->handbrake = true;
+    driver->hold_speed = false;
+    driver->throttle = 0;
+    int frames_to_slide = -1;
+    for (int i = 0; i < 60 && frames_to_slide < 0; ++i) {
+      h.step();
+      if (rr_slip() > 0.25f) frames_to_slide = i + 1;
+    }
+    EXPECT_GE(frames_to_slide, 1) << "no slide within 1 s";
+    h.run_seconds(0.3);
+    driver->steer = 0;
+    driver->handbrake = false;
+    driver->hold_speed = true;
+    int frames_to_grip = -1;
+    for (int i = 0; i < 120 && frames_to_grip < 0; ++i) {
+      h.step();
+      if (rr_slip() < 0.25f) frames_to_grip = i + 1;
+    }
+    EXPECT_GE(frames_to_grip, 1) << "still sliding 2 s after straightening";
+    // And it stays in grip once caught.
+    float after = 0;
+    for (int i = 0; i < 120; ++i) {
+      h.step();
+      after = std::max(after, rr_slip());
+    }
+    EXPECT_LT(after, 0.25f);
+  }
+}
+
+TEST_F(VehicleTest, StraightAndGentleTurnsAt60StayInGrip) {
+  for (float steer : {0.f, 0.15f, -0.3f, 0.4f}) {
+    SCOPED_TRACE(steer);
+    build();
+    get_up_to(60);
+    driver->steer = steer;
+    float peak = 0;
+    for (int i = 0; i < 300; ++i) {
+      h.step();
+      for (const eng::Wheel& w : car->wheels()) peak = std::max(peak, w.sideways_slip);
+    }
+    EXPECT_LT(peak, 0.25f);
+    EXPECT_NEAR(car->speed_kmh(), 60, 5);
+  }
+}
+
+TEST_F(VehicleTest, AThreeMetreRampAt80KeepsAllWheelsUpForFiftyFrames) {
+  build([](Scene& s) {
+    Object& ramp = s.create("Ramp");
+    ramp.set_tag("Road");
+    ramp.transform().set_position({0, 0, 150});
+    ramp.add_with<Collider>([](Collider& c) {
+      c.shape = ColliderShape::Mesh;
+      c.mesh = ramp_mesh(8, 3, 14);
+    });
+  });
+  driver->target_kmh = 80;
+  ASSERT_TRUE(h.run_until([&] { return car->transform().position().z > 140; }, 30));
+  EXPECT_NEAR(car->speed_kmh(), 80, 4);
+  const int flight = longest_flight(h, *car, 240);
+  EXPECT_GE(flight, 50);
+  // It lands on its wheels, still heading on.
+  h.run_seconds(2);
+  int grounded = 0;
+  for (const eng::Wheel& w : car->wheels()) grounded += w.grounded ? 1 : 0;
+  EXPECT_EQ(grounded, 4);
+  EXPECT_GT(car->transform().position().z, 200);
+}
+
+TEST_F(VehicleTest, HigherDragCoastsTheCarAShorterWay) {
+  float last = std::numeric_limits<float>::max();
+  for (float drag : {0.01f, 0.5f, 1.f, 1.5f}) {
+    SCOPED_TRACE(drag);
+    build();
+    get_up_to(50);
+    car->body()->set_linear_drag(drag);
+    driver->hold_speed = false;
+    driver->throttle = 0;
+    const float z0 = car->transform().position().z;
+    h.run_seconds(8);
+    const float coasted = car->transform().position().z - z0;
+    EXPECT_LT(coasted, last);
+    last = coasted;
+  }
+}
+
+TEST_F(VehicleTest, KinematicOnAndOffBringsTheDrivenCarToRest) {
+  build();
+  get_up_to(60);
+  driver->set_enabled(false);
+  car->set_controls(0, 0, false);
+  car->body()->set_kinematic(true);
+  car->body()->set_kinematic(false);
+  h.step(2);
+  EXPECT_LT(car->speed_kmh(), 1.f);
+  const Vec3 p = car->transform().position();
+  h.run_seconds(1);
+  EXPECT_LT(glm::distance(p, car->transform().position()), 0.05f);
+}
+
+TEST_F(VehicleTest, TheSameInputsGiveBitEqualRuns) {
+  auto run = [](std::vector<float>& out) {
+    test::Harness h;
+    Vehicle* car = nullptr;
+    h.load([&](Scene& s) {
+      Object& ground = s.create("Ground");
+      ground.transform().set_position({0, -0.5f, 0});
+      ground.add_with<Collider>([](Collider& c) { c.size = {4000, 1, 4000}; });
+      for (int i = 0; i < 6; ++i) {
+        Object& box = s.create("Crate");
+        box.transform().set_position({i * 3.f - 8, 0.5f, 60});
+        box.add<eng::RigidBody>().mass = 50;
+        box.add<Collider>();
+      }
+      Object& o = s.create("Car");
+      o.transform().set_position({0, 0.8f, 0});
+      car = &o.add_with<Vehicle>([](Vehicle& v) { v.player_controlled = false; });
+    });
+    for (int frame = 0; frame < 20 * 60; ++frame) {
+      const float t = frame / 60.f;
+      car->set_controls(t < 12 ? 1.f : -0.5f, std::sin(t * 0.9f), std::fmod(t, 5.f) > 4.f);
+      h.step();
+    }
+    for (Object* o : h.scene().roots()) {
+      const Vec3 p = o->transform().position();
+      const eng::Quat q = o->transform().rotation();
+      out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+  };
+  std::vector<float> a, b;
+  run(a);
+  run(b);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+  // The run did something: the car left the start.
+  EXPECT_GT(std::fabs(a[a.size() - 7]) + std::fabs(a[a.size() - 5]), 20.f);
+}
+
+TEST_F(VehicleTest, InputModesPickTheSteeringSource) {
+  build();
+  driver->set_enabled(false);
+  car->player_controlled = true;
+  struct Case {
+    int mode;
+    eng::TouchControls touch;
+    float sign;  // of the front wheels' steer after a while
+  };
+  const Case cases[] = {
+      {0, {.right = true}, 1},
+      {0, {.left = true, .wheel = 1, .tilt = 1}, -1},  // buttons mode ignores wheel and tilt
+      {1, {.right = true, .wheel = -1}, -1},
+      {2, {.left = true, .wheel = -1, .tilt = 0.8f}, 1},
+      {7, {.right = true, .wheel = 1, .tilt = -0.8f}, -1},  // no such mode: still tilt
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    car->set_input_mode(c.mode);
+    car->set_touch(c.touch);
+    h.step(30);
+    EXPECT_EQ(std::copysign(1.f, car->wheel(WheelPos::FrontLeft).steer_deg), c.sign);
+    EXPECT_GT(std::fabs(car->wheel(WheelPos::FrontLeft).steer_deg), 5.f);
+    EXPECT_EQ(car->wheel(WheelPos::RearLeft).steer_deg, 0.f);
+  }
+  EXPECT_EQ(car->input_mode(), eng::InputMode::Tilt);
+  // Keys and the gas pedal sum: W drives forward with no touch at all.
+  car->set_touch({});
+  h.input().press(eng::Key::W);
+  h.run_seconds(2);
+  EXPECT_GT(car->speed_kmh(), 15.f);
+  EXPECT_GT(glm::dot(car->body()->velocity(), car->transform().forward()), 0.f);
+}
+
+TEST_F(VehicleTest, TheCarFeedsTriggersAndWallHits) {
+  struct Log : eng::Component {
+    std::vector<std::string> events;
+    void on_trigger_enter(Collider& o) override { events.push_back("enter:" + o.object().tag()); }
+    void on_trigger_exit(Collider& o) override { events.push_back("exit:" + o.object().tag()); }
+    void on_collision_enter(const eng::Collision& c) override {
+      if (c.other->object().tag() == "Road") return;
+      events.push_back("hit:" + c.other->object().tag());
+      // The driver lifts off after the crash, as a player would.
+      object().get<Driver>()->set_enabled(false);
+      object().get<Vehicle>()->set_controls(0, 0, false);
+    }
+  };
+  Log* log = nullptr;
+  build([&](Scene& s) {
+    Object& zone = s.create("Zone");
+    zone.set_tag("ShockMission");
+    zone.transform().set_position({0, 1, 40});
+    zone.add_with<Collider>([](Collider& c) {
+      c.size = {10, 3, 10};
+      c.is_trigger = true;
+    });
+    Object& wall = s.create("Wall");
+    wall.set_tag("Wall");
+    wall.transform().set_position({0, 1, 90});
+    wall.add_with<Collider>([](Collider& c) { c.size = {20, 3, 1}; });
+    Object& volume = s.create("Volume", s.find("Car"));
+    volume.set_tag("Player");
+    volume.add_with<Collider>([](Collider& c) {
+      c.size = {2, 1.2f, 4.4f};
+      c.is_trigger = true;
+    });
+  });
+  log = &car->object().add<Log>();
+  driver->target_kmh = 40;
+  h.run_seconds(12);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"enter:ShockMission", "exit:ShockMission", "hit:Wall"}));
+}
+
+TEST_F(VehicleTest, TheFollowCameraSettlesBehindItsTarget) {
+  eng::FollowCamera* cam = nullptr;
+  build([&](Scene& s) { cam = &s.create("Camera").add<eng::FollowCamera>(); });
+  cam->set_target(&car->object());
+  driver->target_kmh = 30;
+  driver->steer = 0.3f;
+  h.run_seconds(3);
+  driver->target_kmh = 0;
+  driver->steer = 0;
+  h.run_seconds(4);
+  const eng::Transform& t = car->transform();
+  Vec3 back = -t.forward();
+  back.y = 0;
+  const Vec3 expected = t.position() + glm::normalize(back) * cam->distance + Vec3(0, cam->height, 0);
+  EXPECT_LT(glm::distance(cam->transform().position(), expected), 0.3f);
+  EXPECT_NE(cam->object().get<eng::Camera>(), nullptr);
+  // Pointed elsewhere and snapped, it sits at the new target's resting place.
+  Object& other = h.scene().create("Other");
+  other.transform().set_position({100, 0, 100});
+  cam->set_target(&other);
+  cam->snap();
+  EXPECT_LT(glm::distance(cam->transform().position(), Vec3(100, cam->height, 100 - cam->distance)), 1e-3f);
+  other.destroy();
+  h.step(2);  // an emptied target leaves the camera where it was
+  EXPECT_FALSE(cam->target);
+}
+
+}  // namespace
