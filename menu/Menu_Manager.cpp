@@ -50,7 +50,21 @@ void Menu_Manager::set_reward_panel(eng::Ref<eng::Button> btnReward, eng::Ref<en
   CommentText = commentText;
 }
 
+void Menu_Manager::ReportShortArrays() {
+  // A scene built with too few entries would otherwise fail silently in the garage.
+  auto check = [this](const char* field, std::size_t size, std::int32_t needed) {
+    if (size < static_cast<std::size_t>(needed))
+      log(std::string("Menu_Manager: ") + field + " holds " + std::to_string(size) + " entries; " +
+          std::to_string(needed) + " are needed");
+  };
+  check("AllCars", AllCars.size(), kVehicleCount);
+  check("CarNeonLightsPng", CarNeonLightsPng.size(), kVehicleCount);
+  check("CarPrice", CarPrice.size(), kVehicleCount);
+  check("ModesBtn", ModesBtn.size(), kModeCount);
+}
+
 void Menu_Manager::on_start() {
+  ReportShortArrays();
   RequestBanner("TopRight");
   game().clock().set_time_scale(1);
   auto& store = game().store();

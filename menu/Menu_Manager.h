@@ -113,6 +113,7 @@ class Menu_Manager : public eng::Component {
   // Shows the loading panel, waits 5 game seconds, loads "Gameplay".
   eng::Sequence LoadNextScene();
 
+  void ReportShortArrays();
   void HighlightMode();
   void ShowSelectedCar();
   void ApplyLevelState(eng::Object& button, LevelState state);

@@ -628,6 +628,24 @@ TEST_F(MenuTest, SelectingALevelStoresLogsAndHandsOver) {
   EXPECT_NEAR(h.game().clock().real_time() - chosen, 5.0, 2 * h.step_seconds());
 }
 
+TEST_F(MenuTest, AShowroomWithTooFewEntriesIsReportedAndBrowsesWithoutThem) {
+  h.game().load_scene_now(1);
+  menu().AllCars.resize(3);
+  menu().CarPrice.resize(3);
+  h.step();
+  EXPECT_EQ(h.logs(), (std::vector<std::string>{"Menu_Manager: AllCars holds 3 entries; 15 are needed",
+                                                "Menu_Manager: CarPrice holds 3 entries; 15 are needed"}));
+  browse(5);
+  EXPECT_EQ(menu().car_no(), 5);
+  for (int c = 0; c < 3; ++c) EXPECT_FALSE(shown("Car" + std::to_string(c)));
+  store().set(keys::TotalCoins, 5000);
+  h.clear_logs();
+  menu().BuyThisCar();
+  EXPECT_EQ(h.logs(), std::vector<std::string>{"Vehicle 5 has no price; it cannot be bought"});
+  EXPECT_EQ(store().get(keys::TotalCoins), 5000);
+  EXPECT_EQ(store().get(keys::Car(5)), 0);
+}
+
 // ---- Stored values outside their arrays ------------------------------------------------
 
 TEST_F(MenuTest, AStoredModeWithoutAButtonHighlightsNoneAndIsKept) {
