@@ -82,12 +82,14 @@ void GameController::placeVehicle(const eng::Ref<eng::Object>& spot) {
   if (!car || !spot) return;
   const eng::Vec3 position = spot->transform().position();
   const eng::Quat rotation = spot->transform().rotation();
+  // The body owns the pose while it is simulated: move it with the object, or the next
+  // step puts the car back where it was.
+  if (eng::RigidBody* body = car->get<eng::RigidBody>()) {
+    body->teleport(position, rotation);
+    return;
+  }
   car->transform().set_position(position);
   car->transform().set_rotation(rotation);
-  // The body owns the pose while it is simulated: move it too, or the next step puts the
-  // car back where it was.
-  if (eng::RigidBody* body = car->get<eng::RigidBody>(); body && body->is_active_and_enabled())
-    body->teleport(position, rotation);
 }
 
 void GameController::spawnAtRandomSpot() {
