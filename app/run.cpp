@@ -5,9 +5,12 @@
 #include <iostream>
 #include <memory>
 
+#include "app/log_files.h"
+#include "app/window_run.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/input/script.h"
+#include "engine/platform/data_dir.h"
 #include "engine/platform/services.h"
 #include "engine/store/open_store.h"
 #include "engine/store/store.h"
@@ -67,11 +70,19 @@ int run(const Parsed& parsed) {
     }
     game.log().add_sink([&log_file](std::string_view line) { log_file << line << '\n' << std::flush; });
   }
+  // Window runtime: every run also logs to a file of its own in the state directory.
+  std::ofstream run_log;
+  if (const eng::UserDir state = eng::state_dir(); state.ok()) {
+    std::string error;
+    if (open_run_log(state.path, run_log, error).empty())
+      std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
+    else
+      game.log().add_sink([&run_log](std::string_view line) { run_log << line << '\n' << std::flush; });
+  }
   content::add_scenes(game);
 
-  const eng::Nanos step = eng::to_nanos(opt.step);
-  if (script)
-    game.poll_input = [&](eng::Game& g) { script->apply(g, g.clock().real_ns() + step); };
+  ScriptPoll script_poll;
+  if (script) script_poll = [&](eng::Game& g, eng::Nanos delta) { script->apply(g, g.clock().real_ns() + delta); };
 
   int first = 0;
   if (!opt.scene.empty()) {
@@ -83,8 +94,9 @@ int run(const Parsed& parsed) {
   }
   try {
     game.load_scene_now(first);
-    const eng::Nanos limit = opt.seconds ? eng::to_nanos(*opt.seconds) : -1;
-    while (!game.quit_requested() && (limit < 0 || game.clock().real_ns() < limit)) game.frame(step);
+    // Window, headless, or headless because no window can open: window_run.h.
+    const int frames_status = run_frames(game, opt, script_poll);
+    if (frames_status != 0) return frames_status;
   } catch (const content::DataError& e) {
     std::fprintf(stderr, "drift-missions: %s\n", e.what());
     return 2;

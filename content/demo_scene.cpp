@@ -6,13 +6,13 @@
 
 #include "content/map_builder.h"
 #include "content/road.h"
-#include "content/ui_kit.h"
 #include "content/vehicles.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 
 namespace content {
@@ -50,6 +50,25 @@ class DemoCarSounds : public eng::Component {
     if (!sliding && skid->is_playing()) skid->stop();
   }
 };
+
+// A HUD rectangle anchored at the bottom left of the canvas: centre and size in reference pixels.
+eng::Object& hud_box(eng::Object& parent, const std::string& name, eng::Vec2 centre, eng::Vec2 size) {
+  auto& o = parent.scene().create(name, &parent);
+  auto& r = o.add<eng::RectTransform>();
+  r.anchor_min = r.anchor_max = {0, 0};
+  r.anchored_position = centre;
+  r.size = size;
+  return o;
+}
+
+eng::Text& hud_label(eng::Object& parent, const std::string& name, eng::Vec2 centre, eng::Vec2 size,
+                     const std::string& text, float font_size, eng::Color color) {
+  auto& t = hud_box(parent, name, centre, size).add<eng::Text>();
+  t.set_text(text);
+  t.set_font_size(font_size);
+  t.set_color(color);
+  return t;
+}
 
 // Says when something drives through the zone.
 class DemoZone : public eng::Component {
@@ -139,10 +158,13 @@ void build_demo_scene(eng::Scene& scene) {
   auto& follow = cam.add<eng::FollowCamera>();
   follow.set_target(&car);
 
-  auto& hud = ui::canvas(scene, "HUD");
-  ui::image(hud, "Speed Panel", {1140, 60, 220, 80}, {0.05f, 0.07f, 0.1f, 0.7f});
-  auto& speed = ui::label(hud, "Speed", {1140, 60, 220, 80}, "0 km/h", 40);
-  ui::label(hud, "Help", {640, 690, 900, 40}, "Arrows/WASD or a gamepad to drive, Space for the handbrake", 22,
+  auto& hud = scene.create("HUD");
+  hud.add<eng::Canvas>();
+  auto& panel = hud_box(hud, "Speed Panel", {1140, 60}, {220, 80}).add<eng::Image>();
+  panel.sprite = "rounded";
+  panel.color = {0.05f, 0.07f, 0.1f, 0.7f};
+  auto& speed = hud_label(hud, "Speed", {1140, 60}, {220, 80}, "0 km/h", 40, eng::kWhite);
+  hud_label(hud, "Help", {640, 690}, {1000, 40}, "Arrows/WASD or a gamepad to drive, Space for the handbrake", 22,
             {1, 1, 1, 0.85f});
   auto& label_updater = hud.add<DemoSpeedLabel>();
   label_updater.car = vehicle;

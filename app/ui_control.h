@@ -1,0 +1,44 @@
+#pragma once
+// The controls of the 2D layer as a player reaches them: pointer presses on buttons (hit-
+// tested topmost first, clicked on release over the same button), the keyboard/gamepad
+// focus moving between buttons, and the full-screen ad's close control, which takes every
+// press while an ad is on screen.
+#include <vector>
+
+#include "engine/core/game.h"
+#include "engine/input/sdl_input.h"
+#include "engine/render/ui_batch.h"
+
+namespace app {
+
+class UiControl {
+ public:
+  // Enabled buttons on active objects with a rectangle under an active canvas, in draw
+  // order (the last one is drawn on top).
+  static std::vector<eng::Button*> reachable_buttons(eng::Scene& scene);
+
+  // A press at window pixels; true when it landed on a control (or the ad took it), so it
+  // is not the start of an on-screen wheel drag.
+  bool pointer_down(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view);
+  void pointer_up(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view);
+  // A menu command from the keys or a gamepad.
+  void command(eng::Game& game, eng::UiCommand command);
+
+  // Whether arrows and Enter steer the focus: not while the player drives.
+  static bool menu_navigation(eng::Game& game);
+
+  // For drawing: the button held under the pointer and the focus (shown once the keys or a
+  // gamepad have been used, hidden again by the pointer).
+  eng::UiState state(eng::Game& game);
+  const eng::Button* focused() const { return focus_.get(); }
+
+ private:
+  eng::Button* hit(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view) const;
+  void move_focus(eng::Game& game, eng::UiCommand direction);
+
+  eng::Ref<eng::Button> pressed_;
+  eng::Ref<eng::Button> focus_;
+  bool show_focus_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,234 @@
+#include "app/window_run.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/ui_control.h"
+#include "engine/audio/sdl_mixer.h"
+#include "engine/input/sdl_input.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/vehicle/vehicle.h"
+
+namespace app {
+namespace {
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// The screenshot of --screenshot: drawn, read back before the swap, written, then the run
+// ends. A file that cannot be written ends the run with status 1.
+struct Screenshot {
+  std::string path;
+  double at = 0;
+  bool taken = false;
+  bool due(const eng::Game& game) const { return !path.empty() && !taken && game.clock().real_time() >= at; }
+  void take(eng::Game& game, const eng::Renderer& renderer, int w, int h) {
+    taken = true;
+    std::string error;
+    if (eng::write_png(path, renderer.read_pixels(w, h), error)) {
+      game.log().line("Screenshot written to " + path);
+      game.request_quit(0);
+    } else {
+      std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
+      game.request_quit(1);
+    }
+  }
+};
+
+std::optional<eng::DriveMode> player_drive_mode(eng::Game& game) {
+  if (!game.has_scene()) return std::nullopt;
+  for (const eng::Vehicle* v : game.scene().find_all<eng::Vehicle>())
+    if (v->player_controlled) return static_cast<eng::DriveMode>(static_cast<int>(v->input_mode()));
+  return std::nullopt;
+}
+
+bool in_mission(eng::Game& game) {
+  return game.has_scene() && game.scene().find("PGame") != nullptr && game.clock().time_scale() > 0.5f;
+}
+
+int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, bool paced) {
+  const eng::Nanos step = eng::to_nanos(opt.step);
+  if (script) game.poll_input = [&script, step](eng::Game& g) { script(g, step); };
+  const eng::Nanos limit = opt.seconds ? eng::to_nanos(*opt.seconds) : -1;
+
+  // Screenshots headless are drawn off-screen: SDL's EGL "offscreen" driver with Mesa needs
+  // no display server at all.
+  Screenshot shot{opt.screenshot, opt.screenshot_at};
+  std::unique_ptr<eng::Window> window;
+  std::unique_ptr<eng::Renderer> renderer;
+  if (!shot.path.empty()) {
+    if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .resizable = false,
+                                .hidden = true, .vsync = false},
+                               error);
+    if (window) renderer = eng::Renderer::create(error);
+    if (!renderer) {
+      std::fprintf(stderr, "drift-missions: cannot render the screenshot: %s\n", error.c_str());
+      return 1;
+    }
+    game.gui().set_screen_size(window->width(), window->height());
+    game.render = [&](eng::Game& g) {
+      if (!shot.due(g)) return;
+      renderer->draw(g, window->width(), window->height());
+      shot.take(g, *renderer, window->width(), window->height());
+    };
+  }
+  auto next = std::chrono::steady_clock::now();
+  while (!game.quit_requested() && (limit < 0 || game.clock().real_ns() < limit)) {
+    game.frame(step);
+    if (paced) {
+      next += std::chrono::nanoseconds(step);
+      std::this_thread::sleep_until(next);
+    }
+  }
+  game.render = nullptr;
+  game.poll_input = nullptr;
+  return game.exit_status();
+}
+
+class WindowRun {
+ public:
+  WindowRun(eng::Game& game, const eng::LaunchOptions& opt, std::unique_ptr<eng::Window> window,
+            std::unique_ptr<eng::Renderer> renderer)
+      : game_(game), opt_(opt), window_(std::move(window)), renderer_(std::move(renderer)),
+        shot_{opt.screenshot, opt.screenshot_at} {}
+
+  int run(const ScriptPoll& script) {
+    game_.log().line("Window " + std::to_string(window_->width()) + "x" + std::to_string(window_->height()) +
+                     ", OpenGL renderer " + window_->renderer_name());
+    open_audio();
+    game_.poll_input = [this, script](eng::Game& g) {
+      poll();
+      if (script) script(g, g.clock().real_delta_ns());
+    };
+    game_.render = [this](eng::Game& g) { draw(g); };
+    const eng::Nanos limit = opt_.seconds ? eng::to_nanos(*opt_.seconds) : -1;
+    auto last = std::chrono::steady_clock::now();
+    while (!game_.quit_requested() && (limit < 0 || game_.clock().real_ns() < limit)) {
+      const auto now = std::chrono::steady_clock::now();
+      // A stall (a dragged window, a debugger) counts as a tenth of a second, not a leap.
+      const auto dt = std::min<std::chrono::nanoseconds>(now - last, std::chrono::milliseconds(100));
+      last = now;
+      game_.frame(dt.count());
+    }
+    game_.poll_input = nullptr;
+    game_.render = nullptr;
+    // The sources of the last scene are gone with it; the null mixer outlives the device.
+    game_.audio().set_mixer(nullptr);
+    return game_.exit_status();
+  }
+
+ private:
+  void open_audio() {
+    std::string error;
+    if (auto mixer = eng::SdlMixer::open(error)) {
+      mixer->on_missing_clip = [this](std::string_view line) { game_.log().line(line); };
+      game_.audio().set_mixer(std::move(mixer));
+    } else {
+      game_.log().line("Sound off: " + error);
+    }
+  }
+
+  eng::UiViewport viewport() const {
+    return {static_cast<float>(window_->width()), static_cast<float>(window_->height())};
+  }
+
+  void poll() {
+    eng::Input& input = game_.input();
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_->sdl(), &ww, &wh);
+    devices_.set_pixel_scale(static_cast<float>(window_->width()) / static_cast<float>(std::max(ww, 1)),
+                             static_cast<float>(window_->height()) / static_cast<float>(std::max(wh, 1)));
+    devices_.set_drawable_size(window_->width(), window_->height());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) game_.request_quit(0);
+      if (e.type == SDL_WINDOWEVENT) window_event(e);
+      if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) window_->set_fullscreen(!window_->fullscreen());
+      devices_.handle(e, input);
+    }
+    if (auto mode = player_drive_mode(game_)) devices_.set_drive_mode(*mode);
+    const eng::UiViewport view = viewport();
+    for (const eng::PointerAction& a : devices_.take_pointer()) {
+      switch (a.kind) {
+        case eng::PointerAction::Kind::Down:
+          if (!ui_.pointer_down(game_, a.position, view)) devices_.begin_wheel_drag(a.position, view.width);
+          break;
+        case eng::PointerAction::Kind::Move: devices_.move_wheel_drag(a.position); break;
+        case eng::PointerAction::Kind::Up:
+          devices_.end_wheel_drag();
+          ui_.pointer_up(game_, a.position, view);
+          break;
+      }
+    }
+    for (eng::UiCommand c : devices_.take_commands()) ui_.command(game_, c);
+    devices_.finish_frame(input);
+    game_.gui().set_screen_size(window_->width(), window_->height());
+  }
+
+  void window_event(const SDL_Event& e) {
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        // Leaving the window mid-mission pauses it, as a phone call would.
+        if (in_mission(game_)) eng::click(game_.scene(), "PGame");
+        game_.input().release_all();  // keys let go elsewhere never come back up here
+        break;
+      case SDL_WINDOWEVENT_CLOSE: game_.request_quit(0); break;
+      default: break;
+    }
+  }
+
+  void draw(eng::Game& g) {
+    const int w = window_->width(), h = window_->height();
+    renderer_->draw(g, w, h, ui_.state(g));
+    if (shot_.due(g)) shot_.take(g, *renderer_, w, h);
+    window_->swap();
+  }
+
+  eng::Game& game_;
+  const eng::LaunchOptions& opt_;
+  std::unique_ptr<eng::Window> window_;
+  std::unique_ptr<eng::Renderer> renderer_;
+  eng::SdlInput devices_;
+  UiControl ui_;
+  Screenshot shot_;
+};
+
+}  // namespace
+
+std::string missing_display_reason() {
+  if (env_set("SDL_VIDEODRIVER")) return {};
+  if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return {};
+  return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+}
+
+int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script) {
+  if (opt.headless) return run_headless(game, opt, script, false);
+  std::string reason = missing_display_reason();
+  std::unique_ptr<eng::Window> window;
+  std::unique_ptr<eng::Renderer> renderer;
+  if (reason.empty()) {
+    window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .fullscreen = opt.fullscreen},
+                               reason);
+    if (window) renderer = eng::Renderer::create(reason);
+  }
+  if (!renderer) {
+    renderer.reset();
+    window.reset();
+    std::fprintf(stderr, "drift-missions: %s; running the headless demo instead\n", reason.c_str());
+    return run_headless(game, opt, script, true);
+  }
+  return WindowRun(game, opt, std::move(window), std::move(renderer)).run(script);
+}
+
+}  // namespace app

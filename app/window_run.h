@@ -1,0 +1,26 @@
+#pragma once
+// How the frames of a run are driven: in a window (SDL2 + OpenGL, real time, sound, every
+// input device), or headless (fixed step, no device), with a screenshot rendered off-screen
+// when one is asked for. With no display the window run says so in one line and runs
+// headless instead.
+#include <functional>
+#include <string>
+
+#include "engine/core/game.h"
+#include "engine/platform/launch_options.h"
+
+namespace app {
+
+// Script input, called in the input step after the devices, with the real time the frame
+// about to run will add (the fixed step headless, the last frame's length in a window).
+using ScriptPoll = std::function<void(eng::Game&, eng::Nanos frame_delta)>;
+
+// Why a window cannot be opened here, or empty when one might: no DISPLAY and no
+// WAYLAND_DISPLAY (unless SDL_VIDEODRIVER names a driver that needs neither).
+std::string missing_display_reason();
+
+// Runs frames until the game quits, the --seconds limit or the screenshot; returns the exit
+// status. Runs headless when options.headless or when no window can be opened.
+int run_frames(eng::Game& game, const eng::LaunchOptions& options, const ScriptPoll& script);
+
+}  // namespace app
