@@ -33,9 +33,12 @@ void AdmobRewardBasedVideo::OnclickBackBtn() {
 void AdmobRewardBasedVideo::RequestRewardAd() {
   // The previous ad is dropped; its handlers were detached when it closed.
   adReward = eng::RewardedAd::create(game(), idReward);
-  loadedHandler = adReward->on_loaded.add([this](eng::RewardedAd& s, const eng::AdEventArgs& a) { HandleOnRewardedAdLoaded(s, a); });
-  rewardHandler = adReward->on_user_earned_reward.add([this](eng::RewardedAd& s, const eng::Reward& r) { HandleOnAdRewarded(s, r); });
-  closedHandler = adReward->on_closed.add([this](eng::RewardedAd& s, const eng::AdEventArgs& a) { HandleOnRewardedAdClosed(s, a); });
+  loadedHandler = adReward->on_loaded.add(
+      [this](eng::RewardedAd& s, const eng::AdEventArgs& a) { HandleOnRewardedAdLoaded(s, a); });
+  rewardHandler = adReward->on_user_earned_reward.add(
+      [this](eng::RewardedAd& s, const eng::Reward& r) { HandleOnAdRewarded(s, r); });
+  closedHandler = adReward->on_closed.add(
+      [this](eng::RewardedAd& s, const eng::AdEventArgs& a) { HandleOnRewardedAdClosed(s, a); });
   adReward->load(eng::AdRequest{});
 }
 
@@ -43,7 +46,8 @@ void AdmobRewardBasedVideo::ShowRewardAd() {
   if (adReward && adReward->is_loaded()) adReward->show();
 }
 
-void AdmobRewardBasedVideo::HandleOnRewardedAdLoaded(eng::RewardedAd& /*sender*/, const eng::AdEventArgs& /*args*/) {
+void AdmobRewardBasedVideo::HandleOnRewardedAdLoaded(eng::RewardedAd& /*sender*/,
+                                                     const eng::AdEventArgs& /*args*/) {
   log("Reward Reward AD Loaded");
   ShowRewardAd();
 }
@@ -53,7 +57,8 @@ void AdmobRewardBasedVideo::HandleOnAdRewarded(eng::RewardedAd& /*sender*/, cons
   OnUserEarnedRewardEvent.raise();
 }
 
-void AdmobRewardBasedVideo::HandleOnRewardedAdClosed(eng::RewardedAd& /*sender*/, const eng::AdEventArgs& /*args*/) {
+void AdmobRewardBasedVideo::HandleOnRewardedAdClosed(eng::RewardedAd& /*sender*/,
+                                                     const eng::AdEventArgs& /*args*/) {
   BtnReward->interactable = true;
   CommentText->set_text(HeadingText);
   log("Reward AD Close");

@@ -86,8 +86,10 @@ void AdsScript::ShowBanner(std::string bannerName) {
 bool AdsScript::CheckInternet() {
   switch (eng::application(game()).reachability()) {
     case eng::Reachability::ViaCarrierDataNetwork:
-    case eng::Reachability::ViaLocalAreaNetwork: return true;
-    case eng::Reachability::NotReachable: return false;
+    case eng::Reachability::ViaLocalAreaNetwork:
+      return true;
+    case eng::Reachability::NotReachable:
+      return false;
   }
   return false;
 }
@@ -171,11 +173,13 @@ void AdsScript::on_ad_loaded(const std::string& placement) {
   eng::secondary_ads(game()).show(placement, this, this);
 }
 
-void AdsScript::on_ad_load_failed(const std::string& placement, eng::LoadError error, const std::string& message) {
+void AdsScript::on_ad_load_failed(const std::string& placement, eng::LoadError error,
+                                  const std::string& message) {
   log("Error showing Ad Unit " + placement + ": " + eng::error_name(error) + " - " + message);
 }
 
-void AdsScript::on_show_failure(const std::string& /*placement*/, eng::ShowError /*error*/, const std::string& /*message*/) {
+void AdsScript::on_show_failure(const std::string& /*placement*/, eng::ShowError /*error*/,
+                                const std::string& /*message*/) {
   log("OnVantorAdsShowFailure");
 }
 

@@ -34,8 +34,8 @@ class AdsScript : public eng::Component,
   std::string BannerAD_ID;
   std::string BannerAD_ID2;
   std::string Interstitial_ID;
-  std::string RewardedAds_ID;  // reserved; the rewarded panel carries its own unit
-  std::string Vantor_AD_ID;    // the secondary network's game identifier
+  std::string RewardedAds_ID;           // reserved; the rewarded panel carries its own unit
+  std::string Vantor_AD_ID;             // the secondary network's game identifier
   static eng::Ref<AdsScript> adScript;  // reserved
   bool HasRewarded = false;             // reserved
   static bool isAd;                     // reserved
@@ -88,8 +88,10 @@ class AdsScript : public eng::Component,
   void on_initialization_complete() override;
   void on_initialization_failed(eng::InitializationError error, const std::string& message) override;
   void on_ad_loaded(const std::string& placement) override;
-  void on_ad_load_failed(const std::string& placement, eng::LoadError error, const std::string& message) override;
-  void on_show_failure(const std::string& placement, eng::ShowError error, const std::string& message) override;
+  void on_ad_load_failed(const std::string& placement, eng::LoadError error,
+                         const std::string& message) override;
+  void on_show_failure(const std::string& placement, eng::ShowError error,
+                       const std::string& message) override;
   void on_show_start(const std::string& placement) override;
   void on_show_click(const std::string& placement) override;
   void on_show_complete(const std::string& placement, eng::ShowCompletionState state) override;

@@ -18,13 +18,20 @@ ScreenRect banner_rect(const AdSize& size, AdPosition position, float width, flo
   const float left = 0, centre = (width - w) / 2, right = width - w;
   const float top = 0, middle = (height - h) / 2, bottom = height - h;
   switch (position) {
-    case AdPosition::Top: return {centre, top, w, h};
-    case AdPosition::Bottom: return {centre, bottom, w, h};
-    case AdPosition::TopLeft: return {left, top, w, h};
-    case AdPosition::TopRight: return {right, top, w, h};
-    case AdPosition::BottomLeft: return {left, bottom, w, h};
-    case AdPosition::BottomRight: return {right, bottom, w, h};
-    case AdPosition::Center: return {centre, middle, w, h};
+    case AdPosition::Top:
+      return {centre, top, w, h};
+    case AdPosition::Bottom:
+      return {centre, bottom, w, h};
+    case AdPosition::TopLeft:
+      return {left, top, w, h};
+    case AdPosition::TopRight:
+      return {right, top, w, h};
+    case AdPosition::BottomLeft:
+      return {left, bottom, w, h};
+    case AdPosition::BottomRight:
+      return {right, bottom, w, h};
+    case AdPosition::Center:
+      return {centre, middle, w, h};
   }
   return {centre, top, w, h};
 }
@@ -34,7 +41,8 @@ AdOverlay::~AdOverlay() = default;
 bool AdOverlay::show(ShownAd ad, Handlers handlers, std::shared_ptr<void> keep_alive) {
   if (current_) return false;
   ad.shown_at = game_->clock().real_time();
-  current_ = std::make_unique<Current>(Current{std::move(ad), std::move(handlers), std::move(keep_alive), next_serial_++});
+  current_ = std::make_unique<Current>(
+      Current{std::move(ad), std::move(handlers), std::move(keep_alive), next_serial_++});
   ++shown_count_;
   make_close_object();
   watch(current_->serial);

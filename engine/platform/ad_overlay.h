@@ -23,11 +23,11 @@ inline constexpr const char* kTestAdTitle = "Test ad";
 enum class FullScreenFormat { Interstitial, Rewarded };
 
 struct ShownAd {
-  std::string network;   // "primary" or "secondary"
-  std::string unit;      // ad unit identifier or placement name
+  std::string network;  // "primary" or "secondary"
+  std::string unit;     // ad unit identifier or placement name
   FullScreenFormat format = FullScreenFormat::Interstitial;
   std::string title = kTestAdTitle;
-  double shown_at = 0;   // real seconds since start
+  double shown_at = 0;  // real seconds since start
   // Rewarded formats: real seconds of watching that earn the reward / complete the video.
   double video_seconds = 0;
   bool reward_earned = false;
@@ -40,14 +40,15 @@ struct ScreenRect {
 // Where a banner of that size and position sits on a screen of width x height pixels, at
 // dp_scale pixels per density-independent pixel. The smart banner spans the width; its
 // height is 32, 50 or 90 dp by the screen's height in dp (<= 400, <= 720, above).
-ScreenRect banner_rect(const AdSize& size, AdPosition position, float width, float height, float dp_scale = 1);
+ScreenRect banner_rect(const AdSize& size, AdPosition position, float width, float height,
+                       float dp_scale = 1);
 
 class AdOverlay : public Service {
  public:
   struct Handlers {
-    std::function<void()> on_reward;             // the video was watched long enough
+    std::function<void()> on_reward;               // the video was watched long enough
     std::function<void(bool completed)> on_close;  // completed: watched to the end
-    std::function<void()> on_click;              // the viewer pressed the ad itself
+    std::function<void()> on_click;                // the viewer pressed the ad itself
   };
 
   explicit AdOverlay(Game& game) : game_(&game) {}

@@ -15,9 +15,12 @@ namespace eng {
 
 const char* reachability_name(Reachability r) {
   switch (r) {
-    case Reachability::NotReachable: return "NotReachable";
-    case Reachability::ViaCarrierDataNetwork: return "ViaCarrierDataNetwork";
-    case Reachability::ViaLocalAreaNetwork: return "ViaLocalAreaNetwork";
+    case Reachability::NotReachable:
+      return "NotReachable";
+    case Reachability::ViaCarrierDataNetwork:
+      return "ViaCarrierDataNetwork";
+    case Reachability::ViaLocalAreaNetwork:
+      return "ViaLocalAreaNetwork";
   }
   return "NotReachable";
 }
@@ -56,7 +59,8 @@ Reachability parse_route_table(std::string_view text) {
     std::string iface, dest, gateway, flags_s, refcnt, use, metric_s, mask;
     if (!(row >> iface >> dest >> gateway >> flags_s >> refcnt >> use >> metric_s >> mask)) continue;
     unsigned long dest_v = 0, mask_v = 0, flags = 0;
-    if (!parse_hex(dest, dest_v) || !parse_hex(mask, mask_v) || !parse_hex(flags_s, flags)) continue;  // header, junk
+    if (!parse_hex(dest, dest_v) || !parse_hex(mask, mask_v) || !parse_hex(flags_s, flags))
+      continue;  // header, junk
     char* end = nullptr;
     const long metric = std::strtol(metric_s.c_str(), &end, 10);
     if (!end || *end != '\0') continue;

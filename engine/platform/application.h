@@ -13,9 +13,9 @@
 namespace eng {
 
 enum class Reachability {
-  NotReachable,             // no default route
-  ViaCarrierDataNetwork,    // default route over a cellular interface (wwan*, rmnet*)
-  ViaLocalAreaNetwork,      // default route over Wi-Fi (wl*) or any wired interface
+  NotReachable,           // no default route
+  ViaCarrierDataNetwork,  // default route over a cellular interface (wwan*, rmnet*)
+  ViaLocalAreaNetwork,    // default route over Wi-Fi (wl*) or any wired interface
 };
 
 const char* reachability_name(Reachability r);

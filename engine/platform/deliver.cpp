@@ -36,9 +36,8 @@ class DeliveryQueue : public Service {
     std::vector<Item> later;
     for (auto& item : pending_) (item.due <= now ? due : later).push_back(std::move(item));
     pending_ = std::move(later);
-    std::sort(due.begin(), due.end(), [](const Item& a, const Item& b) {
-      return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
+    std::sort(due.begin(), due.end(),
+              [](const Item& a, const Item& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     // A call may schedule more; those land in pending_ and wait for a later frame.
     for (auto& item : due) item.fn();
     if (!pending_.empty() && !pump_posted_) post_pump();

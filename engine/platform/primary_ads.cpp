@@ -24,23 +24,34 @@ std::string ad_size_name(const AdSize& size) {
 
 const char* ad_position_name(AdPosition position) {
   switch (position) {
-    case AdPosition::Top: return "Top";
-    case AdPosition::Bottom: return "Bottom";
-    case AdPosition::TopLeft: return "TopLeft";
-    case AdPosition::TopRight: return "TopRight";
-    case AdPosition::BottomLeft: return "BottomLeft";
-    case AdPosition::BottomRight: return "BottomRight";
-    case AdPosition::Center: return "Center";
+    case AdPosition::Top:
+      return "Top";
+    case AdPosition::Bottom:
+      return "Bottom";
+    case AdPosition::TopLeft:
+      return "TopLeft";
+    case AdPosition::TopRight:
+      return "TopRight";
+    case AdPosition::BottomLeft:
+      return "BottomLeft";
+    case AdPosition::BottomRight:
+      return "BottomRight";
+    case AdPosition::Center:
+      return "Center";
   }
   return "Top";
 }
 
 const char* ad_error_name(AdErrorCode code) {
   switch (code) {
-    case AdErrorCode::InternalError: return "InternalError";
-    case AdErrorCode::InvalidRequest: return "InvalidRequest";
-    case AdErrorCode::NetworkError: return "NetworkError";
-    case AdErrorCode::NoFill: return "NoFill";
+    case AdErrorCode::InternalError:
+      return "InternalError";
+    case AdErrorCode::InvalidRequest:
+      return "InvalidRequest";
+    case AdErrorCode::NetworkError:
+      return "NetworkError";
+    case AdErrorCode::NoFill:
+      return "NoFill";
   }
   return "InternalError";
 }
@@ -100,7 +111,8 @@ std::vector<std::shared_ptr<const BannerView>> PrimaryAdNetwork::visible_banners
 
 // ---- banners ----
 
-std::shared_ptr<BannerView> BannerView::create(Game& game, std::string ad_unit, AdSize size, AdPosition position) {
+std::shared_ptr<BannerView> BannerView::create(Game& game, std::string ad_unit, AdSize size,
+                                               AdPosition position) {
   PrimaryAdNetwork& net = primary_ads(game);
   std::shared_ptr<BannerView> b(new BannerView(net, std::move(ad_unit), size, position));
   b->self_ = b;
@@ -111,7 +123,11 @@ std::shared_ptr<BannerView> BannerView::create(Game& game, std::string ad_unit, 
 }
 
 BannerView::BannerView(PrimaryAdNetwork& network, std::string ad_unit, AdSize size, AdPosition position)
-    : network_(&network), ad_unit_(std::move(ad_unit)), size_(size), position_(position), serial_(network.next_serial_++) {}
+    : network_(&network),
+      ad_unit_(std::move(ad_unit)),
+      size_(size),
+      position_(position),
+      serial_(network.next_serial_++) {}
 
 BannerView::~BannerView() = default;
 
@@ -148,7 +164,8 @@ void FullScreenAdBase::load(const AdRequest& /*request*/) {
   network_->record(std::string(rewarded_ ? "rewarded" : "interstitial") + " load " + ad_unit_);
   std::weak_ptr<FullScreenAdBase> weak = shared_self();
   if (state_ == AdLoadState::Loading || state_ == AdLoadState::Shown) {
-    const char* why = state_ == AdLoadState::Loading ? "The ad is already loading" : "The ad has already been shown";
+    const char* why =
+        state_ == AdLoadState::Loading ? "The ad is already loading" : "The ad has already been shown";
     deliver_after(network_->game(), 0, [weak, why] {
       if (auto self = weak.lock()) self->raise_failed_to_load({AdErrorCode::InvalidRequest, why});
     });
@@ -205,7 +222,8 @@ std::shared_ptr<RewardedAd> RewardedAd::create(Game& game, std::string ad_unit) 
 }
 
 std::shared_ptr<RewardedInterstitialAd> RewardedInterstitialAd::create(Game& game, std::string ad_unit) {
-  std::shared_ptr<RewardedInterstitialAd> ad(new RewardedInterstitialAd(primary_ads(game), std::move(ad_unit)));
+  std::shared_ptr<RewardedInterstitialAd> ad(
+      new RewardedInterstitialAd(primary_ads(game), std::move(ad_unit)));
   return ad;
 }
 

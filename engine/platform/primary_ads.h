@@ -33,7 +33,7 @@ struct AdRequest {
 };
 
 struct AdSize {
-  int width = 320;   // density-independent pixels; ignored for the smart banner
+  int width = 320;  // density-independent pixels; ignored for the smart banner
   int height = 50;
   bool smart = false;  // full screen width, height chosen by the network
 
@@ -75,7 +75,9 @@ class AdEvent {
     handlers_.push_back({next_id_, std::move(handler)});
     return next_id_++;
   }
-  void remove(int id) { std::erase_if(handlers_, [id](const Entry& e) { return e.id == id; }); }
+  void remove(int id) {
+    std::erase_if(handlers_, [id](const Entry& e) { return e.id == id; });
+  }
   std::size_t size() const { return handlers_.size(); }
   void raise(Sender& sender, const Args& args) const {
     auto copy = handlers_;
@@ -105,7 +107,8 @@ enum class AdLoadState {
 class BannerView {
  public:
   // Creates a banner with the game's primary network (installed on first use).
-  static std::shared_ptr<BannerView> create(Game& game, std::string ad_unit, AdSize size, AdPosition position);
+  static std::shared_ptr<BannerView> create(Game& game, std::string ad_unit, AdSize size,
+                                            AdPosition position);
   ~BannerView();
 
   // Requests an ad; the banner appears once loaded unless hidden. A banner that has
@@ -190,7 +193,8 @@ class InterstitialAd : public FullScreenAdBase, public std::enable_shared_from_t
   AdEvent<InterstitialAd, AdEventArgs> on_closed;
 
  private:
-  InterstitialAd(PrimaryAdNetwork& network, std::string ad_unit) : FullScreenAdBase(network, std::move(ad_unit), false) {}
+  InterstitialAd(PrimaryAdNetwork& network, std::string ad_unit)
+      : FullScreenAdBase(network, std::move(ad_unit), false) {}
   void raise_loaded() override { on_loaded.raise(*this, {}); }
   void raise_failed_to_load(const AdErrorEventArgs& a) override { on_failed_to_load.raise(*this, a); }
   void raise_opening() override { on_opening.raise(*this, {}); }
@@ -213,7 +217,8 @@ class RewardedAd : public FullScreenAdBase, public std::enable_shared_from_this<
   AdEvent<RewardedAd, AdEventArgs> on_closed;
 
  protected:
-  RewardedAd(PrimaryAdNetwork& network, std::string ad_unit) : FullScreenAdBase(network, std::move(ad_unit), true) {}
+  RewardedAd(PrimaryAdNetwork& network, std::string ad_unit)
+      : FullScreenAdBase(network, std::move(ad_unit), true) {}
 
  private:
   void raise_loaded() override { on_loaded.raise(*this, {}); }
@@ -231,14 +236,15 @@ class RewardedInterstitialAd : public RewardedAd {
   static std::shared_ptr<RewardedInterstitialAd> create(Game& game, std::string ad_unit);
 
  private:
-  RewardedInterstitialAd(PrimaryAdNetwork& network, std::string ad_unit) : RewardedAd(network, std::move(ad_unit)) {}
+  RewardedInterstitialAd(PrimaryAdNetwork& network, std::string ad_unit)
+      : RewardedAd(network, std::move(ad_unit)) {}
 };
 
 // How the simulated networks answer. Set from the launch options; tests change it freely.
 struct AdSimulation {
-  bool fill = true;             // --ads fill|nofill
-  double latency = 1.0;         // --ad-latency: real seconds from a request to its answer
-  double video_seconds = 4.0;   // a rewarded video must be watched this long to earn the reward
+  bool fill = true;            // --ads fill|nofill
+  double latency = 1.0;        // --ad-latency: real seconds from a request to its answer
+  double video_seconds = 4.0;  // a rewarded video must be watched this long to earn the reward
 };
 
 class PrimaryAdNetwork : public Service {

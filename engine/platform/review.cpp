@@ -9,10 +9,14 @@ namespace eng {
 
 const char* review_error_name(ReviewErrorCode code) {
   switch (code) {
-    case ReviewErrorCode::NoError: return "NoError";
-    case ReviewErrorCode::ErrorRequestingFlow: return "ErrorRequestingFlow";
-    case ReviewErrorCode::ErrorLaunchingFlow: return "ErrorLaunchingFlow";
-    case ReviewErrorCode::StoreNotFound: return "StoreNotFound";
+    case ReviewErrorCode::NoError:
+      return "NoError";
+    case ReviewErrorCode::ErrorRequestingFlow:
+      return "ErrorRequestingFlow";
+    case ReviewErrorCode::ErrorLaunchingFlow:
+      return "ErrorLaunchingFlow";
+    case ReviewErrorCode::StoreNotFound:
+      return "StoreNotFound";
   }
   return "NoError";
 }
@@ -40,7 +44,8 @@ std::shared_ptr<const RequestFlowOperation> ReviewManager::request_review_flow()
   return op;
 }
 
-std::shared_ptr<const LaunchFlowOperation> ReviewManager::launch_review_flow(std::shared_ptr<const ReviewInfo> info) {
+std::shared_ptr<const LaunchFlowOperation> ReviewManager::launch_review_flow(
+    std::shared_ptr<const ReviewInfo> info) {
   auto op = std::make_shared<LaunchFlowOperation>();
   ReviewService* store = review_service(*game_);
   auto finish = [op](ReviewErrorCode code) {

@@ -11,42 +11,60 @@ namespace eng {
 
 const char* error_name(InitializationError e) {
   switch (e) {
-    case InitializationError::INTERNAL_ERROR: return "INTERNAL_ERROR";
-    case InitializationError::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
-    case InitializationError::AD_BLOCKER_DETECTED: return "AD_BLOCKER_DETECTED";
+    case InitializationError::INTERNAL_ERROR:
+      return "INTERNAL_ERROR";
+    case InitializationError::INVALID_ARGUMENT:
+      return "INVALID_ARGUMENT";
+    case InitializationError::AD_BLOCKER_DETECTED:
+      return "AD_BLOCKER_DETECTED";
   }
   return "INTERNAL_ERROR";
 }
 
 const char* error_name(LoadError e) {
   switch (e) {
-    case LoadError::INITIALIZE_FAILED: return "INITIALIZE_FAILED";
-    case LoadError::INTERNAL_ERROR: return "INTERNAL_ERROR";
-    case LoadError::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
-    case LoadError::NO_FILL: return "NO_FILL";
-    case LoadError::TIMEOUT: return "TIMEOUT";
+    case LoadError::INITIALIZE_FAILED:
+      return "INITIALIZE_FAILED";
+    case LoadError::INTERNAL_ERROR:
+      return "INTERNAL_ERROR";
+    case LoadError::INVALID_ARGUMENT:
+      return "INVALID_ARGUMENT";
+    case LoadError::NO_FILL:
+      return "NO_FILL";
+    case LoadError::TIMEOUT:
+      return "TIMEOUT";
   }
   return "INTERNAL_ERROR";
 }
 
 const char* error_name(ShowError e) {
   switch (e) {
-    case ShowError::NOT_INITIALIZED: return "NOT_INITIALIZED";
-    case ShowError::NOT_READY: return "NOT_READY";
-    case ShowError::VIDEO_PLAYER_ERROR: return "VIDEO_PLAYER_ERROR";
-    case ShowError::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
-    case ShowError::NO_CONNECTION: return "NO_CONNECTION";
-    case ShowError::ALREADY_SHOWING: return "ALREADY_SHOWING";
-    case ShowError::INTERNAL_ERROR: return "INTERNAL_ERROR";
+    case ShowError::NOT_INITIALIZED:
+      return "NOT_INITIALIZED";
+    case ShowError::NOT_READY:
+      return "NOT_READY";
+    case ShowError::VIDEO_PLAYER_ERROR:
+      return "VIDEO_PLAYER_ERROR";
+    case ShowError::INVALID_ARGUMENT:
+      return "INVALID_ARGUMENT";
+    case ShowError::NO_CONNECTION:
+      return "NO_CONNECTION";
+    case ShowError::ALREADY_SHOWING:
+      return "ALREADY_SHOWING";
+    case ShowError::INTERNAL_ERROR:
+      return "INTERNAL_ERROR";
   }
   return "INTERNAL_ERROR";
 }
 
 const char* state_name(ShowCompletionState s) {
   switch (s) {
-    case ShowCompletionState::COMPLETED: return "COMPLETED";
-    case ShowCompletionState::SKIPPED: return "SKIPPED";
-    case ShowCompletionState::UNKNOWN: return "UNKNOWN";
+    case ShowCompletionState::COMPLETED:
+      return "COMPLETED";
+    case ShowCompletionState::SKIPPED:
+      return "SKIPPED";
+    case ShowCompletionState::UNKNOWN:
+      return "UNKNOWN";
   }
   return "UNKNOWN";
 }
@@ -54,7 +72,8 @@ const char* state_name(ShowCompletionState s) {
 SecondaryAdNetwork::SecondaryAdNetwork(Game& game, AdSimulation sim) : simulation(sim), game_(&game) {}
 SecondaryAdNetwork::~SecondaryAdNetwork() = default;
 
-void SecondaryAdNetwork::initialize(std::string game_id, bool test_mode, InitializationListener* listener, const Lifetime* owner) {
+void SecondaryAdNetwork::initialize(std::string game_id, bool test_mode, InitializationListener* listener,
+                                    const Lifetime* owner) {
   calls_.push_back("initialize " + game_id + (test_mode ? " test" : ""));
   auto g = guard(listener, owner);
   if (state_ == State::Ready) {

@@ -22,7 +22,15 @@ namespace eng {
 // Value names below are the network's own, as its callbacks report them.
 enum class InitializationError { INTERNAL_ERROR, INVALID_ARGUMENT, AD_BLOCKER_DETECTED };
 enum class LoadError { INITIALIZE_FAILED, INTERNAL_ERROR, INVALID_ARGUMENT, NO_FILL, TIMEOUT };
-enum class ShowError { NOT_INITIALIZED, NOT_READY, VIDEO_PLAYER_ERROR, INVALID_ARGUMENT, NO_CONNECTION, ALREADY_SHOWING, INTERNAL_ERROR };
+enum class ShowError {
+  NOT_INITIALIZED,
+  NOT_READY,
+  VIDEO_PLAYER_ERROR,
+  INVALID_ARGUMENT,
+  NO_CONNECTION,
+  ALREADY_SHOWING,
+  INTERNAL_ERROR
+};
 // How a show ended: watched to the end, closed early, or not determinable.
 enum class ShowCompletionState { COMPLETED, SKIPPED, UNKNOWN };
 
@@ -42,7 +50,8 @@ class LoadListener {
  public:
   virtual ~LoadListener() = default;
   virtual void on_ad_loaded(const std::string& placement) = 0;
-  virtual void on_ad_load_failed(const std::string& placement, LoadError error, const std::string& message) = 0;
+  virtual void on_ad_load_failed(const std::string& placement, LoadError error,
+                                 const std::string& message) = 0;
 };
 
 class ShowListener {
@@ -61,7 +70,8 @@ class SecondaryAdNetwork : public Service {
 
   // An empty game identifier fails with INVALID_ARGUMENT; with no network reachable the
   // initialisation fails with INTERNAL_ERROR. Completes after the latency.
-  void initialize(std::string game_id, bool test_mode, InitializationListener* listener, const Lifetime* owner);
+  void initialize(std::string game_id, bool test_mode, InitializationListener* listener,
+                  const Lifetime* owner);
   bool initialized() const { return state_ == State::Ready; }
   bool test_mode() const { return test_mode_; }
   const std::string& game_id() const { return game_id_; }

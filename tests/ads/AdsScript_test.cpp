@@ -22,7 +22,9 @@ class AdsScriptTest : public ::testing::Test, public test::AdsFixture {
     std::string size;
     AdPosition position;
     friend bool operator==(const Shown&, const Shown&) = default;
-    friend void PrintTo(const Shown& s, std::ostream* os) { *os << s.size << " " << eng::ad_position_name(s.position); }
+    friend void PrintTo(const Shown& s, std::ostream* os) {
+      *os << s.size << " " << eng::ad_position_name(s.position);
+    }
   };
   std::vector<Shown> visible() {
     std::vector<Shown> out;
@@ -39,9 +41,12 @@ TEST_F(AdsScriptTest, StartUpPublishesInstanceAndRequestsTwoBannersAndAnIntersti
   EXPECT_EQ(stored(keys::MainLoading), 1);
   EXPECT_TRUE(ads.object().kept_across_loads());
   const std::string banner(eng::kTestBannerUnit);
-  EXPECT_EQ(primary().calls(), (Lines{"initialize", "interstitial load " + std::string(eng::kTestInterstitialUnit),
-                                      "banner create " + banner + " 320x50 TopRight", "banner load " + banner + " 320x50 TopRight",
-                                      "banner create " + banner + " 300x250 TopRight", "banner load " + banner + " 300x250 TopRight"}));
+  EXPECT_EQ(
+      primary().calls(),
+      (Lines{"initialize", "interstitial load " + std::string(eng::kTestInterstitialUnit),
+             "banner create " + banner + " 320x50 TopRight", "banner load " + banner + " 320x50 TopRight",
+             "banner create " + banner + " 300x250 TopRight",
+             "banner load " + banner + " 300x250 TopRight"}));
   EXPECT_EQ(secondary().calls(), Lines{"initialize 1234567 test"});
   h.run_seconds(1.1);
   // The first banner waits hidden; the medium rectangle shows until the first ShowBanner.
@@ -57,8 +62,8 @@ TEST_F(AdsScriptTest, TestModeChoosesTheUnits) {
     const char* secondaryInit;
   };
   const Case cases[] = {
-      {true, std::string(eng::kTestBannerUnit), std::string(eng::kTestBannerUnit), std::string(eng::kTestInterstitialUnit),
-       "initialize 1234567 test"},
+      {true, std::string(eng::kTestBannerUnit), std::string(eng::kTestBannerUnit),
+       std::string(eng::kTestInterstitialUnit), "initialize 1234567 test"},
       {false, test::kProdBanner, test::kProdBanner2, test::kProdInterstitial, "initialize 1234567"},
   };
   for (const auto& c : cases) {
@@ -137,7 +142,8 @@ TEST_F(AdsScriptTest, BannerNameTable) {
     EXPECT_EQ(fresh.primary().calls().empty(), !c.newRequest) << c.name;
     fresh.h.run_seconds(1.1);
     std::vector<Shown> shown;
-    for (auto& b : fresh.primary().visible_banners()) shown.push_back({eng::ad_size_name(b->size()), b->position()});
+    for (auto& b : fresh.primary().visible_banners())
+      shown.push_back({eng::ad_size_name(b->size()), b->position()});
     EXPECT_EQ(shown, c.shown) << c.name;
     EXPECT_EQ(fresh.stored(keys::BannerPos), c.bannerPos) << c.name;
     EXPECT_TRUE(fresh.h.logged(std::string("isAdmob = ") + c.name)) << c.name;
@@ -233,7 +239,8 @@ TEST_F(AdsScriptTest, UnloadedInterstitialFallsBackWithoutRequestingItAgain) {
   AdsScript& ads = started();
   secondary().simulation.fill = true;
   primary().clear_calls();
-  for (auto op : {&AdsScript::ShowAdOnLevelCompleteOrPause, &AdsScript::ShowAdOnLevelFail, &AdsScript::ShowVantorAD}) {
+  for (auto op :
+       {&AdsScript::ShowAdOnLevelCompleteOrPause, &AdsScript::ShowAdOnLevelFail, &AdsScript::ShowVantorAD}) {
     secondary().clear_calls();
     h.clear_logs();
     (ads.*op)();
@@ -280,16 +287,20 @@ TEST_F(AdsScriptTest, SecondaryShowFailureLeavesTheTimeScale) {
 TEST_F(AdsScriptTest, SecondaryCallbackLogLines) {
   {
     AdsFixture noId;
-    noId.h.load([](eng::Scene& s) { s.create("AdManager").add_with<AdsScript>([](AdsScript& a) { a.Vantor_AD_ID = ""; }); });
+    noId.h.load([](eng::Scene& s) {
+      s.create("AdManager").add_with<AdsScript>([](AdsScript& a) { a.Vantor_AD_ID = ""; });
+    });
     noId.h.run_seconds(1.1);
-    EXPECT_TRUE(noId.h.logged("Vantor Ads Initialization Failed: INVALID_ARGUMENT - The game identifier is empty"));
+    EXPECT_TRUE(
+        noId.h.logged("Vantor Ads Initialization Failed: INVALID_ARGUMENT - The game identifier is empty"));
   }
 
   AdsScript& ads = started();
   secondary().simulation.fill = false;
   ads.LoadInerstitialAd();
   h.run_seconds(1.1);
-  EXPECT_TRUE(h.logged("Error showing Ad Unit Android_Interstitial: NO_FILL - No ad to show for Android_Interstitial"));
+  EXPECT_TRUE(h.logged(
+      "Error showing Ad Unit Android_Interstitial: NO_FILL - No ad to show for Android_Interstitial"));
   secondary().simulation.fill = true;
   ads.LoadInerstitialAd();
   ASSERT_TRUE(h.run_until([&] { return overlay().showing(); }, 2));
@@ -344,7 +355,8 @@ TEST_F(AdsScriptTest, LoadBannerOperationsRequestNewBanners) {
   EXPECT_NE(ads.bannerView2, second);
   second.reset();  // the replaced banner leaves the screen with its last reference
   h.run_seconds(1.1);
-  EXPECT_EQ(visible(), (std::vector<Shown>{{"320x50", AdPosition::BottomLeft}, {"320x50", AdPosition::BottomRight}}));
+  EXPECT_EQ(visible(),
+            (std::vector<Shown>{{"320x50", AdPosition::BottomLeft}, {"320x50", AdPosition::BottomRight}}));
 }
 
 TEST_F(AdsScriptTest, ReloadedBootSceneKeepsTheFirstManagerAndItsBanners) {

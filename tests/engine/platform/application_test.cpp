@@ -16,11 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 using eng::Reachability;
 
-constexpr const char* kHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+constexpr const char* kHeader =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
 std::string route(const char* iface, const char* dest, const char* flags, int metric, const char* mask) {
-  return std::string(iface) + "\t" + dest + "\t0100A8C0\t" + flags + "\t0\t0\t" + std::to_string(metric) + "\t" + mask +
-         "\t0\t0\t0\n";
+  return std::string(iface) + "\t" + dest + "\t0100A8C0\t" + flags + "\t0\t0\t" + std::to_string(metric) +
+         "\t" + mask + "\t0\t0\t0\n";
 }
 
 TEST(RouteTable, DefaultRouteDecidesTheKindOfNetwork) {
@@ -32,19 +33,31 @@ TEST(RouteTable, DefaultRouteDecidesTheKindOfNetwork) {
   const Case cases[] = {
       {"header only", "", Reachability::NotReachable},
       {"empty text", "", Reachability::NotReachable},
-      {"wired default", route("eth0", "00000000", "0003", 100, "00000000"), Reachability::ViaLocalAreaNetwork},
-      {"predictable wired name", route("enp3s0", "00000000", "0003", 100, "00000000"), Reachability::ViaLocalAreaNetwork},
-      {"wifi", route("wlan0", "00000000", "0003", 600, "00000000"), Reachability::ViaLocalAreaNetwork},
-      {"wifi predictable", route("wlp2s0", "00000000", "0003", 600, "00000000"), Reachability::ViaLocalAreaNetwork},
-      {"cellular wwan", route("wwan0", "00000000", "0003", 700, "00000000"), Reachability::ViaCarrierDataNetwork},
-      {"cellular rmnet", route("rmnet_data0", "00000000", "0003", 700, "00000000"), Reachability::ViaCarrierDataNetwork},
-      {"only a subnet route", route("eth0", "0000A8C0", "0001", 100, "00FFFFFF"), Reachability::NotReachable},
-      {"default route that is down", route("eth0", "00000000", "0002", 100, "00000000"), Reachability::NotReachable},
-      {"lowest metric wins", route("wwan0", "00000000", "0003", 700, "00000000") + route("wlan0", "00000000", "0003", 600, "00000000"),
+      {"wired default", route("eth0", "00000000", "0003", 100, "00000000"),
        Reachability::ViaLocalAreaNetwork},
-      {"lowest metric wins, cellular", route("eth0", "00000000", "0003", 900, "00000000") + route("rmnet0", "00000000", "0003", 50, "00000000"),
+      {"predictable wired name", route("enp3s0", "00000000", "0003", 100, "00000000"),
+       Reachability::ViaLocalAreaNetwork},
+      {"wifi", route("wlan0", "00000000", "0003", 600, "00000000"), Reachability::ViaLocalAreaNetwork},
+      {"wifi predictable", route("wlp2s0", "00000000", "0003", 600, "00000000"),
+       Reachability::ViaLocalAreaNetwork},
+      {"cellular wwan", route("wwan0", "00000000", "0003", 700, "00000000"),
        Reachability::ViaCarrierDataNetwork},
-      {"malformed rows skipped", std::string("garbage line\nwlan0 zz 0 0003 0 0 1 00000000\n") + route("wwan1", "00000000", "0003", 1, "00000000"),
+      {"cellular rmnet", route("rmnet_data0", "00000000", "0003", 700, "00000000"),
+       Reachability::ViaCarrierDataNetwork},
+      {"only a subnet route", route("eth0", "0000A8C0", "0001", 100, "00FFFFFF"), Reachability::NotReachable},
+      {"default route that is down", route("eth0", "00000000", "0002", 100, "00000000"),
+       Reachability::NotReachable},
+      {"lowest metric wins",
+       route("wwan0", "00000000", "0003", 700, "00000000") +
+           route("wlan0", "00000000", "0003", 600, "00000000"),
+       Reachability::ViaLocalAreaNetwork},
+      {"lowest metric wins, cellular",
+       route("eth0", "00000000", "0003", 900, "00000000") +
+           route("rmnet0", "00000000", "0003", 50, "00000000"),
+       Reachability::ViaCarrierDataNetwork},
+      {"malformed rows skipped",
+       std::string("garbage line\nwlan0 zz 0 0003 0 0 1 00000000\n") +
+           route("wwan1", "00000000", "0003", 1, "00000000"),
        Reachability::ViaCarrierDataNetwork},
   };
   for (const auto& c : cases) {
@@ -115,7 +128,8 @@ TEST(SpawnDetached, StartsProgramsWithoutAShell) {
   // Through a shell this would create "b"; without one it is a single odd file name.
   const std::string odd = (dir / "a;touch b").string();
   ASSERT_TRUE(eng::spawn_detached({"touch", odd}));
-  for (int i = 0; i < 200 && !fs::exists(odd); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && !fs::exists(odd); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(fs::exists(odd));
   EXPECT_FALSE(fs::exists(dir / "b"));
   EXPECT_FALSE(fs::exists("b"));

@@ -26,7 +26,8 @@ class PrimaryAdsTest : public ::testing::Test {
 };
 
 TEST_F(PrimaryAdsTest, BannerAppearsOnlyAfterTheLatency) {
-  auto banner = eng::BannerView::create(h.game(), std::string(eng::kTestBannerUnit), eng::AdSize::Banner, eng::AdPosition::TopRight);
+  auto banner = eng::BannerView::create(h.game(), std::string(eng::kTestBannerUnit), eng::AdSize::Banner,
+                                        eng::AdPosition::TopRight);
   int loaded = 0;
   banner->on_loaded.add([&](eng::BannerView&, const eng::AdEventArgs&) { ++loaded; });
   banner->load({});
@@ -41,7 +42,8 @@ TEST_F(PrimaryAdsTest, BannerAppearsOnlyAfterTheLatency) {
 }
 
 TEST_F(PrimaryAdsTest, HiddenBannerShowsAgainWithoutANewRequest) {
-  auto banner = eng::BannerView::create(h.game(), std::string(eng::kTestBannerUnit), eng::AdSize::MediumRectangle, eng::AdPosition::TopRight);
+  auto banner = eng::BannerView::create(h.game(), std::string(eng::kTestBannerUnit),
+                                        eng::AdSize::MediumRectangle, eng::AdPosition::TopRight);
   banner->hide();
   banner->load({});
   h.run_seconds(1.1);
@@ -57,7 +59,8 @@ TEST_F(PrimaryAdsTest, HiddenBannerShowsAgainWithoutANewRequest) {
 }
 
 TEST_F(PrimaryAdsTest, DroppedBannerLeavesTheScreenAndItsLoadReachesNothing) {
-  auto banner = eng::BannerView::create(h.game(), std::string(eng::kTestBannerUnit), eng::AdSize::Banner, eng::AdPosition::Top);
+  auto banner = eng::BannerView::create(h.game(), std::string(eng::kTestBannerUnit), eng::AdSize::Banner,
+                                        eng::AdPosition::Top);
   banner->load({});
   banner.reset();
   h.run_seconds(1.5);
@@ -75,11 +78,14 @@ TEST_F(PrimaryAdsTest, LoadFailuresCarryTheirReason) {
   const std::string good = "ca-app-pub-1234567890123456/1234567890";
   const Case cases[] = {
       {"production unit fills", good, true, eng::Reachability::ViaLocalAreaNetwork, std::nullopt},
-      {"test unit fills on mobile data", std::string(eng::kTestInterstitialUnit), true, eng::Reachability::ViaCarrierDataNetwork, std::nullopt},
-      {"no fill", std::string(eng::kTestInterstitialUnit), false, eng::Reachability::ViaLocalAreaNetwork, AdErrorCode::NoFill},
+      {"test unit fills on mobile data", std::string(eng::kTestInterstitialUnit), true,
+       eng::Reachability::ViaCarrierDataNetwork, std::nullopt},
+      {"no fill", std::string(eng::kTestInterstitialUnit), false, eng::Reachability::ViaLocalAreaNetwork,
+       AdErrorCode::NoFill},
       {"offline", good, true, eng::Reachability::NotReachable, AdErrorCode::NetworkError},
       {"empty unit", "", true, eng::Reachability::ViaLocalAreaNetwork, AdErrorCode::InternalError},
-      {"malformed unit", "my-banner", true, eng::Reachability::ViaLocalAreaNetwork, AdErrorCode::InternalError},
+      {"malformed unit", "my-banner", true, eng::Reachability::ViaLocalAreaNetwork,
+       AdErrorCode::InternalError},
   };
   for (const auto& c : cases) {
     net().simulation.fill = c.fill;
@@ -103,7 +109,9 @@ TEST_F(PrimaryAdsTest, InterstitialShowsOnceFullScreen) {
   ad->on_opening.add([&](auto&, auto&) { events.push_back("opening"); });
   ad->on_closed.add([&](auto&, auto&) { events.push_back("closed"); });
   ad->on_failed_to_show.add([&](auto&, auto&) { events.push_back("failed to show"); });
-  ad->on_failed_to_load.add([&](auto&, const eng::AdErrorEventArgs& e) { events.push_back(std::string("failed to load ") + eng::ad_error_name(e.code)); });
+  ad->on_failed_to_load.add([&](auto&, const eng::AdErrorEventArgs& e) {
+    events.push_back(std::string("failed to load ") + eng::ad_error_name(e.code));
+  });
 
   ad->show();  // not loaded yet
   h.step();
@@ -120,7 +128,8 @@ TEST_F(PrimaryAdsTest, InterstitialShowsOnceFullScreen) {
   EXPECT_TRUE(h.click(eng::kCloseAdObject));
   EXPECT_FALSE(overlay().showing());
   h.step();
-  EXPECT_EQ(events, (std::vector<std::string>{"failed to show", "opening", "failed to load InvalidRequest", "closed"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"failed to show", "opening", "failed to load InvalidRequest",
+                                              "closed"}));
 }
 
 TEST_F(PrimaryAdsTest, SecondFullScreenAdWhileOneIsShownFailsToShow) {
@@ -144,7 +153,8 @@ TEST_F(PrimaryAdsTest, RewardedVideoRewardsOnlyWhenWatchedToTheEnd) {
     double close_after;  // real seconds after the show; 0: let the headless auto-close do it
     bool rewarded;
   };
-  const Case cases[] = {{"closed early", 1.0, false}, {"closed after the video", 4.5, true}, {"auto-closed", 0, true}};
+  const Case cases[] = {
+      {"closed early", 1.0, false}, {"closed after the video", 4.5, true}, {"auto-closed", 0, true}};
   for (const auto& c : cases) {
     auto ad = eng::RewardedAd::create(h.game(), std::string(eng::kTestRewardedUnit));
     std::vector<std::string> events;
@@ -159,7 +169,8 @@ TEST_F(PrimaryAdsTest, RewardedVideoRewardsOnlyWhenWatchedToTheEnd) {
       EXPECT_TRUE(h.click(eng::kCloseAdObject)) << c.name;
     }
     h.run_until([&] { return !events.empty() && events.back() == "closed"; }, 10);
-    const auto expected = c.rewarded ? std::vector<std::string>{"reward", "closed"} : std::vector<std::string>{"closed"};
+    const auto expected =
+        c.rewarded ? std::vector<std::string>{"reward", "closed"} : std::vector<std::string>{"closed"};
     EXPECT_EQ(events, expected) << c.name;
   }
 }

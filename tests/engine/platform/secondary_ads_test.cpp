@@ -93,8 +93,9 @@ TEST_F(SecondaryAdsTest, LoadFailures) {
   eng::application(h.game()).set_reachability_override(eng::Reachability::NotReachable);
   net().load("Rewarded_Android", &rec, &rec);
   h.run_seconds(1.1);
-  EXPECT_EQ(rec.lines, (Lines{"load failed Android_Interstitial INITIALIZE_FAILED", "init complete", "load failed  INVALID_ARGUMENT",
-                              "load failed Rewarded_Android NO_FILL", "load failed Rewarded_Android INTERNAL_ERROR"}));
+  EXPECT_EQ(rec.lines, (Lines{"load failed Android_Interstitial INITIALIZE_FAILED", "init complete",
+                              "load failed  INVALID_ARGUMENT", "load failed Rewarded_Android NO_FILL",
+                              "load failed Rewarded_Android INTERNAL_ERROR"}));
 }
 
 TEST_F(SecondaryAdsTest, ShowRunsStartThenCompletedOrSkipped) {
@@ -136,8 +137,9 @@ TEST_F(SecondaryAdsTest, ShowFailures) {
   net().show("Android_Interstitial", &rec, &rec);
   net().show("Rewarded_Android", &rec, &rec);
   h.step();
-  EXPECT_EQ(rec.lines, (Lines{"show failed Android_Interstitial NOT_INITIALIZED", "init complete", "show failed Android_Interstitial NOT_READY",
-                              "loaded Android_Interstitial", "loaded Rewarded_Android", "start Android_Interstitial",
+  EXPECT_EQ(rec.lines, (Lines{"show failed Android_Interstitial NOT_INITIALIZED", "init complete",
+                              "show failed Android_Interstitial NOT_READY", "loaded Android_Interstitial",
+                              "loaded Rewarded_Android", "start Android_Interstitial",
                               "show failed Rewarded_Android ALREADY_SHOWING"}));
 }
 

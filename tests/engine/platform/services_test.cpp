@@ -28,7 +28,8 @@ TEST(PlatformServices, WindowedRunOpensAddressesAndKeepsAdsUntilClosed) {
   eng::install_platform_services(h.game(), options);
   EXPECT_FALSE(eng::application(h.game()).record_only);
   EXPECT_FALSE(eng::ad_overlay(h.game()).auto_close_seconds.has_value());
-  EXPECT_FALSE(eng::application(h.game()).reachability_override().has_value()) << "read from the routing table";
+  EXPECT_FALSE(eng::application(h.game()).reachability_override().has_value())
+      << "read from the routing table";
 }
 
 TEST(PlatformServices, InstallingAgainReconfiguresTheSameServices) {
