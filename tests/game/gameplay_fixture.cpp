@@ -9,6 +9,7 @@
 #include "engine/platform/services.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"
+#include "game/OfferCountdown.h"
 #include "game/PlayerVehicleBehavior.h"
 #include "game/Player_Car_Collider.h"
 #include "game/RewardedVideoCounter.h"
@@ -127,6 +128,7 @@ GameController& build(test::Harness& h, const SceneDef& def) {
         gc.GetCoinsAnimObj = node(s, "GetCoinsAnimObj", false);
         eng::Object& offer = node(s, "RewardedADForCoinsPanel", false);
         offer.add<RewardedVideoCounter>().GC = gc;
+        offer.add<OfferCountdown>().CountText = label(s, "OfferCountText", "", &offer);
         gc.RewardedADForCoinsPanel = offer;
         gc.LoadingForAd = node(s, "LoadingForAd", false);
         gc.DummyADPanel = node(s, "DummyADPanel", false);
