@@ -462,6 +462,7 @@ void Renderer::Impl::draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLig
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  glFrontFace(GL_CW);
   for (const MeshDraw& d : opaque) one(d);
   if (!clear.empty()) {
     glEnable(GL_BLEND);
@@ -470,6 +471,7 @@ void Renderer::Impl::draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLig
     for (const MeshDraw& d : clear) one(d);
     glDepthMask(GL_TRUE);
   }
+  glFrontFace(GL_CCW);
 }
 
 void Renderer::Impl::draw_lines(Scene& scene, const Mat4& view_proj) {
@@ -554,7 +556,10 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     }
     const Mat4 proj = glm::perspective(glm::radians(fov), static_cast<float>(width) / static_cast<float>(height),
                                        near_clip, far_clip);
-    const Mat4 view_proj = proj * view;
+    // The engine's world is left-handed (forward +Z, right +X, as the game's scenes were
+    // authored); GL's look-at is right-handed, so the view is mirrored in x and the front
+    // faces turn clockwise on screen.
+    const Mat4 view_proj = proj * glm::scale(Mat4(1), Vec3(-1, 1, 1)) * view;
     m.collect(scene, eye);
     m.draw_meshes(view_proj, eye, light);
     m.draw_lines(scene, view_proj);
