@@ -81,6 +81,18 @@ MapData load_map_data(const std::filesystem::path& path) {
     m.boundary_height = static_cast<float>(map.number_in("boundary_height", 1, 50));
     map.finish();
   }
+  {
+    const Table d = root.table("drift");
+    const std::string mode = d.string("mode");
+    const char* modes[4] = {"Normal", "Power", "Delay", "DelayPower"};
+    m.drift.mode = -1;
+    for (int i = 0; i < 4; ++i)
+      if (mode == modes[i]) m.drift.mode = i;
+    if (m.drift.mode < 0) d.fail("mode", "must be Normal, Power, Delay or DelayPower");
+    m.drift.road_detection = d.boolean_or("road_detection", true);
+    m.drift.drift_time = static_cast<float>(d.number_in_or("drift_time", 0.1, 10, 1));
+    d.finish();
+  }
   for (const Table& t : root.tables("road", 1)) {
     RoadDef d;
     d.name = t.string("name");

@@ -44,7 +44,15 @@ struct LevelDef {
   std::vector<Placement> points;
 };
 
+// How drifts score in this scene (the DriftManager's mode and road rule).
+struct DriftSettings {
+  int mode = 1;  // 0 Normal, 1 Power, 2 Delay, 3 DelayPower
+  bool road_detection = true;
+  float drift_time = 1;
+};
+
 struct MapData {
+  DriftSettings drift;
   float size = 700;
   eng::Color ground_color, road_color;
   float boundary_height = 6;

@@ -3,7 +3,10 @@
 
 namespace content {
 void build_menu_scene(eng::Scene& scene) { scene.create("Menu"); }
-void build_gameplay_scene(eng::Scene& scene) { scene.create("Map"); }
 void validate_ads_data();
-void validate_scene_data() { validate_ads_data(); }
+void validate_gameplay_data();
+void validate_scene_data() {
+  validate_ads_data();
+  validate_gameplay_data();
+}
 }  // namespace content

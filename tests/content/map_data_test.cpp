@@ -61,7 +61,8 @@ TEST(MapData, BadDataNamesTheFileTheLineAndTheFault) {
       {"missing field", "[map]\nsize = 700\n", "missing field 'ground_color'"},
       {"bad type", "[map]\nsize = \"big\"\n", "map.size: must be a number"},
       {"out of range", "[map]\nsize = 10\n", "map.size: must be between"},
-      {"no roads", minimal_map, "missing field 'road'"},
+      {"no roads", minimal_map + "[drift]\nmode = \"Power\"\n", "missing field 'road'"},
+      {"bad drift mode", minimal_map + "[drift]\nmode = \"Fast\"\n", "drift.mode: must be Normal, Power, Delay or DelayPower"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

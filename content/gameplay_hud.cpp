@@ -1,0 +1,340 @@
+#include "content/gameplay_hud.h"
+
+#include "ads/appreview.h"
+#include "content/ui_kit.h"
+#include "drift/DriftManager.h"
+#include "effects/Button_Sound.h"
+#include "effects/EnableFalseAfterDelay.h"
+#include "effects/FPSDisplay.h"
+#include "effects/FadeDisable.h"
+#include "effects/GetCoinsAnimEnd.h"
+#include "effects/GradientText.h"
+#include "effects/TextCount.h"
+#include "effects/starFxController.h"
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/core/game.h"
+#include "engine/platform/launch_options.h"
+#include "game/GameController.h"
+#include "game/RewardedVideoCounter.h"
+
+namespace content {
+namespace {
+
+using ui::Box;
+using eng::kGreen;
+using eng::kRed;
+using eng::kWhite;
+
+const eng::Color kPanel{0.06f, 0.07f, 0.11f, 0.88f};
+const eng::Color kOrange{0.97f, 0.55f, 0.1f, 1};
+const eng::Color kGreenBtn{0.2f, 0.72f, 0.32f, 1};
+const eng::Color kBlueBtn{0.2f, 0.45f, 0.9f, 1};
+const eng::Color kRedBtn{0.85f, 0.22f, 0.2f, 1};
+const eng::Color kGrey{0.35f, 0.38f, 0.45f, 1};
+const eng::Color kGold{1, 0.83f, 0.2f, 1};
+
+// The coin offer's visible countdown: five seconds of game time, then TimeEnd.
+class OfferCountdown : public eng::Component {
+ public:
+  eng::Ref<eng::Text> label;
+  eng::Ref<RewardedVideoCounter> counter;
+  float seconds = 5;
+
+  void on_enable() override {
+    left_ = seconds;
+    fired_ = false;
+    show();
+  }
+  void update() override {
+    if (fired_) return;
+    left_ -= game().clock().delta();
+    show();
+    if (left_ <= 0) {
+      fired_ = true;
+      if (counter) counter->TimeEnd();
+    }
+  }
+
+ private:
+  void show() {
+    if (label) label->set_text(std::to_string(std::max(0, static_cast<int>(std::ceil(left_)))));
+  }
+  float left_ = 5;
+  bool fired_ = false;
+};
+
+eng::Object& panel(eng::Object& parent, const std::string& name, Box box, bool shown = false) {
+  auto& img = ui::image(parent, name, box, kPanel);
+  img.object().set_active(shown);
+  return img.object();
+}
+
+// A full-screen message that plays for `seconds` and switches itself off.
+eng::Object& flash_message(eng::Object& parent, const std::string& name, const std::string& text, eng::Color color,
+                           float y, float seconds) {
+  auto& t = ui::label(parent, name, {640, y, 900, 80}, text, 54, color);
+  auto& o = t.object();
+  o.add<EnableFalseAfterDelay>().delay = seconds;
+  o.add<eng::Animator>().default_state = "Pulse";
+  o.set_active(false);
+  return o;
+}
+
+// A screen flash that fades out and hides itself at the end of its animation.
+eng::Object& screen_flash(eng::Object& parent, const std::string& name, eng::Color color) {
+  auto& img = ui::image(parent, name, {640, 360, 1280, 720}, color, "");
+  auto& o = img.object();
+  img.raycast_target = false;
+  auto& anim = o.add<eng::Animator>();
+  anim.default_state = "Fade Out";
+  auto& fd = o.add<FadeDisable>();
+  anim.add_event("Fade Out", 0.6f, [&fd] { fd.EnableFalse(); });
+  o.set_active(false);
+  return o;
+}
+
+eng::Text& reward_row(eng::Object& parent, const std::string& caption, const std::string& name, float y) {
+  ui::label(parent, caption + " Caption", {260, y, 300, 44}, caption, 28, {0.85f, 0.88f, 0.95f, 1},
+            eng::TextAlign::MiddleLeft);
+  auto& t = ui::label(parent, name, {520, y, 200, 44}, "0", 32, kGold, eng::TextAlign::MiddleRight);
+  return t;
+}
+
+}  // namespace
+
+void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& drift) {
+  GameController* g = &gc;
+  auto& canvas = ui::canvas(scene, "HUD");
+
+  // Free-roam and mission displays.
+  auto& coins = ui::image(canvas, "CoinsBadge", {150, 680, 220, 56}, kPanel).object();
+  ui::image(coins, "CoinIcon", {30, 28, 36, 36}, kGold, "coin");
+  gc.InGameCoinsText = ui::label(coins, "InGameCoinsText", {130, 28, 150, 44}, "0", 30, kGold, eng::TextAlign::MiddleLeft);
+  auto& adBadge = ui::image(canvas, "AdBadge", {150, 630, 220, 34}, {0, 0, 0, 0.45f}).object();
+  ui::label(adBadge, "AdCaption", {70, 17, 120, 30}, "Ad break in", 18, {0.7f, 0.72f, 0.8f, 1});
+  gc.AdtimerText = ui::label(adBadge, "AdtimerText", {175, 17, 70, 30}, "0", 20, {0.9f, 0.9f, 0.95f, 1});
+
+  auto& timer = ui::image(canvas, "TimerObj", {640, 672, 240, 64}, kPanel).object();
+  gc.TimerObj = timer;
+  gc.TimerText = ui::label(timer, "TimerText", {120, 32, 230, 56}, "00:00:00", 40, kWhite);
+  auto& check = ui::image(canvas, "CheckObj", {640, 612, 200, 44}, kPanel).object();
+  gc.CheckObj = check;
+  ui::image(check, "CheckIcon", {26, 22, 28, 28}, kOrange, "flag");
+  gc.GetCheckText = ui::label(check, "GetCheckText", {80, 22, 60, 40}, "00", 28, kWhite);
+  ui::label(check, "CheckSlash", {112, 22, 20, 40}, "/", 28, {0.7f, 0.7f, 0.75f, 1});
+  gc.TotalCheckText = ui::label(check, "TotalCheckText", {148, 22, 60, 40}, "00", 28, kWhite);
+
+  // Drift panel.
+  auto& driftMenu = ui::group(canvas, "DriftScoreMenu", {640, 520, 420, 130});
+  drift.driftScoreMenu = driftMenu;
+  drift.driftScoreText = ui::label(driftMenu, "DriftScoreText", {210, 80, 400, 70}, "0", 64, kGold);
+  auto& grad = drift.driftScoreText->object().add<GradientText>();
+  grad.StartColor = {255, 230, 90, 255};
+  grad.EndColor = {255, 120, 20, 255};
+  drift.driftFactorText = ui::label(driftMenu, "DriftFactorText", {210, 26, 200, 40}, "1x", 34, kOrange);
+  driftMenu.set_active(false);
+  auto& totalBox = ui::image(canvas, "DriftTotal", {1130, 560, 260, 64}, kPanel).object();
+  ui::label(totalBox, "DriftTotalCaption", {130, 50, 240, 20}, "DRIFT POINTS", 16, {0.7f, 0.72f, 0.8f, 1});
+  drift.totalDriftScoreText = ui::label(totalBox, "TotalDriftScoreText", {130, 24, 240, 40}, "", 32, kWhite);
+  auto& health = ui::group(canvas, "HealthBar", {1130, 505, 240, 18});
+  auto& hs = health.add<eng::Slider>();
+  hs.min_value = 0;
+  hs.max_value = drift.maxHealth;
+  drift.healthSlider = hs;
+  ui::image(health, "HealthBack", {120, 9, 240, 18}, {0, 0, 0, 0.5f});
+  auto& fillImg = ui::image(health, "HealthFill", {120, 9, 240, 18}, kGreen, "bar");
+  drift.healthSliderImage = fillImg;
+  drift.damageIcon = ui::image(canvas, "DamageIcon", {990, 505, 34, 34}, {1, 0.2f, 0.1f, 1}, "warning").object();
+  drift.damageIcon->set_active(false);
+  auto& delay = ui::image(canvas, "DelayBar", {1130, 480, 240, 10}, {0.3f, 0.8f, 1, 1}, "bar");
+  drift.delaySliderImage = delay;
+
+  drift.AirTimeUiMsg = flash_message(canvas, "AirTimeUiMsg", "AIR TIME!", {0.4f, 0.9f, 1, 1}, 430, 1.5f);
+  drift.GoodJump = flash_message(canvas, "GoodJump", "GOOD JUMP!", kGold, 430, 1.5f);
+  drift.GetCoinsMsgAir = flash_message(canvas, "GetCoinsMsgAir", "+30 DRIFT POINTS", kGreen, 430, 1.5f);
+  drift.FreeCashUiMsg = flash_message(canvas, "FreeCashUiMsg", "CASHBACK +500", kGold, 380, 1.5f);
+  drift.VideoCashBackUiMsg = flash_message(canvas, "VideoCashBackUiMsg", "VIDEO CASHBACK +800", kGold, 380, 1.5f);
+  drift.VideoUIPenal = panel(canvas, "VideoUIPenal", {640, 360, 500, 200});
+  ui::label(*drift.VideoUIPenal, "VideoCaption", {250, 100, 460, 60}, "Watch a video for a cashback", 28);
+  drift.TestAdPenal = panel(canvas, "TestAdPenal", {640, 360, 500, 200});
+  ui::label(*drift.TestAdPenal, "TestAdCaption", {250, 100, 460, 60}, "Test ad", 36);
+
+  // On-screen controls and the pause button: hidden while panels are up.
+  auto& controls = ui::fill(canvas, "AllControls");
+  gc.AllControls = controls;
+  auto& pause = ui::button(controls, "PGame", {1220, 560, 70, 70}, "II", [g] { g->PGame(); }, kGrey, 30);
+  (void)pause;
+  auto& touch = ui::fill(controls, "TouchControls");
+  ui::button(touch, "SteerLeft", {90, 90, 120, 120}, "<", nullptr, {1, 1, 1, 0.25f}, 54);
+  ui::button(touch, "SteerRight", {240, 90, 120, 120}, ">", nullptr, {1, 1, 1, 0.25f}, 54);
+  ui::button(touch, "Throttle", {1190, 110, 120, 160}, "GAS", nullptr, {0.3f, 1, 0.4f, 0.3f}, 28);
+  ui::button(touch, "Brake", {1040, 80, 120, 110}, "BRAKE", nullptr, {1, 0.3f, 0.3f, 0.3f}, 24);
+  ui::button(touch, "Handbrake", {1040, 210, 120, 90}, "DRIFT", nullptr, {1, 0.8f, 0.2f, 0.3f}, 24);
+  auto& wheel = ui::image(controls, "SteeringWheel", {170, 130, 220, 220}, {1, 1, 1, 0.3f}, "wheel").object();
+  wheel.set_active(false);
+
+  // Mission information panels: each offers its own start and leave buttons.
+  struct Info {
+    const char* name;
+    const char* title;
+    const char* text;
+    eng::Color color;
+    eng::Ref<eng::Object>* field;
+  } infos[] = {
+      {"LevelInfoFire", "FIRE MISSION", "Race through the burning arches before the clock runs out.", {1, 0.4f, 0.15f, 1},
+       &gc.LevelInfoFire},
+      {"LevelInfoPower", "POWER MISSION", "Collect every power box in order. The next one always shows.",
+       {0.3f, 0.8f, 1, 1}, &gc.LevelInfoPower},
+      {"LevelInfoSphere", "SPHERE MISSION", "Fly through the floating spheres, one after another.", {0.7f, 0.4f, 1, 1},
+       &gc.LevelInfoSphere},
+  };
+  for (const Info& info : infos) {
+    auto& p = panel(canvas, info.name, {640, 330, 620, 330});
+    *info.field = p;
+    ui::label(p, "Title", {310, 280, 560, 60}, info.title, 46, info.color);
+    ui::label(p, "Brief", {310, 190, 560, 90}, info.text, 24, {0.88f, 0.9f, 0.95f, 1});
+    ui::button(p, "StartMissionClick", {200, 70, 220, 70}, "START", [g] { g->StartMissionClick(); }, kGreenBtn, 32);
+    ui::button(p, "LeaveMissionClick", {440, 70, 180, 70}, "LATER", [g] { g->LeaveMissionClick(); }, kGrey, 28);
+  }
+  // Shown by no operation of the game once a zone is left: a hint beside the panels that a
+  // zone is under the car, hidden when the car drives out.
+  auto& zoneHint = ui::label(canvas, "StartMissionBtn", {640, 140, 500, 40}, "Mission zone", 24, {1, 1, 1, 0.8f});
+  gc.StartMissionBtn = zoneHint.object();
+  zoneHint.object().set_active(false);
+
+  // Loading and the countdown.
+  auto& loading = panel(canvas, "MissionActiveLoading", {640, 360, 1280, 720});
+  gc.MissionActiveLoading = loading;
+  ui::label(loading, "LoadingText", {640, 360, 800, 80}, "Preparing mission...", 44);
+  auto counter = [&](const char* name, const char* text, eng::Color color) -> eng::Object& {
+    auto& t = ui::label(canvas, name, {640, 380, 600, 260}, text, 220, color);
+    t.object().add<eng::Animator>().default_state = "Pulse";
+    t.object().set_active(false);
+    return t.object();
+  };
+  gc.Counter1 = counter("Counter1", "3", kWhite);
+  gc.Counter2 = counter("Counter2", "2", kWhite);
+  gc.Counter3 = counter("Counter3", "1", kWhite);
+  gc.CounterGo = counter("CounterGo", "GO!", kGreen);
+
+  // Outcome notices and panels.
+  auto& done = ui::label(canvas, "CompleteNotice", {640, 400, 1000, 120}, "MISSION COMPLETE", 86, kGold);
+  done.object().add<GradientText>().EndColor = {255, 140, 0, 255};
+  gc.CompleteNotice = done.object();
+  done.object().set_active(false);
+  auto& failed = ui::label(canvas, "FailNotice", {640, 400, 1000, 120}, "TIME UP", 96, kRed);
+  gc.FailNotice = failed.object();
+  failed.object().set_active(false);
+
+  auto& complete = panel(canvas, "CompletePanel", {640, 360, 720, 560});
+  gc.CompletePanel = complete;
+  ui::label(complete, "Heading", {360, 510, 600, 60}, "LEVEL COMPLETE", 48, kGold);
+  auto& stars = ui::group(complete, "Stars", {360, 440, 300, 70});
+  auto& sfx = stars.add<starFxController>();
+  for (int i = 0; i < 3; ++i) {
+    auto& s = ui::image(stars, "Star" + std::to_string(i), {50.f + 100.f * static_cast<float>(i), 35, 64, 64}, kGold, "star");
+    sfx.starFX.push_back(s.object());
+  }
+  gc.TimeLeftText = reward_row(complete, "Time bonus", "TimeLeftText", 360);
+  gc.MissionRewardText = reward_row(complete, "Mission reward", "MissionRewardText", 310);
+  gc.CheckpointRewardText = reward_row(complete, "Drift points", "CheckpointRewardText", 260);
+  gc.TotalText = reward_row(complete, "Total", "TotalText", 200);
+  for (eng::Text* t : {gc.TimeLeftText.get(), gc.MissionRewardText.get(), gc.CheckpointRewardText.get(), gc.TotalText.get()})
+    t->object().add<TextCount>();
+  ui::button(complete, "NextLevelClick", {360, 110, 300, 72}, "NEXT LEVEL", [g] { g->NextLevelClick(); }, kGreenBtn, 32);
+  ui::button(complete, "LeaveLevelBtn", {130, 40, 200, 56}, "FREE ROAM", [g] { g->LeaveLevelBtn(); }, kBlueBtn, 24);
+  ui::button(complete, "Replay", {360, 40, 200, 56}, "REPLAY", [g] { g->Replay(); }, kGrey, 24);
+  ui::button(complete, "Home", {590, 40, 200, 56}, "MENU", [g] { g->Home(); }, kGrey, 24);
+
+  auto& failedPanel = panel(canvas, "FailedPanel", {640, 360, 620, 360});
+  gc.FailedPanel = failedPanel;
+  ui::label(failedPanel, "Heading", {310, 300, 560, 60}, "MISSION FAILED", 48, kRed);
+  ui::label(failedPanel, "Hint", {310, 230, 560, 50}, "Drift less, drive the line.", 26, {0.85f, 0.88f, 0.95f, 1});
+  ui::button(failedPanel, "Replay", {310, 140, 280, 72}, "TRY AGAIN", [g] { g->Replay(); }, kGreenBtn, 30);
+  ui::button(failedPanel, "LeaveLevelBtn", {160, 50, 240, 56}, "FREE ROAM", [g] { g->LeaveLevelBtn(); }, kBlueBtn, 24);
+  ui::button(failedPanel, "Home", {460, 50, 240, 56}, "MENU", [g] { g->Home(); }, kGrey, 24);
+
+  // Pause with the control-mode choice.
+  auto& pausePanel = panel(canvas, "uiPause", {640, 360, 640, 520});
+  gc.uiPause = pausePanel;
+  ui::label(pausePanel, "Heading", {320, 470, 560, 60}, "PAUSED", 52, kWhite);
+  ui::label(pausePanel, "ControlsCaption", {320, 400, 560, 40}, "Controls", 26, {0.75f, 0.78f, 0.85f, 1});
+  const char* modes[3] = {"BUTTONS", "WHEEL", "TILT"};
+  for (int c = 0; c < 3; ++c)
+    ui::button(pausePanel, "SetController" + std::to_string(c), {120.f + 200.f * static_cast<float>(c), 340, 180, 60},
+               modes[c], [g, c] { g->SetController(c); }, kBlueBtn, 24);
+  ui::button(pausePanel, "RGame", {320, 230, 320, 76}, "RESUME", [g] { g->RGame(); }, kGreenBtn, 34);
+  ui::button(pausePanel, "Replay", {200, 110, 220, 60}, "RESTART", [g] { g->Replay(); }, kGrey, 26);
+  ui::button(pausePanel, "Home", {440, 110, 220, 60}, "MENU", [g] { g->Home(); }, kGrey, 26);
+
+  // The review prompt.
+  auto& review = panel(canvas, "UiAppReviewObject", {640, 360, 560, 300});
+  gc.UiAppReviewObject = review;
+  review.add<appreview>();
+  ui::label(review, "Heading", {280, 230, 500, 60}, "Enjoying Drift Missions?", 34, kGold);
+  ui::label(review, "Text", {280, 160, 500, 60}, "A rating helps a lot.", 26);
+  ui::button(review, "AppReviewPanelClose", {280, 60, 220, 60}, "CLOSE", [g] { g->AppReviewPanelClose(); }, kGrey, 26);
+
+  // The coin offer: a five-second countdown, then 800 coins and an ad break.
+  auto& offer = panel(canvas, "RewardedADForCoinsPanel", {640, 360, 560, 320});
+  gc.RewardedADForCoinsPanel = offer;
+  auto& rvc = offer.add<RewardedVideoCounter>();
+  rvc.GC = gc;
+  rvc.RewardedPanelObj = offer;
+  ui::label(offer, "Heading", {280, 260, 500, 60}, "800 COINS!", 48, kGold);
+  ui::label(offer, "Text", {280, 200, 500, 40}, "Yours after a short ad in", 24);
+  auto& countdown = offer.add<OfferCountdown>();
+  countdown.label = ui::label(offer, "Countdown", {280, 130, 200, 80}, "5", 72, kWhite);
+  countdown.counter = rvc;
+  ui::button(offer, "CloseRewardAdDummy", {280, 40, 200, 54}, "NO THANKS", [g] { g->CloseRewardAdDummy(); }, kGrey, 22);
+
+  auto& adLoading = panel(canvas, "LoadingForAd", {640, 360, 1280, 720});
+  gc.LoadingForAd = adLoading;
+  ui::label(adLoading, "Text", {640, 360, 800, 80}, "Ad break...", 44);
+  gc.DummyADPanel = panel(canvas, "DummyADPanel", {640, 360, 400, 200});
+
+  // Pickup and checkpoint effects; each hides itself when it has played.
+  gc.CoinsFade = screen_flash(canvas, "CoinsFade", {1, 0.85f, 0.3f, 0.35f});
+  const eng::Color fades[3] = {{1, 0.4f, 0.1f, 0.35f}, {0.3f, 0.8f, 1, 0.35f}, {0.7f, 0.4f, 1, 0.35f}};
+  const char* fadeNames[3] = {"CheckFadeFire", "CheckFadePower", "CheckFadeSphere"};
+  for (int i = 0; i < 3; ++i) gc.CheckFades.push_back(screen_flash(canvas, fadeNames[i], fades[i]));
+  auto& particles = ui::group(canvas, "CoinsParicles", {640, 300, 300, 200});
+  for (int i = 0; i < 6; ++i)
+    ui::image(particles, "Coin" + std::to_string(i), {30.f + 48.f * static_cast<float>(i), 100.f + 30.f * static_cast<float>(i % 2), 28, 28},
+              kGold, "coin");
+  particles.add<EnableFalseAfterDelay>().delay = 1.0f;
+  particles.add<eng::Animator>().default_state = "Spin";
+  particles.set_active(false);
+  gc.CoinsParicles = particles;
+  auto& coinAnim = ui::label(canvas, "GetCoinsAnimObj", {250, 640, 200, 40}, "+50", 34, kGold);
+  auto& coinAnimator = coinAnim.object().add<eng::Animator>();
+  coinAnimator.default_state = "Rise";
+  auto& end = coinAnim.object().add<GetCoinsAnimEnd>();
+  coinAnimator.add_event("Rise", 0.8f, [&end] { end.EndAnim(); });
+  coinAnim.object().set_active(false);
+  gc.GetCoinsAnimObj = coinAnim.object();
+
+  // Sounds looked up by name.
+  auto sound = [&](const char* name, const char* clip) {
+    auto& o = scene.create(name);
+    o.add<eng::AudioSource>().clip = clip;
+  };
+  sound("Btn_Click", "click");
+  sound("GetCheckpointSound", "checkpoint");
+  sound("Button_Sound", "click");
+  // Press sounds on the buttons whose operation plays no click of its own; the driving
+  // controls stay silent.
+  for (eng::Button* b : scene.find_all<eng::Button>(true)) {
+    const std::string& n = b->object().name();
+    if (n == "StartMissionClick" || n == "LeaveMissionClick" || n == "NextLevelClick") continue;
+    if (b->object().transform().parent() && b->object().transform().parent()->name() == "TouchControls") continue;
+    b->object().add<Button_Sound>();
+  }
+
+  // The frame-time overlay, behind --fps.
+  auto* opts = scene.game().find_service<eng::LaunchOptions>();
+  if (opts && opts->show_fps) scene.create("FPSDisplay").add<FPSDisplay>();
+}
+
+}  // namespace content
