@@ -53,7 +53,7 @@ MeshData make_cylinder(int segments) {
     const Vec3 n0 = glm::normalize(p0), n1 = glm::normalize(p1);
     m.vertices.insert(m.vertices.end(), {p0 + Vec3(0, -h, 0), p0 + Vec3(0, h, 0), p1 + Vec3(0, h, 0), p1 + Vec3(0, -h, 0)});
     m.normals.insert(m.normals.end(), {n0, n0, n1, n1});
-    m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     add_triangle(m, {0, h, 0}, p1 + Vec3(0, h, 0), p0 + Vec3(0, h, 0));
     add_triangle(m, {0, -h, 0}, p0 + Vec3(0, -h, 0), p1 + Vec3(0, -h, 0));
   }
