@@ -138,6 +138,22 @@ TEST(Checkpint_Manager, ALevelLeftAndStartedAgainRebuildsItsCourse) {
   }
 }
 
+TEST(Checkpint_Manager, DrivingThroughTheCourseWithRealPhysicsCompletesTheMission) {
+  test::Harness h;
+  GameController& gc = build(h, {.withAds = false});
+  play(h, gc, 1);
+  auto* body = object(h, "Car0").get<eng::RigidBody>();
+  for (int i = 0; i < 2; ++i) {
+    body->teleport(object(h, cp("Fire0", i)).transform().position(), eng::Quat(1, 0, 0, 0));
+    h.step(3);
+  }
+  EXPECT_EQ(text(gc.GetCheckText), "01");
+  EXPECT_FALSE(gc.isRunning);
+  EXPECT_TRUE(shown(h, "CompleteNotice"));
+  EXPECT_EQ(h.count_plays("checkpoint"), 2u);
+  EXPECT_EQ(h.store().get(keys::TotalCoins), 319);
+}
+
 TEST(Checkpint_Manager, EmptyCourseReportsZeroAndIgnoresContacts) {
   test::Harness h;
   GameController* gc = nullptr;
