@@ -86,32 +86,44 @@ class GameController : public eng::Component {
   eng::Ref<eng::Text> TotalText;
   eng::Ref<eng::Text> AdtimerText;
 
-  // Mission start and timer.
+  // Mission start and timer. The start button plays the click and runs LoadingToMission:
+  // 4 real seconds of loading, then a 4-picture countdown of 1 real second each, then the
+  // timer, whatever the time scale.
   void StartMissionClick();
+  // Starts the countdown of timerTime (game time) unless it already runs; logs "START".
   void TimerStart();
+  // The course's size and progress, written with two digits at least (7 -> "07").
   void StartTotalCheckInfo(std::int32_t GetCheck);
   void UpdateCheckInfo(std::int32_t GetCheck);
   void DefualtPlayerDrag();
 
-  // Outcome.
+  // Outcome. The course calls CallMissionComplete after its last checkpoint: the timer
+  // stops, CalculateScore credits the level's reward plus the visit's drift points (paid
+  // once), then the notice shows for 3 game seconds and the completion panel follows.
   void CallMissionComplete();
   void CalculateScore();
   void AppReviewPanelClose();
+  // Stops the timer and runs the failure notice and panel; nothing is stored.
   void CallMissionFail();
+  // Advances the stored level of MissionType (8 wraps to 0) and starts it.
   void NextLevelClick();
 
-  // Pause, resume and leaving.
+  // Pause, resume and leaving. Pausing crawls time at 0.0001 and mutes; resuming restores
+  // full volume only when neither "Sound" nor "SoundCheck" mutes it.
   void PGame();
   void RGame();
   // 0 touch buttons, 1 steering wheel, 2 tilt; any other value keeps the mode. Resumes.
   void SetController(std::int32_t c);
-  void Replay();
-  void Home();
+  void Replay();  // loads "Gameplay" again
+  void Home();    // loads "Menu_scene"
+  // Declines the mission of the zone: hides the information panels; MissionType stays.
   void LeaveMissionClick();
+  // From an outcome panel back to free roam at a random spot; the level played is put away.
   void LeaveLevelBtn();
 
-  // Coin offer.
+  // Coin offer: pays 800 coins at once, then holds an ad break that closes the offer.
   void ShowAdsOnRewarded();
+  // The offer's close button: nothing is paid.
   void CloseRewardAdDummy();
 
   // The timed sequences, started under their own names. ResetToMissionPos has no caller in
@@ -121,12 +133,18 @@ class GameController : public eng::Component {
   eng::Sequence MissionComplete();
   eng::Sequence MissionFailed();
   eng::Sequence ResetToMissionPos();
+  // Counts real seconds into "ADTimer"; at 40 it resets the count and starts ShowAD, whose
+  // end starts the count again. Started at creation.
   eng::Sequence CallToAdAfter25Seconds();
+  // An ad break: with a connection, time stops for 3 + 1.5 real seconds around an
+  // interstitial request, under the LoadingForAd overlay. It ends in play, or in the
+  // pause's crawl when the pause panel is up.
   eng::Sequence ShowAD();
   eng::Sequence ShowADReward();
 
-  // The player's vehicle: AllCars at the stored "SelectedCar" (vehicle 0 when the stored
-  // number is outside the list); nullptr only when AllCars is empty.
+  // The player's vehicle: AllCars at the stored "SelectedCar", or entry 0 when the stored
+  // number is outside the list (said once in the log); nullptr when AllCars is empty or the
+  // entry is gone.
   eng::Object* PlayerVehicle();
 
   void on_create() override;
