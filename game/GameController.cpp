@@ -101,10 +101,14 @@ void GameController::spawnAtRandomSpot() {
 
 std::optional<GameController::MissionLevels> GameController::levelsOf(std::int32_t missionType) {
   switch (missionType) {
-    case 1: return MissionLevels{keys::FireLevelNo, &AllFireLevels, &AllFireLevelPos, &FireLevelTime, 0};
-    case 2: return MissionLevels{keys::PowerLevelNo, &AllPowerLevels, &AllPowerLevelPos, &PowerLevelTime, 1};
-    case 3: return MissionLevels{keys::SphereLevelNo, &AllSphereLevels, &AllSphereLevelPos, &SphereLevelTime, 2};
-    default: return std::nullopt;
+    case 1:
+      return MissionLevels{keys::FireLevelNo, &AllFireLevels, &AllFireLevelPos, &FireLevelTime, 0};
+    case 2:
+      return MissionLevels{keys::PowerLevelNo, &AllPowerLevels, &AllPowerLevelPos, &PowerLevelTime, 1};
+    case 3:
+      return MissionLevels{keys::SphereLevelNo, &AllSphereLevels, &AllSphereLevelPos, &SphereLevelTime, 2};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -148,12 +152,14 @@ void GameController::setUpLevel() {
   LevelNo = storedLevel(*row);
   eng::Object* car = PlayerVehicle();
   if (car)
-    if (auto* behavior = car->get<PlayerVehicleBehavior>()) behavior->CheckFade = entry(CheckFades, row->fadeIndex);
+    if (auto* behavior = car->get<PlayerVehicleBehavior>())
+      behavior->CheckFade = entry(CheckFades, row->fadeIndex);
   if (eng::Object* start = entry(*row->placements, LevelNo)) placeVehicle(*start);
   for (auto& level : *row->levels) setActive(level, false);
   currentLevel = entry(*row->levels, LevelNo);
   setActive(currentLevel, true);
-  if (static_cast<std::size_t>(LevelNo) < row->times->size()) timerTime = (*row->times)[static_cast<std::size_t>(LevelNo)];
+  if (static_cast<std::size_t>(LevelNo) < row->times->size())
+    timerTime = (*row->times)[static_cast<std::size_t>(LevelNo)];
   setActive(TimerObj, true);
   setActive(CheckObj, true);
 }
@@ -230,7 +236,9 @@ void GameController::writeTimerText(float t) {
   setText(TimerText, buf);
 }
 
-void GameController::StartTotalCheckInfo(std::int32_t GetCheck) { setText(TotalCheckText, twoDigits(GetCheck)); }
+void GameController::StartTotalCheckInfo(std::int32_t GetCheck) {
+  setText(TotalCheckText, twoDigits(GetCheck));
+}
 
 void GameController::UpdateCheckInfo(std::int32_t GetCheck) { setText(GetCheckText, twoDigits(GetCheck)); }
 
@@ -413,9 +421,14 @@ void GameController::bringBannerBack() {
   AdsScript* ad = ads();
   if (!ad) return;
   switch (game().store().get(keys::BannerPos)) {
-    case 1: ad->ShowBanner("TopRight"); break;
-    case 2: ad->ShowBanner("TopRightBig"); break;
-    default: break;
+    case 1:
+      ad->ShowBanner("TopRight");
+      break;
+    case 2:
+      ad->ShowBanner("TopRightBig");
+      break;
+    default:
+      break;
   }
 }
 

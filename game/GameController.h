@@ -57,9 +57,9 @@ class GameController : public eng::Component {
   eng::Ref<eng::Object> RewardedADForCoinsPanel;
   eng::Ref<eng::Object> LoadingForAd;
   eng::Ref<eng::Object> DummyADPanel;
-  eng::Ref<eng::Text> TimerText;       // minutes:seconds:hundredths
-  eng::Ref<eng::Text> TotalCheckText;  // checkpoints of the course
-  eng::Ref<eng::Text> GetCheckText;    // checkpoints passed
+  eng::Ref<eng::Text> TimerText;        // minutes:seconds:hundredths
+  eng::Ref<eng::Text> TotalCheckText;   // checkpoints of the course
+  eng::Ref<eng::Text> GetCheckText;     // checkpoints passed
   eng::Ref<eng::Text> InGameCoinsText;  // gift coins of this visit (never stored)
   eng::Ref<eng::Object> StartMissionBtn;
   eng::Ref<eng::Object> MissionActiveLoading;

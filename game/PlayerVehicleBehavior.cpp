@@ -25,7 +25,8 @@ void setActive(const eng::Ref<eng::Object>& object, bool active) {
 }
 
 bool isMissionZone(const eng::Object& other) {
-  return other.compare_tag("FireMission") || other.compare_tag("PowerMission") || other.compare_tag("ShockMission");
+  return other.compare_tag("FireMission") || other.compare_tag("PowerMission") ||
+         other.compare_tag("ShockMission");
 }
 
 }  // namespace

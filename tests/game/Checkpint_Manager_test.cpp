@@ -20,7 +20,9 @@ std::string cp(const std::string& level, int i) { return level + "/cp" + std::to
 std::string look(test::Harness& h, const std::string& name) {
   return object(h, name).get<eng::MeshRenderer>()->materials.front().name;
 }
-eng::Animator& animator(test::Harness& h, const std::string& name) { return *object(h, name).get<eng::Animator>(); }
+eng::Animator& animator(test::Harness& h, const std::string& name) {
+  return *object(h, name).get<eng::Animator>();
+}
 
 // Starts a mission of that type and waits for the timer.
 void play(test::Harness& h, GameController& gc, int type) {

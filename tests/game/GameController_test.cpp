@@ -22,7 +22,9 @@ using gameplay_test::SceneDef;
 using gameplay_test::shown;
 using gameplay_test::text;
 
-float drag(test::Harness& h, std::string_view car) { return object(h, car).get<eng::RigidBody>()->linear_drag(); }
+float drag(test::Harness& h, std::string_view car) {
+  return object(h, car).get<eng::RigidBody>()->linear_drag();
+}
 
 // Presses the start button and runs until the timer has started.
 void startMission(test::Harness& h, GameController& gc, int missionType) {
@@ -128,9 +130,9 @@ TEST(GameControllerStart, CountdownPicturesFollowEachOtherInRealSeconds) {
     double at;
     const char* shownObject;
   };
-  for (const Probe& p : {Probe{1.0, "MissionActiveLoading"}, Probe{3.0, "MissionActiveLoading"},
-                         Probe{4.5, "Counter1"}, Probe{5.5, "Counter2"}, Probe{6.5, "Counter3"},
-                         Probe{7.5, "CounterGo"}}) {
+  for (const Probe& p :
+       {Probe{1.0, "MissionActiveLoading"}, Probe{3.0, "MissionActiveLoading"}, Probe{4.5, "Counter1"},
+        Probe{5.5, "Counter2"}, Probe{6.5, "Counter3"}, Probe{7.5, "CounterGo"}}) {
     h.run_until([&] { return realNow(h) >= t0 + p.at; });
     for (const char* o : {"MissionActiveLoading", "Counter1", "Counter2", "Counter3", "CounterGo"})
       EXPECT_EQ(shown(h, o), std::string(o) == p.shownObject) << o << " at " << p.at;
@@ -267,8 +269,9 @@ TEST(GameControllerOutcome, RewardTableOverTheNineLevels) {
   struct Row {
     int timeBonus, missionReward, total;
   };
-  const Row rows[9] = {{230, 89, 319},   {460, 99, 559},   {690, 109, 799},   {920, 119, 1039}, {1150, 129, 1279},
-                       {1380, 139, 1519}, {1610, 149, 1759}, {1840, 159, 1999}, {2070, 169, 2239}};
+  const Row rows[9] = {{230, 89, 319},    {460, 99, 559},    {690, 109, 799},
+                       {920, 119, 1039},  {1150, 129, 1279}, {1380, 139, 1519},
+                       {1610, 149, 1759}, {1840, 159, 1999}, {2070, 169, 2239}};
   test::Harness h;
   GameController& gc = build(h, {.withAds = false});
   for (int level = 0; level < 9; ++level) {
@@ -357,7 +360,8 @@ TEST(GameControllerOutcome, ReviewPromptFromTheFifthCompletionOn) {
     int appReview, reviewed;
     bool prompt;
   };
-  const After expected[6] = {{1, 0, false}, {2, 0, false}, {3, 0, false}, {4, 0, false}, {4, 1, true}, {4, 1, true}};
+  const After expected[6] = {{1, 0, false}, {2, 0, false}, {3, 0, false},
+                             {4, 0, false}, {4, 1, true},  {4, 1, true}};
   for (int i = 0; i < 6; ++i) {
     gc.CallMissionComplete();
     h.run_seconds(3.1);
@@ -402,8 +406,9 @@ TEST(GameControllerOutcome, NextLevelAdvancesTheTypesLevelAndStartsIt) {
     int from, to;
     const char* level;  // the level object shown afterwards, or nullptr
   };
-  for (const Case& c : {Case{1, keys::FireLevelNo, 7, 8, "Fire8"}, Case{1, keys::FireLevelNo, 8, 0, "Fire0"},
-                        Case{2, keys::PowerLevelNo, 8, 0, "Power0"}, Case{3, keys::SphereLevelNo, 0, 1, nullptr}}) {
+  for (const Case& c :
+       {Case{1, keys::FireLevelNo, 7, 8, "Fire8"}, Case{1, keys::FireLevelNo, 8, 0, "Fire0"},
+        Case{2, keys::PowerLevelNo, 8, 0, "Power0"}, Case{3, keys::SphereLevelNo, 0, 1, nullptr}}) {
     test::Harness h;
     h.store().set(c.key, c.from);
     GameController& gc = build(h, {.withAds = false});
@@ -427,7 +432,8 @@ TEST(GameControllerOutcome, NextLevelWithoutAMissionTypeStoresNothing) {
   test::Harness h;
   GameController& gc = build(h, {.withAds = false});
   gc.NextLevelClick();
-  for (auto key : {keys::FireLevelNo, keys::PowerLevelNo, keys::SphereLevelNo}) EXPECT_EQ(h.store().get(key), 0);
+  for (auto key : {keys::FireLevelNo, keys::PowerLevelNo, keys::SphereLevelNo})
+    EXPECT_EQ(h.store().get(key), 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -468,10 +474,12 @@ TEST(GameControllerPause, ResumeReplayAndHomeRestoreVolumeOnlyWhenSoundIsOn) {
       if (action == 0) gc.RGame();
       if (action == 1) gc.Replay();
       if (action == 2) gc.Home();
-      EXPECT_EQ(h.game().audio().volume(), c.volume) << "Sound " << c.sound << " SoundCheck " << c.soundCheck
-                                                     << " action " << action;
+      EXPECT_EQ(h.game().audio().volume(), c.volume)
+          << "Sound " << c.sound << " SoundCheck " << c.soundCheck << " action " << action;
       EXPECT_FLOAT_EQ(h.game().clock().time_scale(), 1);
-      const std::optional<int> wantLoad = action == 1 ? std::optional<int>(2) : action == 2 ? std::optional<int>(1) : std::nullopt;
+      const std::optional<int> wantLoad = action == 1   ? std::optional<int>(2)
+                                          : action == 2 ? std::optional<int>(1)
+                                                        : std::nullopt;
       EXPECT_EQ(h.game().pending_load(), wantLoad);
     }
   }
@@ -645,8 +653,8 @@ TEST(GameControllerAdBreak, WithoutAConnectionOrAnAdManagerTheCountJustResets) {
   for (bool withAds : {true, false}) {
     test::Harness h;
     build(h, {.withAds = withAds, .offline = true});
-    const bool disturbed = h.run_until(
-        [&] { return shown(h, "LoadingForAd") || h.game().clock().time_scale() != 1; }, 40.5);
+    const bool disturbed =
+        h.run_until([&] { return shown(h, "LoadingForAd") || h.game().clock().time_scale() != 1; }, 40.5);
     EXPECT_FALSE(disturbed) << withAds;
     EXPECT_EQ(h.count_logged("ADTimerTimeResetAndCallToAd"), 1u) << withAds;
     EXPECT_EQ(h.store().get(keys::ADTimer), 0) << withAds;

@@ -25,8 +25,9 @@ TEST(PlayerVehicleBehavior, MissionZonesSetTheTypeShowThePanelAndSlowTheCar) {
     const char* panel;
     float drag;
   };
-  for (const Case& c : {Case{"FireZone", 1, "LevelInfoFire", 0.5f}, Case{"PowerZone", 2, "LevelInfoPower", 1.0f},
-                        Case{"ShockZone", 3, "LevelInfoSphere", 0.5f}}) {
+  for (const Case& c :
+       {Case{"FireZone", 1, "LevelInfoFire", 0.5f}, Case{"PowerZone", 2, "LevelInfoPower", 1.0f},
+        Case{"ShockZone", 3, "LevelInfoSphere", 0.5f}}) {
     test::Harness h;
     GameController& gc = build(h, {.withAds = false});
     car0(h).on_trigger_enter(trigger(h, c.zone));
@@ -58,7 +59,8 @@ TEST(PlayerVehicleBehavior, GiftAddsFiftyToTheLabelOnly) {
     const char* before;
     const char* after;
   };
-  for (const Case& c : {Case{"120", "170"}, Case{"", "50"}, Case{"abc", "50"}, Case{"12a", "50"}, Case{"-20", "30"}}) {
+  for (const Case& c :
+       {Case{"120", "170"}, Case{"", "50"}, Case{"abc", "50"}, Case{"12a", "50"}, Case{"-20", "30"}}) {
     test::Harness h;
     h.store().set(keys::TotalCoins, 7);
     GameController& gc = build(h, {.withAds = false});
@@ -66,7 +68,8 @@ TEST(PlayerVehicleBehavior, GiftAddsFiftyToTheLabelOnly) {
     car0(h).on_trigger_enter(trigger(h, "Gift"));
     EXPECT_EQ(text(gc.InGameCoinsText), c.after) << '"' << c.before << '"';
     EXPECT_EQ(h.store().get(keys::TotalCoins), 7);
-    for (const char* effect : {"CoinsFade", "CoinsParicles", "GetCoinsAnimObj"}) EXPECT_TRUE(shown(h, effect)) << effect;
+    for (const char* effect : {"CoinsFade", "CoinsParicles", "GetCoinsAnimObj"})
+      EXPECT_TRUE(shown(h, effect)) << effect;
     h.step();
     EXPECT_EQ(h.scene().find_any("Gift"), nullptr);
   }

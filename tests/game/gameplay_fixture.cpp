@@ -89,7 +89,8 @@ GameController& build(test::Harness& h, const SceneDef& def) {
         controller = &gc;
 
         for (int i = 0; i < def.cars; ++i) {
-          eng::Object& car = spot(s, "Car" + std::to_string(i), {0, 0, -100.0f - 10.0f * static_cast<float>(i)});
+          eng::Object& car =
+              spot(s, "Car" + std::to_string(i), {0, 0, -100.0f - 10.0f * static_cast<float>(i)});
           auto& body = car.add<eng::RigidBody>();
           body.use_gravity = false;
           addTrigger(car).size = {2, 1, 4};
@@ -121,7 +122,8 @@ GameController& build(test::Harness& h, const SceneDef& def) {
           gc.CheckFades.emplace_back(node(s, name, false));
         gc.MissionObject = node(s, "MissionObject", false);
         for (int i = 0; i < 9; ++i)
-          gc.AllMissionPos.emplace_back(spot(s, "Spawn" + std::to_string(i), {10.0f * static_cast<float>(i), 0, 500}, 45));
+          gc.AllMissionPos.emplace_back(
+              spot(s, "Spawn" + std::to_string(i), {10.0f * static_cast<float>(i), 0, 500}, 45));
 
         gc.TimerObj = node(s, "TimerObj");
         gc.CheckObj = node(s, "CheckObj");

@@ -17,9 +17,9 @@ namespace gameplay_test {
 
 struct SceneDef {
   int cars = 3;
-  float fireTime = 90;   // seconds allowed on fire level 0; the others get 60
-  bool withAds = true;   // an ad manager object (created before the controller)
-  bool offline = false;  // reachability reads "not reachable"
+  float fireTime = 90;       // seconds allowed on fire level 0; the others get 60
+  bool withAds = true;       // an ad manager object (created before the controller)
+  bool offline = false;      // reachability reads "not reachable"
   bool withVehicle = false;  // an eng::Vehicle on each car (input modes)
 };
 
