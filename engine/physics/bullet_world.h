@@ -56,11 +56,7 @@ struct Collider::Impl {
   PhysicsOwner owner;
   RigidBody::Impl* body = nullptr;  // solid compound child, or a trigger riding the body
   btTransform local_to_body;        // for a trigger riding a body: offset from its centre of mass
-  // Last placement seen, to notice game code moving a static collider.
-  Vec3 seen_position{0, 0, 0};
-  Quat seen_rotation{1, 0, 0, 0};
   Vec3 seen_scale{1, 1, 1};
-  bool has_parent = false;
 };
 
 struct RigidBody::Impl {
@@ -95,6 +91,23 @@ struct ContactPair {
   Collision at_b;
 };
 
+// A static collider's object and parents as last synced. Moves are found by comparing
+// local placements, which is far cheaper than composing world placements for hundreds of
+// static colliders every step; the records sit in one array so the walk stays in cache.
+struct StaticWatch {
+  static constexpr int kDepth = 3;  // links kept inline; deeper chains compare the rest live
+  Collider::Impl* collider = nullptr;
+  int depth = 0;  // links recorded
+  bool deeper = false;
+  struct Link {
+    const Transform* transform;
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  } links[kDepth];
+  Mat4 world;  // composed placement, used only when the chain is deeper than kDepth
+};
+
 struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& owner);
   ~Impl();
@@ -112,6 +125,9 @@ struct PhysicsWorld::Impl {
   std::vector<Collider::Impl*> dirty_colliders;
   std::vector<RigidBody::Impl*> dirty_bodies;
   std::vector<ContactPair> pairs;  // touching after the last step, sorted by key
+  std::vector<StaticWatch> statics;        // static colliders with their own object
+  std::vector<Collider::Impl*> riders;     // triggers riding a body
+  bool lists_stale = true;
   std::vector<ContactPair> scratch;
 
   // Registration, from the components' hooks.
@@ -132,6 +148,7 @@ struct PhysicsWorld::Impl {
 
   void step(float dt);
   void sync_before_step(float dt);
+  void rebuild_lists();
   void write_back_after_step();
   void dispatch_contacts();
 

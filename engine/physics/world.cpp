@@ -38,6 +38,29 @@ btTransform collider_world(const Collider& c, Vec3 offset) {
   return btTransform(to_bt(r), to_bt(p));
 }
 
+void record(StaticWatch& w) {
+  const Transform* t = &w.collider->self->transform();
+  w.depth = 0;
+  while (t && w.depth < StaticWatch::kDepth) {
+    w.links[w.depth++] = {t, t->local_position(), t->local_rotation(), t->local_scale()};
+    t = t->parent() ? &t->parent()->transform() : nullptr;
+  }
+  w.deeper = t != nullptr;
+  if (w.deeper) w.world = w.collider->self->transform().world_matrix();
+}
+
+bool moved(const StaticWatch& w) {
+  for (int i = 0; i < w.depth; ++i) {
+    const StaticWatch::Link& l = w.links[i];
+    const Transform& t = *l.transform;
+    if (t.local_position() != l.position || t.local_rotation() != l.rotation || t.local_scale() != l.scale) return true;
+    const Transform* up = t.parent() ? &t.parent()->transform() : nullptr;
+    const Transform* recorded = i + 1 < w.depth ? w.links[i + 1].transform : nullptr;
+    if (i + 1 < w.depth ? up != recorded : (up != nullptr) != w.deeper) return true;
+  }
+  return w.deeper && w.collider->self->transform().world_matrix() != w.world;
+}
+
 template <class T>
 void erase_one(std::vector<T*>& v, T* item) {
   auto it = std::find(v.begin(), v.end(), item);
@@ -110,6 +133,7 @@ void PhysicsWorld::Impl::remove(RigidBody::Impl& b) {
 // ---- Building ----
 
 void PhysicsWorld::Impl::teardown_body(RigidBody::Impl& b) {
+  lists_stale = true;
   if (b.body) {
     if (!b.self->is_kinematic()) {
       b.linear_velocity = from_bt(b.body->getLinearVelocity());
@@ -134,6 +158,7 @@ void PhysicsWorld::Impl::teardown_body(RigidBody::Impl& b) {
 }
 
 void PhysicsWorld::Impl::teardown_collider(Collider::Impl& c) {
+  lists_stale = true;
   // A compound still pointing at this shape goes first.
   if (c.body && c.body->compound) {
     RigidBody::Impl* b = c.body;
@@ -251,14 +276,14 @@ void PhysicsWorld::Impl::build_collider(Collider::Impl& c) {
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (col.is_trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   c.object->setCollisionFlags(flags);
+  // Asleep, as Bullet keeps static bodies: its bounds are refreshed only when it moves.
+  c.object->setActivationState(ISLAND_SLEEPING);
   set_owner(*c.object, &c.owner);
   if (col.is_trigger)
     world.addCollisionObject(c.object.get(), group::kStaticTrigger, group::kStaticTriggerMask);
   else
     world.addCollisionObject(c.object.get(), group::kStaticSolid, group::kStaticSolidMask);
-  c.has_parent = t.parent() != nullptr;
-  c.seen_position = c.has_parent ? t.position() : t.local_position();
-  c.seen_rotation = c.has_parent ? t.rotation() : t.local_rotation();
+  lists_stale = true;
 }
 
 btTransform PhysicsWorld::Impl::body_transform_from_object(const RigidBody::Impl& b) const {
@@ -409,6 +434,7 @@ void PhysicsWorld::Impl::flush() {
   std::sort(rebuild.begin(), rebuild.end(), [](auto* x, auto* y) { return x->id < y->id; });
   for (RigidBody::Impl* b : rebuild)
     if (b->self->is_active_and_enabled()) build_body(*b);
+  lists_stale = true;
   // Building marks nothing; anything marked now came from a teardown above and is built.
   for (Collider::Impl* c : dirty_colliders) c->dirty = false;
   dirty_colliders.clear();
@@ -456,28 +482,36 @@ void PhysicsWorld::Impl::sync_before_step(float dt) {
       b->body->setLinearVelocity(v);
     }
   }
+  if (lists_stale) rebuild_lists();
+  for (Collider::Impl* c : riders) place_riding_trigger(*c);
+  for (StaticWatch& w : statics) {
+    if (!moved(w)) continue;
+    // Game code moved a static collider: it follows its transform.
+    record(w);
+    Collider::Impl& c = *w.collider;
+    if (c.self->transform().lossy_scale() != c.seen_scale) {
+      mark(c);  // a new size is a new shape, built at the next flush
+      continue;
+    }
+    c.object->setWorldTransform(collider_world(*c.self, from_bt(c.local_to_body.getOrigin())));
+    world.updateSingleAabb(c.object.get());
+  }
+}
+
+void PhysicsWorld::Impl::rebuild_lists() {
+  lists_stale = false;
+  statics.clear();
+  riders.clear();
   for (Collider::Impl* c : colliders) {
     if (!c->object) continue;
     if (c->body) {
-      place_riding_trigger(*c);
+      riders.push_back(c);
       continue;
     }
-    // Static colliders follow their transform when game code moves them.
-    const Transform& t = c->self->transform();
-    const bool parent = t.parent() != nullptr;
-    const Vec3 p = parent ? t.position() : t.local_position();
-    const Quat r = parent ? t.rotation() : t.local_rotation();
-    if (p == c->seen_position && r == c->seen_rotation && parent == c->has_parent) continue;
-    c->seen_position = p;
-    c->seen_rotation = r;
-    c->has_parent = parent;
-    if (t.lossy_scale() != c->seen_scale) {
-      mark(*c);
-      continue;
-    }
-    const Vec3 offset = from_bt(c->local_to_body.getOrigin());
-    c->object->setWorldTransform(collider_world(*c->self, offset));
-    world.updateSingleAabb(c->object.get());
+    StaticWatch w;
+    w.collider = c;
+    record(w);
+    statics.push_back(w);
   }
 }
 
