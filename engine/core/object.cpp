@@ -25,6 +25,7 @@ void Transform::set_parent(Object* parent, bool keep_world) {
     set_position(wp);
     set_rotation(wr);
   }
+  touched();
   const bool now_active = owner_.active_in_hierarchy();
   if (owner_.scene_->live() && was_active != now_active) {
     if (now_active)
@@ -46,7 +47,10 @@ Object* Transform::find_child(std::string_view name) const {
 }
 
 Vec3 Transform::local_euler() const { return euler_from_quat(local_rotation_); }
-void Transform::set_local_euler(Vec3 degrees) { local_rotation_ = quat_from_euler(degrees); }
+void Transform::set_local_euler(Vec3 degrees) {
+  local_rotation_ = quat_from_euler(degrees);
+  touched();
+}
 
 Vec3 Transform::position() const {
   if (!parent_) return local_position_;
@@ -67,6 +71,7 @@ Vec3 Transform::lossy_scale() const {
 void Transform::set_position(Vec3 p) {
   if (!parent_) {
     local_position_ = p;
+    touched();
     return;
   }
   const Transform& pt = parent_->transform_;
@@ -74,11 +79,13 @@ void Transform::set_position(Vec3 p) {
   for (int i = 0; i < 3; ++i)
     if (s[i] == 0) s[i] = 1;
   local_position_ = (glm::inverse(pt.rotation()) * (p - pt.position())) / s;
+  touched();
 }
 
 void Transform::set_rotation(Quat q) {
   q = glm::normalize(q);
   local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform_.rotation()) * q) : q;
+  touched();
 }
 
 Vec3 Transform::euler() const { return euler_from_quat(rotation()); }
@@ -93,7 +100,7 @@ void Transform::rotate(Vec3 degrees, bool world_space) {
   if (world_space)
     set_rotation(q * rotation());
   else
-    local_rotation_ = glm::normalize(local_rotation_ * q);
+    set_local_rotation(local_rotation_ * q);
 }
 
 void Transform::rotate_around(Vec3 point, Vec3 axis, float angle_deg) {

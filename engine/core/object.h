@@ -19,6 +19,17 @@ class Game;
 class Object;
 class Scene;
 
+// Told when an object's local placement or its parent changes, from inside the change.
+// One listener an object (the scene's physics world uses it to follow static colliders that
+// game code moves, instead of polling hundreds of them every step).
+class TransformListener {
+ public:
+  virtual void transform_changed(Object& object) = 0;
+
+ protected:
+  ~TransformListener() = default;
+};
+
 // Local position, rotation and scale relative to the parent; children kept in order.
 class Transform {
  public:
@@ -37,9 +48,18 @@ class Transform {
   Vec3 local_position() const { return local_position_; }
   Quat local_rotation() const { return local_rotation_; }
   Vec3 local_scale() const { return local_scale_; }
-  void set_local_position(Vec3 p) { local_position_ = p; }
-  void set_local_rotation(Quat q) { local_rotation_ = glm::normalize(q); }
-  void set_local_scale(Vec3 s) { local_scale_ = s; }
+  void set_local_position(Vec3 p) {
+    local_position_ = p;
+    touched();
+  }
+  void set_local_rotation(Quat q) {
+    local_rotation_ = glm::normalize(q);
+    touched();
+  }
+  void set_local_scale(Vec3 s) {
+    local_scale_ = s;
+    touched();
+  }
   Vec3 local_euler() const;
   void set_local_euler(Vec3 degrees);
 
@@ -72,6 +92,8 @@ class Transform {
  private:
   friend class Object;
   friend class Scene;
+  // Tells the object's transform listener, if any.
+  void touched();
   Object& owner_;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
@@ -153,6 +175,10 @@ class Object : public Lifetime {
   void destroy();
   bool destroy_pending() const { return destroy_pending_; }
 
+  // The one listener told of this object's transform changes (nullptr for none).
+  void set_transform_listener(TransformListener* listener) { transform_listener_ = listener; }
+  TransformListener* transform_listener() const { return transform_listener_; }
+
   // Keeps the object (a root) alive across scene loads.
   void keep_across_loads();
   bool kept_across_loads() const { return keep_; }
@@ -169,8 +195,13 @@ class Object : public Lifetime {
   bool active_self_ = true;
   bool destroy_pending_ = false;
   bool keep_ = false;
+  TransformListener* transform_listener_ = nullptr;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline void Transform::touched() {
+  if (owner_.transform_listener_) owner_.transform_listener_->transform_changed(owner_);
+}
 
 }  // namespace eng
