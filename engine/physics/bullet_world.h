@@ -91,24 +91,7 @@ struct ContactPair {
   Collision at_b;
 };
 
-// A static collider's object and parents as last synced. Moves are found by comparing
-// local placements, which is far cheaper than composing world placements for hundreds of
-// static colliders every step; the records sit in one array so the walk stays in cache.
-struct StaticWatch {
-  static constexpr int kDepth = 3;  // links kept inline; deeper chains compare the rest live
-  Collider::Impl* collider = nullptr;
-  int depth = 0;  // links recorded
-  bool deeper = false;
-  struct Link {
-    const Transform* transform;
-    Vec3 position;
-    Quat rotation;
-    Vec3 scale;
-  } links[kDepth];
-  Mat4 world;  // composed placement, used only when the chain is deeper than kDepth
-};
-
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl final : TransformListener {
   explicit Impl(PhysicsWorld& owner);
   ~Impl();
 
@@ -125,9 +108,13 @@ struct PhysicsWorld::Impl {
   std::vector<Collider::Impl*> dirty_colliders;
   std::vector<RigidBody::Impl*> dirty_bodies;
   std::vector<ContactPair> pairs;  // touching after the last step, sorted by key
-  std::vector<StaticWatch> statics;        // static colliders with their own object
-  std::vector<Collider::Impl*> riders;     // triggers riding a body
-  bool lists_stale = true;
+  std::vector<Collider::Impl*> riders;  // triggers riding a body
+  bool riders_stale = true;
+  // Objects that carry a static collider or are a parent of one; game code moving any of
+  // them is heard through transform_changed, and the colliders below follow at the next
+  // step (or query).
+  std::vector<Ref<Object>> watched;
+  std::vector<Ref<Object>> moved;
   std::vector<ContactPair> scratch;
 
   // Registration, from the components' hooks.
@@ -148,7 +135,10 @@ struct PhysicsWorld::Impl {
 
   void step(float dt);
   void sync_before_step(float dt);
-  void rebuild_lists();
+  void watch(Object& object);
+  void transform_changed(Object& object) override;
+  void follow_moved_statics();
+  void follow(Collider::Impl& c);
   void write_back_after_step();
   void dispatch_contacts();
 

@@ -38,29 +38,6 @@ btTransform collider_world(const Collider& c, Vec3 offset) {
   return btTransform(to_bt(r), to_bt(p));
 }
 
-void record(StaticWatch& w) {
-  const Transform* t = &w.collider->self->transform();
-  w.depth = 0;
-  while (t && w.depth < StaticWatch::kDepth) {
-    w.links[w.depth++] = {t, t->local_position(), t->local_rotation(), t->local_scale()};
-    t = t->parent() ? &t->parent()->transform() : nullptr;
-  }
-  w.deeper = t != nullptr;
-  if (w.deeper) w.world = w.collider->self->transform().world_matrix();
-}
-
-bool moved(const StaticWatch& w) {
-  for (int i = 0; i < w.depth; ++i) {
-    const StaticWatch::Link& l = w.links[i];
-    const Transform& t = *l.transform;
-    if (t.local_position() != l.position || t.local_rotation() != l.rotation || t.local_scale() != l.scale) return true;
-    const Transform* up = t.parent() ? &t.parent()->transform() : nullptr;
-    const Transform* recorded = i + 1 < w.depth ? w.links[i + 1].transform : nullptr;
-    if (i + 1 < w.depth ? up != recorded : (up != nullptr) != w.deeper) return true;
-  }
-  return w.deeper && w.collider->self->transform().world_matrix() != w.world;
-}
-
 template <class T>
 void erase_one(std::vector<T*>& v, T* item) {
   auto it = std::find(v.begin(), v.end(), item);
@@ -80,6 +57,8 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& world_owner) : owner(world_owner) {
 
 PhysicsWorld::Impl::~Impl() {
   // Components may outlive the world (objects kept across a scene load): cut them loose.
+  for (Ref<Object>& o : watched)
+    if (o && o->transform_listener() == this) o->set_transform_listener(nullptr);
   for (RigidBody::Impl* b : bodies) teardown_body(*b);
   for (Collider::Impl* c : colliders) teardown_collider(*c);
   for (RigidBody::Impl* b : bodies) b->world = nullptr;
@@ -133,7 +112,7 @@ void PhysicsWorld::Impl::remove(RigidBody::Impl& b) {
 // ---- Building ----
 
 void PhysicsWorld::Impl::teardown_body(RigidBody::Impl& b) {
-  lists_stale = true;
+  riders_stale = true;
   if (b.body) {
     if (!b.self->is_kinematic()) {
       b.linear_velocity = from_bt(b.body->getLinearVelocity());
@@ -158,7 +137,7 @@ void PhysicsWorld::Impl::teardown_body(RigidBody::Impl& b) {
 }
 
 void PhysicsWorld::Impl::teardown_collider(Collider::Impl& c) {
-  lists_stale = true;
+  riders_stale = true;
   // A compound still pointing at this shape goes first.
   if (c.body && c.body->compound) {
     RigidBody::Impl* b = c.body;
@@ -278,12 +257,13 @@ void PhysicsWorld::Impl::build_collider(Collider::Impl& c) {
   c.object->setCollisionFlags(flags);
   // Asleep, as Bullet keeps static bodies: its bounds are refreshed only when it moves.
   c.object->setActivationState(ISLAND_SLEEPING);
+  watch(col.object());
   set_owner(*c.object, &c.owner);
   if (col.is_trigger)
     world.addCollisionObject(c.object.get(), group::kStaticTrigger, group::kStaticTriggerMask);
   else
     world.addCollisionObject(c.object.get(), group::kStaticSolid, group::kStaticSolidMask);
-  lists_stale = true;
+  riders_stale = true;
 }
 
 btTransform PhysicsWorld::Impl::body_transform_from_object(const RigidBody::Impl& b) const {
@@ -434,7 +414,7 @@ void PhysicsWorld::Impl::flush() {
   std::sort(rebuild.begin(), rebuild.end(), [](auto* x, auto* y) { return x->id < y->id; });
   for (RigidBody::Impl* b : rebuild)
     if (b->self->is_active_and_enabled()) build_body(*b);
-  lists_stale = true;
+  riders_stale = true;
   // Building marks nothing; anything marked now came from a teardown above and is built.
   for (Collider::Impl* c : dirty_colliders) c->dirty = false;
   dirty_colliders.clear();
@@ -482,37 +462,58 @@ void PhysicsWorld::Impl::sync_before_step(float dt) {
       b->body->setLinearVelocity(v);
     }
   }
-  if (lists_stale) rebuild_lists();
+  if (riders_stale) {
+    riders_stale = false;
+    riders.clear();
+    for (Collider::Impl* c : colliders)
+      if (c->object && c->body) riders.push_back(c);
+  }
   for (Collider::Impl* c : riders) place_riding_trigger(*c);
-  for (StaticWatch& w : statics) {
-    if (!moved(w)) continue;
-    // Game code moved a static collider: it follows its transform.
-    record(w);
-    Collider::Impl& c = *w.collider;
-    if (c.self->transform().lossy_scale() != c.seen_scale) {
-      mark(c);  // a new size is a new shape, built at the next flush
-      continue;
-    }
-    c.object->setWorldTransform(collider_world(*c.self, from_bt(c.local_to_body.getOrigin())));
-    world.updateSingleAabb(c.object.get());
+  follow_moved_statics();
+}
+
+void PhysicsWorld::Impl::watch(Object& object) {
+  for (Object* o = &object; o; o = o->transform().parent()) {
+    if (o->transform_listener() == this) continue;
+    o->set_transform_listener(this);
+    watched.emplace_back(o);
   }
 }
 
-void PhysicsWorld::Impl::rebuild_lists() {
-  lists_stale = false;
-  statics.clear();
-  riders.clear();
-  for (Collider::Impl* c : colliders) {
-    if (!c->object) continue;
-    if (c->body) {
-      riders.push_back(c);
-      continue;
-    }
-    StaticWatch w;
-    w.collider = c;
-    record(w);
-    statics.push_back(w);
+void PhysicsWorld::Impl::transform_changed(Object& object) {
+  // Moved again and again with no step between (time stopped): keep the list short.
+  if (!moved.empty() && moved.back().get() == &object) return;
+  if (moved.size() >= 1024) {
+    std::sort(moved.begin(), moved.end(), [](const Ref<Object>& a, const Ref<Object>& b) { return a.get() < b.get(); });
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
   }
+  moved.emplace_back(object);
+}
+
+void PhysicsWorld::Impl::follow(Collider::Impl& c) {
+  if (!c.object || c.body) return;
+  if (c.self->transform().lossy_scale() != c.seen_scale) {
+    mark(c);  // a new size is a new shape, built at the next flush
+    return;
+  }
+  c.object->setWorldTransform(collider_world(*c.self, from_bt(c.local_to_body.getOrigin())));
+  world.updateSingleAabb(c.object.get());
+}
+
+void PhysicsWorld::Impl::follow_moved_statics() {
+  if (moved.empty()) return;
+  std::vector<Ref<Object>> now;
+  now.swap(moved);
+  std::vector<const Object*> done;
+  auto visit = [&](auto& self, Object& o) -> void {
+    if (std::find(done.begin(), done.end(), &o) != done.end()) return;
+    done.push_back(&o);
+    for (Collider* c : o.get_all<Collider>())
+      if (c->impl() && c->impl()->world == this) follow(*c->impl());
+    for (Object* ch : o.transform().children()) self(self, *ch);
+  };
+  for (Ref<Object>& o : now)
+    if (o) visit(visit, *o);
 }
 
 void PhysicsWorld::Impl::write_back_after_step() {
@@ -670,6 +671,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
   const float len = glm::length(direction);
   if (!(len > 0) || !std::isfinite(len)) return std::nullopt;
   impl_->flush();
+  impl_->follow_moved_statics();
   const Vec3 dir = direction / len;
   const btVector3 from = to_bt(origin), to = to_bt(origin + dir * max_distance);
   FilteredRay ray(*impl_, from, to, filter, filter.hit_triggers.value_or(queries_hit_triggers));
