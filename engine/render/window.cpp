@@ -65,7 +65,13 @@ int Window::height() const {
   return h;
 }
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+  SDL_GL_SwapWindow(window_);
+  // One frame in flight at most. Where vsync is not honoured (off-screen, some drivers report
+  // it set and ignore it) frames would otherwise queue in the driver faster than a software
+  // renderer draws them, lagging the picture behind the input and stalling the close.
+  glFinish();
+}
 
 void Window::set_fullscreen(bool on) {
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;

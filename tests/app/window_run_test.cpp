@@ -1,0 +1,146 @@
+#include "app/window_run.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/render/pixels.h"
+#include "engine/store/store.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+RunResult run_binary(const std::string& env, const std::string& args) {
+  const std::string cmd = env + " " + DM_BINARY + " " + args + " 2>&1";
+  RunResult r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 512> buf{};
+  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+const std::string kQuietEnv = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_STATE_HOME=" +
+                              (fs::temp_directory_path() / "dm_window_run_state").string();
+
+TEST(AppWindowRun, WithoutADisplayItSaysSoAndRunsHeadless) {
+  const RunResult r = run_binary(kQuietEnv, "--seconds 0.2");
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::size_t lines = 0, pos = 0;
+  while ((pos = r.output.find("no display", pos)) != std::string::npos) ++lines, ++pos;
+  EXPECT_EQ(lines, 1u) << r.output;
+  EXPECT_NE(r.output.find("running the headless demo instead"), std::string::npos) << r.output;
+}
+
+// The demo scene's frame at 2 s, drawn off-screen headless: the sky, the road, the car and
+// the speed panel are where a player sees them.
+TEST(AppWindowRun, HeadlessScreenshotOfTheDemo) {
+  const fs::path png = fs::temp_directory_path() / ("dm_demo_" + std::to_string(getpid()) + ".png");
+  fs::remove(png);
+  const RunResult r = run_binary(kQuietEnv, "--headless --scene demo --screenshot " + png.string() + " --at 2");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string error;
+  const eng::Pixels p = eng::read_png(png, error);
+  ASSERT_FALSE(p.empty()) << error;
+  ASSERT_EQ(p.width, 1280);
+  ASSERT_EQ(p.height, 720);
+  auto rgb = [&](int x, int y) {
+    const std::uint32_t v = p.at(x, y);
+    return std::array<int, 3>{static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255)};
+  };
+  const auto sky = rgb(640, 40);
+  EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
+  const auto road = rgb(400, 690);
+  EXPECT_NEAR(road[0], road[1], 20) << "grey asphalt below";
+  EXPECT_NEAR(road[1], road[2], 25);
+  const auto car = rgb(640, 500);
+  EXPECT_GT(car[0], car[1] + 40) << "the red car in the middle";
+  const auto panel = rgb(1050, 680);
+  EXPECT_LT(panel[0] + panel[1] + panel[2], 150) << "the dark speed panel at the bottom right";
+  fs::remove(png);
+}
+
+TEST(AppWindowRun, ScreenshotToAnUnwritablePathFails) {
+  const RunResult r = run_binary(kQuietEnv, "--headless --scene demo --screenshot /nonexistent/x.png --at 0.1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("/nonexistent/x.png"), std::string::npos) << r.output;
+}
+
+// In a window (SDL's offscreen driver): losing focus mid-mission presses the pause button;
+// the window's close ends the run cleanly.
+class AppWindowEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    game_ = std::make_unique<eng::Game>(store_);
+    game_->log().set_echo(false);
+    game_->load_scene_now("Mission", [this](eng::Scene& s) {
+      auto& canvas = s.create("Canvas");
+      canvas.add<eng::Canvas>();
+      auto& pause = s.create("PGame", &canvas);
+      pause.add<eng::RectTransform>();
+      pause.add<eng::Button>().on_click.add([this] { ++pauses_; });
+    });
+    opt_.seconds = 1.0;
+  }
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+  static void push_window_event(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  }
+  eng::MemoryStore store_;
+  std::unique_ptr<eng::Game> game_;
+  eng::LaunchOptions opt_;
+  int pauses_ = 0;
+};
+
+TEST_F(AppWindowEvents, FocusLossPausesTheMission) {
+  int frames = 0;
+  const int status = app::run_frames(*game_, opt_, [&](eng::Game&, eng::Nanos) {
+    if (++frames == 3) push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  });
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(pauses_, 1);
+  EXPECT_GT(frames, 3);
+}
+
+TEST_F(AppWindowEvents, NoPauseOutsideAMission) {
+  game_->clock().set_time_scale(0.0001f);  // already paused: the menu is up
+  int frames = 0;
+  app::run_frames(*game_, opt_, [&](eng::Game&, eng::Nanos) {
+    if (++frames == 3) push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  });
+  EXPECT_EQ(pauses_, 0);
+}
+
+TEST_F(AppWindowEvents, CloseEndsTheRunCleanly) {
+  opt_.seconds = 30.0;
+  int frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const int status = app::run_frames(*game_, opt_, [&](eng::Game&, eng::Nanos) {
+    if (++frames == 2) push_window_event(SDL_WINDOWEVENT_CLOSE);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(game_->quit_requested());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace
