@@ -16,6 +16,7 @@
 #include "engine/core/game.h"
 #include "engine/platform/launch_options.h"
 #include "game/GameController.h"
+#include "game/OfferCountdown.h"
 #include "game/RewardedVideoCounter.h"
 
 namespace content {
@@ -33,36 +34,6 @@ const eng::Color kBlueBtn{0.2f, 0.45f, 0.9f, 1};
 const eng::Color kRedBtn{0.85f, 0.22f, 0.2f, 1};
 const eng::Color kGrey{0.35f, 0.38f, 0.45f, 1};
 const eng::Color kGold{1, 0.83f, 0.2f, 1};
-
-// The coin offer's visible countdown: five seconds of game time, then TimeEnd.
-class OfferCountdown : public eng::Component {
- public:
-  eng::Ref<eng::Text> label;
-  eng::Ref<RewardedVideoCounter> counter;
-  float seconds = 5;
-
-  void on_enable() override {
-    left_ = seconds;
-    fired_ = false;
-    show();
-  }
-  void update() override {
-    if (fired_) return;
-    left_ -= game().clock().delta();
-    show();
-    if (left_ <= 0) {
-      fired_ = true;
-      if (counter) counter->TimeEnd();
-    }
-  }
-
- private:
-  void show() {
-    if (label) label->set_text(std::to_string(std::max(0, static_cast<int>(std::ceil(left_)))));
-  }
-  float left_ = 5;
-  bool fired_ = false;
-};
 
 eng::Object& panel(eng::Object& parent, const std::string& name, Box box, bool shown = false) {
   auto& img = ui::image(parent, name, box, kPanel);
@@ -285,8 +256,8 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   ui::label(offer, "Heading", {280, 260, 500, 60}, "800 COINS!", 48, kGold);
   ui::label(offer, "Text", {280, 200, 500, 40}, "Yours after a short ad in", 24);
   auto& countdown = offer.add<OfferCountdown>();
-  countdown.label = ui::label(offer, "Countdown", {280, 130, 200, 80}, "5", 72, kWhite);
-  countdown.counter = rvc;
+  countdown.CountText = ui::label(offer, "Countdown", {280, 130, 200, 80}, "5", 72, kWhite);
+  countdown.Counter = rvc;
   ui::button(offer, "CloseRewardAdDummy", {280, 40, 200, 54}, "NO THANKS", [g] { g->CloseRewardAdDummy(); }, kGrey, 22);
 
   auto& adLoading = panel(canvas, "LoadingForAd", {640, 360, 1280, 720});

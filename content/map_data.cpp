@@ -119,7 +119,16 @@ MapData load_map_data(const std::filesystem::path& path) {
     m.buildings.push_back(a);
   }
   for (const Table& t : root.tables("barrier")) {
-    m.barriers.push_back(t.points("points", 2));
+    auto pts = t.points("points", 2);
+    // A barrier across a road would block every course that uses it.
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+      for (int k = 0; k <= 8; ++k) {
+        const eng::Vec2 p = pts[i] + (pts[i + 1] - pts[i]) * (static_cast<float>(k) / 8.f);
+        if (distance_to_roads(m.roads, p) < 1.5f)
+          t.fail("points", "the barrier stands on a road near [" + std::to_string(static_cast<int>(p.x)) + ", " +
+                               std::to_string(static_cast<int>(p.y)) + "]");
+      }
+    m.barriers.push_back(std::move(pts));
     t.finish();
   }
   for (const Table& t : root.tables("ramp")) {
