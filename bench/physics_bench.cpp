@@ -3,7 +3,8 @@
 // driven vehicle (14 more parked, inactive), 299 static boxes and a 20,000-triangle road
 // mesh, 150 trigger zones. Our step is the vehicle's own step (four suspension rays, tyre
 // forces) plus the world's fixed step with its transform sync and trigger/collision
-// dispatch; the bare step is a btRaycastVehicle's update plus the world step. The
+// dispatch; the bare step is a btRaycastVehicle's update plus the world step, with static
+// objects asleep and all-AABB updates off as a careful Bullet user would set them. The
 // "ratio" counter is our median over the bare median; the goal is at most 1.3.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -302,11 +303,6 @@ void BM_PhysicsStepSideBySide(benchmark::State& state) {
   state.counters["ratio"] = o / b;
   state.counters["car_kmh"] = ours.car->speed_kmh();
   state.counters["bare_kmh"] = bare.vehicle->getCurrentSpeedKmHour();
-  int contacts = 0;
-  for (int i = 0; i < 4; ++i) contacts += bare.vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact ? 1 : 0;
-  state.counters["bare_contacts"] = contacts;
-  state.counters["bare_y"] = bare.chassis->getWorldTransform().getOrigin().y();
-  state.counters["bare_vy"] = bare.chassis->getLinearVelocity().length();
   const eng::PhysicsStats st = ours.world->stats();
   state.counters["trigger_static_pairs"] = st.trigger_static_pairs;
   state.counters["bodies"] = st.bodies;
@@ -334,6 +330,4 @@ BENCHMARK(BM_RoadProbe)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-#ifndef DM_PROBE
 BENCHMARK_MAIN();
-#endif

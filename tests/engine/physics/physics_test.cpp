@@ -262,6 +262,38 @@ TEST_F(PhysicsTest, ARayDownFindsTheRoadPastIgnoredLayersAndTriggers) {
   EXPECT_EQ(world().raycast(from, down, 100), std::nullopt);
 }
 
+// A static collider follows game code moving it, or moving or re-parenting its parent.
+TEST_F(PhysicsTest, StaticCollidersFollowTheirObjectAndItsParents) {
+  Object *level = nullptr, *deck = nullptr, *other = nullptr;
+  h.load([&](Scene& s) {
+    level = &s.create("Level");
+    deck = &s.create("Deck", level);
+    deck->set_tag("Road");
+    add_box(*deck, {4, 1, 4});
+    other = &s.create("Other");
+    other->transform().set_position({50, 0, 0});
+  });
+  auto top_at = [&](float x, float z) -> std::optional<float> {
+    auto hit = world().raycast({x, 30, z}, {0, -1, 0}, 100);
+    if (!hit) return std::nullopt;
+    return hit->point.y;
+  };
+  ASSERT_NEAR(top_at(0, 0).value_or(-99), 0.5f, 1e-3f);
+  deck->transform().set_local_position({0, 2, 0});
+  EXPECT_NEAR(top_at(0, 0).value_or(-99), 2.5f, 1e-3f);
+  level->transform().set_position({20, 0, 0});
+  EXPECT_EQ(top_at(0, 0), std::nullopt);
+  EXPECT_NEAR(top_at(20, 0).value_or(-99), 2.5f, 1e-3f);
+  level->transform().set_euler({90, 0, 0});  // tipped: the deck now sits at z = 2, 4 m tall
+  EXPECT_NEAR(top_at(20, 2).value_or(-99), 2.f, 1e-3f);
+  deck->transform().set_parent(other);
+  EXPECT_NEAR(top_at(50, 0).value_or(-99), 2.5f, 1e-3f);
+  // A new scale is a new shape.
+  deck->transform().set_local_scale({1, 3, 1});
+  h.step(2);
+  EXPECT_NEAR(top_at(50, 0).value_or(-99), 3.5f, 1e-3f);
+}
+
 // Coast-down of a free body from 50 km/h: a higher drag stops it sooner.
 TEST_F(PhysicsTest, HigherDragCoastsAShorterDistance) {
   const float drags[] = {0.f, 0.01f, 0.5f, 1.f, 1.5f};
