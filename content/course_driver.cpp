@@ -79,7 +79,9 @@ void CourseDriver::physics_step() {
   // Target speed from the sharpest turn within braking distance.
   const float turn = turn_ahead(i, 12 + speed * 1.6f);
   const float k = std::clamp(turn / glm::radians(100.f), 0.f, 1.f);
-  const float target = (max_speed_kmh + (min_speed_kmh - max_speed_kmh) * k) / 3.6f;
+  float target = (max_speed_kmh + (min_speed_kmh - max_speed_kmh) * k) / 3.6f;
+  // Facing away from the path (a spawn spot pointing the other way): turn round slowly.
+  if (std::abs(angle) > 1.0f) target = min_speed_kmh / 3.6f;
   float throttle = std::clamp((target - speed) * 0.35f, -1.f, 1.f);
 
   // Stuck against something: back out for a second with the wheel turned the other way.

@@ -1,0 +1,133 @@
+#include "content/autopilot.h"
+
+#include "content/course_driver.h"
+#include "content/map_data.h"
+#include "content/road_graph.h"
+#include "content/scenes.h"
+#include "engine/core/game.h"
+#include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle.h"
+#include "game/GameController.h"
+
+namespace content {
+
+Autopilot::Autopilot() = default;
+Autopilot::~Autopilot() = default;
+
+void Autopilot::on_create() {
+  map_ = std::make_unique<MapData>(load_map_data());
+  graph_ = std::make_unique<RoadGraph>(map_->roads);
+}
+
+bool Autopilot::press(const std::string& name) { return eng::click(scene(), name); }
+
+void Autopilot::set_phase(Phase p) {
+  phase_ = p;
+  phase_time_ = 0;
+}
+
+void Autopilot::update() {
+  const float dt = game().clock().unscaled_delta();
+  if (scene().name() != scene_) {
+    scene_ = scene().name();
+    scene_time_ = 0;
+    set_phase(Phase::ToZone);
+    garage_presses_ = 0;
+  }
+  scene_time_ += dt;
+  phase_time_ += dt;
+  if (scene_ == kMenuScene) menu();
+  if (scene_ == kGameplayScene) gameplay();
+}
+
+void Autopilot::menu() {
+  // A press every half second, like a player reading the screen.
+  if (scene_time_ < 1.5f || phase_time_ < 0.5f) return;
+  phase_time_ = 0;
+  if (press("PlayBtn")) return;
+  if (press("SelectCar")) return;
+  // The vehicle on show is not owned: browse to one that is.
+  if (garage_presses_ < 15 && press("NextTruckSkin")) ++garage_presses_;
+}
+
+void Autopilot::gameplay() {
+  auto* gc = scene().find_first<GameController>();
+  if (!gc) return;
+  eng::Object* car = gc->PlayerVehicle();
+  if (!car || !car->active_in_hierarchy()) return;
+  auto* driver = car->get<CourseDriver>();
+  if (!driver) driver = &car->add<CourseDriver>();
+  auto* vehicle = car->get<eng::Vehicle>();
+  const eng::Vec3 p = car->transform().position();
+
+  // Panels that need an answer, whatever we were doing.
+  press("AppReviewPanelClose");
+  if (eng::Object* failedPanel = gc->FailedPanel.get(); failedPanel && failedPanel->active_in_hierarchy()) {
+    ++failed_;
+    press("LeaveLevelBtn");
+    set_phase(Phase::ToZone);
+    driver->set_path({});
+    return;
+  }
+
+  switch (phase_) {
+    case Phase::ToZone: {
+      if (press("StartMissionClick")) {
+        driver->driving = false;
+        set_phase(Phase::WaitingStart);
+        return;
+      }
+      if (driver->path.empty() || driver->finished() || phase_time_ > 90) {
+        const Placement& zone = map_->zones[static_cast<std::size_t>(next_zone_ % 3)];
+        driver->set_path(graph_->path({p.x, p.z}, {zone.position.x, zone.position.z}));
+        driver->driving = true;
+        phase_time_ = 0;
+      }
+      // The zone's panel is up: stop and press start.
+      const bool panelUp = (gc->LevelInfoFire && gc->LevelInfoFire->active_self()) ||
+                           (gc->LevelInfoPower && gc->LevelInfoPower->active_self()) ||
+                           (gc->LevelInfoSphere && gc->LevelInfoSphere->active_self());
+      if (panelUp) {
+        driver->driving = false;
+        set_phase(Phase::Stopping);
+      }
+      break;
+    }
+    case Phase::Stopping:
+      if ((vehicle && vehicle->speed_kmh() < 5) || phase_time_ > 4) {
+        if (press("StartMissionClick")) set_phase(Phase::WaitingStart);
+      }
+      break;
+    case Phase::WaitingStart:
+      if (gc->isRunning) {
+        const int type = gc->MissionType;
+        if (type >= 1 && type <= 3) {
+          const auto& levels = map_->levels[static_cast<std::size_t>(type - 1)];
+          const auto level = static_cast<std::size_t>(std::clamp<std::int32_t>(gc->LevelNo, 0, 8));
+          driver->set_path(course_path(*map_, levels[level]));
+          driver->driving = true;
+        }
+        set_phase(Phase::Course);
+      } else if (phase_time_ > 20) {
+        set_phase(Phase::ToZone);
+      }
+      break;
+    case Phase::Course:
+      if (gc->CompletePanel && gc->CompletePanel->active_in_hierarchy()) {
+        ++completed_;
+        ++next_zone_;
+        driver->driving = false;
+        set_phase(Phase::Outcome);
+      }
+      break;
+    case Phase::Outcome:
+      // Read the rewards for a moment, then back to free roam.
+      if (phase_time_ > 2 && press("LeaveLevelBtn")) {
+        driver->set_path({});
+        set_phase(Phase::ToZone);
+      }
+      break;
+  }
+}
+
+}  // namespace content
