@@ -491,9 +491,11 @@ void Renderer::Impl::draw_lines(Scene& scene, const Mat4& view_proj) {
 }
 
 void Renderer::Impl::draw_ui(Game& game, int width, int height, const UiState& ui) {
+  const auto prep = std::chrono::steady_clock::now();
   batch.clear();
   build_ui(game, UiViewport{static_cast<float>(width), static_cast<float>(height)}, ui, font,
            game.clock().real_time(), batch);
+  stats.prepare_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
   if (batch.indices.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
@@ -560,7 +562,9 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     // authored); GL's look-at is right-handed, so the view is mirrored in x and the front
     // faces turn clockwise on screen.
     const Mat4 view_proj = proj * glm::scale(Mat4(1), Vec3(-1, 1, 1)) * view;
+    const auto prep = std::chrono::steady_clock::now();
     m.collect(scene, eye);
+    m.stats.prepare_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
     m.draw_meshes(view_proj, eye, light);
     m.draw_lines(scene, view_proj);
   }

@@ -18,7 +18,11 @@ struct RenderStats {
   int mesh_draws = 0;
   int ui_draws = 0;
   int triangles = 0;
-  double cpu_ms = 0;  // preparing and submitting this frame, the driver's own work aside
+  // Milliseconds of this frame: our own preparation (walking the scene and the canvases,
+  // building the draw lists) and the whole draw call, which adds submitting to GL and
+  // whatever work the driver does inside those calls.
+  double prepare_ms = 0;
+  double cpu_ms = 0;
 };
 
 // The camera the scene is seen through: the Camera on the first active FollowCamera's

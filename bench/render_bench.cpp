@@ -1,0 +1,92 @@
+// Whole-run timing of the window runtime on the demo scene at 1280x720: the median time our
+// renderer spends preparing a frame (scene walk and UI lists) and in its draw call, the frames
+// per second with the platform's GL (Mesa's software renderer here), and peak memory.
+// Under Xvfb (DISPLAY set) it draws into an X window; otherwise off-screen through EGL.
+//   render_bench [frames]
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "content/scenes.h"
+#include "engine/core/game.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/store/store.h"
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 600;
+  const char* display = std::getenv("DISPLAY");
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
+
+  std::string error;
+  auto window = eng::Window::open({.width = 1280, .height = 720, .resizable = false, .vsync = false}, error);
+  if (!window) {
+    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return 1;
+  }
+  auto renderer = eng::Renderer::create(error);
+  if (!renderer) {
+    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return 1;
+  }
+  eng::MemoryStore store;
+  eng::Game game(store);
+  game.log().set_echo(false);
+  content::add_scenes(game);
+  game.load_scene_now(game.scene_index(content::kDemoScene));
+  game.render = [&](eng::Game& g) { renderer->draw(g, window->width(), window->height()); };
+  // Drive a gentle curve so the car, the camera and the speed label change every frame.
+  game.input().set_drive(1, 0.25f);
+
+  const eng::Nanos step = eng::to_nanos(1.0 / 60.0);
+  for (int i = 0; i < 60; ++i) {  // warm-up: shaders, textures and meshes made once
+    game.frame(step);
+    window->swap();
+  }
+  std::vector<double> prepare, draw, frame;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    game.frame(step);
+    window->swap();
+    frame.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    prepare.push_back(renderer->stats().prepare_ms);
+    draw.push_back(renderer->stats().cpu_ms);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+
+  std::printf("render_bench: demo scene 1280x720, %d frames, video driver %s, GL %s\n", frames,
+              std::getenv("SDL_VIDEODRIVER"), window->renderer_name().c_str());
+  std::printf("  mesh draws %d, UI draws %d, triangles %d\n", renderer->stats().mesh_draws, renderer->stats().ui_draws,
+              renderer->stats().triangles);
+  std::printf("  our preparation per frame:   median %.3f ms, p95 %.3f ms\n", median(prepare), percentile(prepare, 0.95));
+  std::printf("  renderer draw call per frame: median %.3f ms, p95 %.3f ms (includes GL submission)\n", median(draw),
+              percentile(draw, 0.95));
+  std::printf("  whole frame (game + draw + swap): median %.2f ms -> %.1f frames per second\n", median(frame),
+              static_cast<double>(frames) / seconds);
+  std::printf("  peak resident memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  const bool ok = median(prepare) <= 2.0 && usage.ru_maxrss <= 200 * 1024;
+  std::printf("  goals (preparation <= 2 ms, memory <= 200 MB): %s\n", ok ? "met" : "NOT met");
+  return ok ? 0 : 3;
+}
