@@ -76,6 +76,9 @@ struct RigidBody::Impl {
   // Carried over while the Bullet body does not exist (before the first step, rebuilds).
   Vec3 linear_velocity{0, 0, 0};
   Vec3 angular_velocity{0, 0, 0};
+  // Velocities at the start of the step, for the approach speed of a collision.
+  btVector3 step_linear{0, 0, 0};
+  btVector3 step_angular{0, 0, 0};
   Vec3 pending_force{0, 0, 0};
   Vec3 pending_impulse{0, 0, 0};
 };

@@ -19,10 +19,14 @@ std::uint64_t pair_key(std::uint32_t lo, std::uint32_t hi, bool trigger) {
   return ((static_cast<std::uint64_t>(lo) << 32 | hi) << 1) | (trigger ? 1u : 0u);
 }
 
+// Velocity of an object's material at a point as the step began: the approach speed of a
+// crash, not what is left after the solver stopped it.
 Vec3 velocity_at(const btCollisionObject* o, const btVector3& point) {
-  if (const btRigidBody* rb = btRigidBody::upcast(o))
-    return from_bt(rb->getVelocityInLocalPoint(point - rb->getCenterOfMassPosition()));
-  return Vec3(0);
+  const PhysicsOwner* own = owner_of(o);
+  const btRigidBody* rb = btRigidBody::upcast(o);
+  if (!rb || !own || !own->body || !own->body->impl()) return Vec3(0);
+  const RigidBody::Impl& b = *own->body->impl();
+  return from_bt(b.step_linear + b.step_angular.cross(point - rb->getCenterOfMassPosition()));
 }
 
 // Marked for destruction, itself or through a parent: it gives no further events.

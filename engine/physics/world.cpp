@@ -430,6 +430,8 @@ void PhysicsWorld::Impl::sync_before_step(float dt) {
     if (!b->body) continue;
     RigidBody& rb = *b->self;
     const Transform& t = rb.transform();
+    b->step_linear = b->body->getLinearVelocity();
+    b->step_angular = b->body->getAngularVelocity();
     if (rb.is_kinematic()) {
       // Bullet derives a kinematic body's velocity from this move, so it pushes what it hits.
       b->body->setWorldTransform(body_transform_from_object(*b));

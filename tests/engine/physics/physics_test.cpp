@@ -29,8 +29,10 @@ class ContactLog : public eng::Component {
   void on_collision_enter(const eng::Collision& c) override {
     events.push_back("hit:" + c.other->object().tag());
     normal = c.normal;
+    speed = c.relative_speed;
   }
   Vec3 normal{0};
+  float speed = 0;
 };
 
 Collider& add_box(Object& o, Vec3 size, bool trigger = false) {
@@ -209,6 +211,8 @@ TEST_F(PhysicsTest, HittingAWallGivesOneCollisionEnterWithItsTag) {
   EXPECT_EQ(wall_log->events, (std::vector<std::string>{"hit:Player"}));
   EXPECT_LT(car_log->normal.x, -0.9f);  // pointing back at the car
   EXPECT_GT(wall_log->normal.x, 0.9f);
+  EXPECT_NEAR(car_log->speed, 8.f, 0.5f);  // the approach speed, not what the crash left
+  EXPECT_EQ(wall_log->speed, car_log->speed);
 }
 
 TEST_F(PhysicsTest, ARayDownFindsTheRoadPastIgnoredLayersAndTriggers) {
