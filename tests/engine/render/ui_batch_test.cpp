@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/anim/animator.h"
+#include "engine/ui/font.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/harness.h"
 
@@ -178,6 +179,49 @@ TEST_F(RenderUiBatch, PulsingAnimatorGrowsTheWidget) {
   anim.set_enabled(false);
   const auto [lo2, hi2] = bounds(build());
   EXPECT_FLOAT_EQ(hi2.x - lo2.x, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Draws one immediate label a frame, as the frame-time overlay does.
+class OneLabel : public eng::Component {
+ public:
+  void on_gui(eng::Gui& gui) override { gui.label(20, 30, 300, 40, "FPS 60", 24, eng::kGreen); }
+};
+
+TEST(RenderUiBatchText, ImmediateLabelsDrawOnTopInScreenPixels) {
+  const eng::FontAtlas* font = nullptr;
+  try {
+    font = &eng::FontAtlas::get_default();
+  } catch (const eng::FontError& e) {
+    GTEST_SKIP() << e.what();
+  }
+  test::Harness h;
+  h.load([](eng::Scene& s) {
+    auto& c = s.create("Canvas");
+    c.add<eng::Canvas>();
+    auto& w = s.create("Full", &c);
+    w.add<eng::RectTransform>().size = {1280, 720};
+    w.add<eng::Image>();
+    s.create("Overlay").add<OneLabel>();
+  });
+  h.step();
+  eng::UiBatch b;
+  eng::build_ui(h.game(), {1280, 720}, {}, font, 0, b);
+  ASSERT_GE(b.draws.size(), 2u);
+  EXPECT_EQ(b.draws.back().texture, eng::kFontTexture) << "the immediate pass comes last";
+  const eng::UiDraw& text = b.draws.back();
+  EXPECT_EQ(text.index_count, 5u * 6) << "five visible glyphs in \"FPS 60\"";
+  for (std::uint32_t i = text.first_index; i < text.first_index + text.index_count; ++i) {
+    const eng::UiVertex& v = b.vertices[b.indices[i]];
+    EXPECT_GE(v.x, 20);
+    EXPECT_LE(v.x, 320);
+    EXPECT_GE(v.y, 30 - 1);
+    EXPECT_LE(v.y, 70 + 1);
+    EXPECT_EQ(v.color, eng::kGreen);
+  }
 }
 
 }  // namespace
