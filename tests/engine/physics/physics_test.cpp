@@ -298,6 +298,61 @@ TEST_F(PhysicsTest, StaticCollidersFollowTheirObjectAndItsParents) {
   EXPECT_NEAR(top_at(50, 0).value_or(-99), 3.5f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, EachShapeIsHitWhereItsSurfaceIs) {
+  struct Case {
+    const char* name;
+    ColliderShape shape;
+    Vec3 scale;
+    float top;  // expected height of the first hit from above, object at the origin
+  };
+  const Case cases[] = {
+      {"box", ColliderShape::Box, {1, 1, 1}, 1.f},          // size 2: top at 1
+      {"scaled box", ColliderShape::Box, {1, 3, 1}, 3.f},
+      {"sphere", ColliderShape::Sphere, {1, 1, 1}, 0.5f},   // radius 0.5
+      {"scaled sphere", ColliderShape::Sphere, {2, 1, 1}, 1.f},  // the largest axis scales it
+      {"capsule", ColliderShape::Capsule, {1, 1, 1}, 1.f},  // height 2 along Y
+      {"mesh", ColliderShape::Mesh, {1, 2, 1}, 0.6f},
+  };
+  auto mesh = std::make_shared<eng::MeshData>();
+  mesh->vertices = {{-1, 0.3f, -1}, {1, 0.3f, -1}, {1, 0.3f, 1}, {-1, 0.3f, 1}};
+  mesh->indices = {0, 1, 2, 0, 2, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.load([&](Scene& s) {
+      Object& o = s.create("Shape");
+      o.transform().set_local_scale(c.scale);
+      o.add_with<Collider>([&](Collider& col) {
+        col.shape = c.shape;
+        col.size = {2, 2, 2};
+        col.radius = 0.5f;
+        col.height = 2;
+        col.mesh = mesh;
+      });
+    });
+    auto hit = world().raycast({0, 10, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, c.top, 0.01f);
+  }
+}
+
+TEST_F(PhysicsTest, AMeshWithoutTrianglesIsRefusedWithALogLine) {
+  h.load([&](Scene& s) {
+    Object& o = s.create("Broken");
+    auto mesh = std::make_shared<eng::MeshData>();
+    mesh->vertices = {{0, 0, 0}, {1, 0, 0}};
+    mesh->indices = {0, 1, 7};
+    o.add_with<Collider>([&](Collider& c) {
+      c.shape = ColliderShape::Mesh;
+      c.mesh = mesh;
+    });
+    s.create("Empty").add_with<Collider>([](Collider& c) { c.shape = ColliderShape::Mesh; });
+  });
+  h.step(2);
+  EXPECT_TRUE(h.logged("physics: the mesh collider on \"Broken\" indexes past its vertices; it takes no part"));
+  EXPECT_TRUE(h.logged("physics: the mesh collider on \"Empty\" has no triangles; it takes no part"));
+  EXPECT_EQ(world().stats().static_colliders, 0);
+}
+
 // Coast-down of a free body from 50 km/h: a higher drag stops it sooner.
 TEST_F(PhysicsTest, HigherDragCoastsAShorterDistance) {
   const float drags[] = {0.f, 0.01f, 0.5f, 1.f, 1.5f};

@@ -120,6 +120,9 @@ TEST_F(VehicleTest, HandbrakeTurnFrom60SlidesTheRearAndStraighteningGripsAgain) 
       if (rr_slip() > 0.25f) frames_to_slide = i + 1;
     }
     EXPECT_GE(frames_to_slide, 1) << "no slide within 1 s";
+    // The locked rear wheels turn slower than the road passes under them.
+    EXPECT_LT(car->wheel(WheelPos::RearLeft).forward_slip, -0.5f);
+    EXPECT_NEAR(car->wheel(WheelPos::FrontLeft).forward_slip, 0.f, 0.05f);
     h.run_seconds(0.3);
     driver->steer = 0;
     driver->handbrake = false;
@@ -171,12 +174,53 @@ TEST_F(VehicleTest, AThreeMetreRampAt80KeepsAllWheelsUpForFiftyFrames) {
   EXPECT_NEAR(car->speed_kmh(), 80, 4);
   const int flight = longest_flight(h, *car, 240);
   EXPECT_GE(flight, 50);
+  // Checked once more in the air: no contact, no slip.
+  build([](Scene& s) {
+    Object& ramp = s.create("Ramp");
+    ramp.transform().set_position({0, 0, 150});
+    ramp.add_with<Collider>([](Collider& c) {
+      c.shape = ColliderShape::Mesh;
+      c.mesh = ramp_mesh(8, 3, 14);
+    });
+  });
+  driver->target_kmh = 80;
+  ASSERT_TRUE(h.run_until([&] { return car->transform().position().z > 170; }, 30));
+  for (const eng::Wheel& w : car->wheels()) {
+    EXPECT_FALSE(w.grounded);
+    EXPECT_EQ(w.sideways_slip, 0.f);
+    EXPECT_EQ(w.forward_slip, 0.f);
+  }
   // It lands on its wheels, still heading on.
   h.run_seconds(2);
   int grounded = 0;
   for (const eng::Wheel& w : car->wheels()) grounded += w.grounded ? 1 : 0;
   EXPECT_EQ(grounded, 4);
   EXPECT_GT(car->transform().position().z, 200);
+}
+
+// Handling comes from the vehicle's data: a stronger, faster car pulls away and tops out
+// higher than a heavy, slow one.
+TEST_F(VehicleTest, HandlingFollowsTheVehiclesData) {
+  struct Case {
+    eng::VehicleDef def;
+    float speed_after_4s = 0, top = 0;
+  };
+  Case cases[] = {{{.mass = 1000, .engine_force = 7000, .top_speed_kmh = 170}},
+                  {{.mass = 1800, .engine_force = 5000, .top_speed_kmh = 110}}};
+  for (Case& c : cases) {
+    build();
+    car->def = c.def;
+    car->body()->mass = c.def.mass;
+    driver->hold_speed = false;
+    driver->throttle = 1;
+    h.run_seconds(4);
+    c.speed_after_4s = car->speed_kmh();
+    h.run_seconds(30);
+    c.top = car->speed_kmh();
+    EXPECT_LT(c.top, c.def.top_speed_kmh + 1);
+  }
+  EXPECT_GT(cases[0].speed_after_4s, cases[1].speed_after_4s + 10);
+  EXPECT_GT(cases[0].top, cases[1].top + 30);
 }
 
 TEST_F(VehicleTest, HigherDragCoastsTheCarAShorterWay) {
