@@ -4,6 +4,13 @@
 // collision enter hooks, and ray casts returning the first collider hit. One world per
 // scene (a SceneSystem), stepped by the engine's fixed 0.02 s step.
 //
+// Enter and exit events pair actors, not single colliders: a body with all its colliders is
+// one actor, a collider without a body another. A car with a solid chassis and a trigger
+// volume driving through a zone gives the zone one enter and one exit, naming the car's
+// trigger volume when it has one. Events come after the world step, exits before enters; a
+// collider switched off leaves the world before the next step or query, and its partner's exit comes
+// with that step (none when either side is being destroyed).
+//
 // Implementation notes live in the .cpp files; this header is the contract the game codes
 // against.
 #include <memory>
@@ -33,7 +40,11 @@ class Collider : public Component {
   Vec3 size{1, 1, 1};    // box extents (full size), scaled by the object's scale
   float radius = 0.5f;   // sphere and capsule
   float height = 2;      // capsule, along local Y
-  std::shared_ptr<const MeshData> mesh;  // static triangle mesh (solid only)
+  // Triangle mesh, for static solids. A mesh trigger is its bounding box (a mesh is hollow)
+  // and a mesh on a moving body its convex hull; both say so in the log.
+  std::shared_ptr<const MeshData> mesh;
+  // A trigger meets bodies and other moving triggers, never static colliders, and reports
+  // enter/exit to both sides; it pushes nothing.
   bool is_trigger = false;
 
   // The body this collider belongs to: a RigidBody on its object or a parent; nullptr for a
@@ -53,9 +64,12 @@ class Collider : public Component {
   std::shared_ptr<Impl> impl_;
 };
 
+// A moving body with the solid colliders on its object and on children without a body of
+// their own. Game code moving its object (transform().set_position) moves the body at the
+// next step, keeping its velocity; the body writes its placement back after each step.
 class RigidBody : public Component {
  public:
-  float mass = 1;
+  float mass = 1;  // kg; read each step
   bool use_gravity = true;
   // Centre of mass offset, local.
   Vec3 center_of_mass{0, 0, 0};
@@ -103,7 +117,7 @@ struct Collision {
   Collider* other = nullptr;     // the other collider
   Vec3 point{0, 0, 0};           // first contact point, world
   Vec3 normal{0, 1, 0};          // contact normal, pointing at us
-  float relative_speed = 0;
+  float relative_speed = 0;      // m/s at the contact as the step began (the approach speed)
 };
 
 struct RaycastHit {
