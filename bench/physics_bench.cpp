@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int kGrid = 100;          // road quads per side: 2 x 100 x 100 = 20,000 triangles
-constexpr float kCell = 8.f;        // m; the map is 800 m across
-constexpr int kStaticBoxes = 299;   // with the road, 300 static colliders
+constexpr int kGrid = 100;         // road quads per side: 2 x 100 x 100 = 20,000 triangles
+constexpr float kCell = 8.f;       // m; the map is 800 m across
+constexpr int kStaticBoxes = 299;  // with the road, 300 static colliders
 constexpr int kTriggers = 150;
 constexpr int kParkedCars = 14;
 constexpr float kDt = 0.02f;
@@ -165,7 +165,8 @@ struct BareRaycaster : btVehicleRaycaster {
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     struct Ray : btCollisionWorld::ClosestRayResultCallback {
       const btCollisionObject* skip;
-      Ray(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), skip(s) {}
+      Ray(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+          : ClosestRayResultCallback(a, b), skip(s) {}
       bool needsCollision(btBroadphaseProxy* p) const override {
         const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
         return o != skip && o->hasContactResponse() && ClosestRayResultCallback::needsCollision(p);
@@ -201,7 +202,8 @@ struct BareWorld {
     auto o = std::make_unique<btCollisionObject>();
     o->setCollisionShape(shape);
     o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-    o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                         (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     o->setActivationState(ISLAND_SLEEPING);
     world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
@@ -214,10 +216,9 @@ struct BareWorld {
     auto m = road_mesh();
     for (eng::Vec3 v : m->vertices) vertices.insert(vertices.end(), {v.x, v.y, v.z});
     indices.assign(m->indices.begin(), m->indices.end());
-    mesh = std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(indices.size() / 3), indices.data(),
-                                                         3 * static_cast<int>(sizeof(int)),
-                                                         static_cast<int>(m->vertices.size()), vertices.data(),
-                                                         3 * static_cast<int>(sizeof(float)));
+    mesh = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(indices.size() / 3), indices.data(), 3 * static_cast<int>(sizeof(int)),
+        static_cast<int>(m->vertices.size()), vertices.data(), 3 * static_cast<int>(sizeof(float)));
     shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true));
     add_static(shapes.back().get(), btVector3(0, 0, 0), false);
     for (const Placement& p : boxes()) {
@@ -229,14 +230,17 @@ struct BareWorld {
       add_static(shapes.back().get(), btVector3(p.position.x, p.position.y, p.position.z), true);
     }
     // Chassis: a compound box with a lowered centre of mass, like ours.
-    auto box = std::make_unique<btBoxShape>(btVector3(kDef.half_extents.x, kDef.half_extents.y, kDef.half_extents.z));
+    auto box = std::make_unique<btBoxShape>(
+        btVector3(kDef.half_extents.x, kDef.half_extents.y, kDef.half_extents.z));
     auto compound = std::make_unique<btCompoundShape>();
-    compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, kDef.half_extents.y * 0.6f, 0)), box.get());
+    compound->addChildShape(
+        btTransform(btQuaternion::getIdentity(), btVector3(0, kDef.half_extents.y * 0.6f, 0)), box.get());
     btVector3 inertia;
     compound->calculateLocalInertia(kDef.mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(kDef.mass, nullptr, compound.get(), inertia);
     chassis = std::make_unique<btRigidBody>(info);
-    chassis->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, 1.2f - kDef.half_extents.y * 0.6f, 0)));
+    chassis->setWorldTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(0, 1.2f - kDef.half_extents.y * 0.6f, 0)));
     chassis->setActivationState(DISABLE_DEACTIVATION);
     world.addRigidBody(chassis.get());
     shapes.push_back(std::move(box));
@@ -245,7 +249,8 @@ struct BareWorld {
     shapes.push_back(std::make_unique<btBoxShape>(btVector3(1, 0.6f, 2.2f)));
     volume = std::make_unique<btCollisionObject>();
     volume->setCollisionShape(shapes.back().get());
-    volume->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    volume->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                              btCollisionObject::CF_NO_CONTACT_RESPONSE);
     volume->setActivationState(DISABLE_DEACTIVATION);
     world.addCollisionObject(volume.get(), btBroadphaseProxy::SensorTrigger,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);

@@ -1,9 +1,9 @@
 #pragma once
 // Inside the physics layer: how colliders and bodies map onto Bullet objects. Only the
 // physics and vehicle sources include this; the game sees physics.h alone.
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,7 @@ inline constexpr int kMovingBody = 1 << 0;   // dynamic and kinematic bodies
 inline constexpr int kStaticSolid = 1 << 1;  // colliders without a body
 inline constexpr int kMovingTrigger = 1 << 2;
 inline constexpr int kStaticTrigger = 1 << 3;
-inline constexpr int kQuery = 1 << 4;        // ray casts
+inline constexpr int kQuery = 1 << 4;  // ray casts
 inline constexpr int kMovingBodyMask = kMovingBody | kStaticSolid | kMovingTrigger | kStaticTrigger | kQuery;
 inline constexpr int kStaticSolidMask = kMovingBody | kQuery;
 inline constexpr int kMovingTriggerMask = kMovingBody | kMovingTrigger | kStaticTrigger | kQuery;
@@ -87,10 +87,10 @@ struct RigidBody::Impl {
 struct ContactPair {
   std::uint64_t key = 0;  // actor ids and the kind, ordered
   bool trigger = false;
-  int rank = 0;           // representative choice: more triggers first
-  float distance = 0;     // of the deepest point (negative: interpenetrating)
-  Ref<Collider> a, b;     // a belongs to the actor with the lower id
-  Collision at_a;         // collision as a sees it
+  int rank = 0;        // representative choice: more triggers first
+  float distance = 0;  // of the deepest point (negative: interpenetrating)
+  Ref<Collider> a, b;  // a belongs to the actor with the lower id
+  Collision at_a;      // collision as a sees it
   Collision at_b;
 };
 
@@ -110,7 +110,7 @@ struct PhysicsWorld::Impl final : TransformListener {
   std::vector<RigidBody::Impl*> bodies;
   std::vector<Collider::Impl*> dirty_colliders;
   std::vector<RigidBody::Impl*> dirty_bodies;
-  std::vector<ContactPair> pairs;  // touching after the last step, sorted by key
+  std::vector<ContactPair> pairs;       // touching after the last step, sorted by key
   std::vector<Collider::Impl*> riders;  // triggers riding a body
   bool riders_stale = true;
   // Objects that carry a static collider or are a parent of one; game code moving any of

@@ -88,7 +88,8 @@ void PhysicsWorld::Impl::dispatch_contacts() {
     p.rank = (c0->is_trigger ? 1 : 0) + (c1->is_trigger ? 1 : 0);
     // Bullet's normal on B points from B towards A.
     const Vec3 normal_at_0 = from_bt(pt.m_normalWorldOnB);
-    const float speed = glm::length(velocity_at(o0, pt.getPositionWorldOnA()) - velocity_at(o1, pt.getPositionWorldOnB()));
+    const float speed =
+        glm::length(velocity_at(o0, pt.getPositionWorldOnA()) - velocity_at(o1, pt.getPositionWorldOnB()));
     Collision at0{c1, from_bt(pt.getPositionWorldOnA()), normal_at_0, speed};
     Collision at1{c0, from_bt(pt.getPositionWorldOnB()), -normal_at_0, speed};
     if (a0 < a1) {

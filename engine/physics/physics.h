@@ -7,9 +7,9 @@
 // Enter and exit events pair actors, not single colliders: a body with all its colliders is
 // one actor, a collider without a body another. A car with a solid chassis and a trigger
 // volume driving through a zone gives the zone one enter and one exit, naming the car's
-// trigger volume when it has one. Events come after the world step, exits before enters; a
-// collider switched off leaves the world before the next step or query, and its partner's exit comes
-// with that step (none when either side is being destroyed).
+// trigger volume when it has one. Events come after the world step, exits before enters. A
+// collider switched off leaves the world before the next step or query, and its partner's
+// exit comes with that step (none when either side is being destroyed).
 //
 // Implementation notes live in the .cpp files; this header is the contract the game codes
 // against.
@@ -114,10 +114,10 @@ class RigidBody : public Component {
 };
 
 struct Collision {
-  Collider* other = nullptr;     // the other collider
-  Vec3 point{0, 0, 0};           // first contact point, world
-  Vec3 normal{0, 1, 0};          // contact normal, pointing at us
-  float relative_speed = 0;      // m/s at the contact as the step began (the approach speed)
+  Collider* other = nullptr;  // the other collider
+  Vec3 point{0, 0, 0};        // first contact point, world
+  Vec3 normal{0, 1, 0};       // contact normal, pointing at us
+  float relative_speed = 0;   // m/s at the contact as the step began (the approach speed)
 };
 
 struct RaycastHit {
@@ -129,7 +129,7 @@ struct RaycastHit {
 
 // A ray cast with more say over what counts as a hit.
 struct RaycastFilter {
-  unsigned layer_mask = kAllLayers;  // layer 2 is skipped whatever the mask says
+  unsigned layer_mask = kAllLayers;   // layer 2 is skipped whatever the mask says
   const RigidBody* ignore = nullptr;  // this body's colliders (and triggers on it) are skipped
   // Whether triggers count; empty means the world's queries_hit_triggers.
   std::optional<bool> hit_triggers;
@@ -137,8 +137,8 @@ struct RaycastFilter {
 
 // What the world holds, for tests and benchmarks.
 struct PhysicsStats {
-  int bodies = 0;           // rigid bodies in the world
-  int static_colliders = 0; // solid colliders without a body
+  int bodies = 0;            // rigid bodies in the world
+  int static_colliders = 0;  // solid colliders without a body
   int triggers = 0;
   int broadphase_pairs = 0;
   // Broadphase pairs of a trigger with a static solid collider: always 0 by construction.

@@ -182,7 +182,8 @@ std::unique_ptr<btCollisionShape> make_shape(Collider::Impl& c, Vec3 scale, bool
   }
   const MeshData* mesh = col.mesh.get();
   if (!mesh || mesh->indices.size() < 3 || mesh->vertices.empty()) {
-    log_line(col, "physics: the mesh collider on \"" + col.object().name() + "\" has no triangles; it takes no part");
+    log_line(col, "physics: the mesh collider on \"" + col.object().name() +
+                      "\" has no triangles; it takes no part");
     return nullptr;
   }
   for (unsigned i : mesh->indices)
@@ -206,7 +207,8 @@ std::unique_ptr<btCollisionShape> make_shape(Collider::Impl& c, Vec3 scale, bool
   }
   if (on_body) {
     // Bullet does not collide a moving concave mesh; its convex hull is the honest stand-in.
-    log_line(col, "physics: the mesh collider on moving \"" + col.object().name() + "\" collides as its convex hull");
+    log_line(col, "physics: the mesh collider on moving \"" + col.object().name() +
+                      "\" collides as its convex hull");
     auto hull = std::make_unique<btConvexHullShape>();
     for (Vec3 v : mesh->vertices) hull->addPoint(to_bt(v * scale), false);
     hull->recalcLocalAabb();
@@ -284,7 +286,8 @@ void PhysicsWorld::Impl::build_body(RigidBody::Impl& b) {
     const Transform& ct = c.self->transform();
     const Vec3 offset = from_bt(c.local_to_body.getOrigin());
     const Vec3 wp = ct.position() + ct.rotation() * (offset * ct.lossy_scale());
-    return btTransform(to_bt(glm::normalize(inv * ct.rotation())), to_bt(inv * (wp - body_pos) - b.com_local));
+    return btTransform(to_bt(glm::normalize(inv * ct.rotation())),
+                       to_bt(inv * (wp - body_pos) - b.com_local));
   };
   b.children.clear();
   std::vector<Collider::Impl*> riders;
@@ -343,7 +346,8 @@ void PhysicsWorld::Impl::build_body(RigidBody::Impl& b) {
     c->local_to_body = relative(*c);
     c->object = std::make_unique<btCollisionObject>();
     c->object->setCollisionShape(c->shape.get());
-    c->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    c->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
     c->object->setActivationState(DISABLE_DEACTIVATION);
     set_owner(*c->object, &c->owner);
     place_riding_trigger(*c);
@@ -425,7 +429,8 @@ void PhysicsWorld::Impl::flush() {
 // ---- Stepping ----
 
 void PhysicsWorld::Impl::sync_before_step(float dt) {
-  if (from_bt(world.getGravity()) != owner.gravity && finite(owner.gravity)) world.setGravity(to_bt(owner.gravity));
+  if (from_bt(world.getGravity()) != owner.gravity && finite(owner.gravity))
+    world.setGravity(to_bt(owner.gravity));
   for (RigidBody::Impl* b : bodies) {
     if (!b->body) continue;
     RigidBody& rb = *b->self;
@@ -486,7 +491,8 @@ void PhysicsWorld::Impl::transform_changed(Object& object) {
   // Moved again and again with no step between (time stopped): keep the list short.
   if (!moved.empty() && moved.back().get() == &object) return;
   if (moved.size() >= 1024) {
-    std::sort(moved.begin(), moved.end(), [](const Ref<Object>& a, const Ref<Object>& b) { return a.get() < b.get(); });
+    std::sort(moved.begin(), moved.end(),
+              [](const Ref<Object>& a, const Ref<Object>& b) { return a.get() < b.get(); });
     moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
   }
   moved.emplace_back(object);
@@ -566,7 +572,8 @@ std::uint32_t PhysicsWorld::Impl::actor_id(const btCollisionObject* object) cons
 namespace {
 
 struct FilteredRay : btCollisionWorld::ClosestRayResultCallback {
-  FilteredRay(const PhysicsWorld::Impl& w, btVector3 from, btVector3 to, const RaycastFilter& f, bool triggers)
+  FilteredRay(const PhysicsWorld::Impl& w, btVector3 from, btVector3 to, const RaycastFilter& f,
+              bool triggers)
       : ClosestRayResultCallback(from, to), world(w), filter(f), hit_triggers(triggers) {
     m_collisionFilterGroup = group::kQuery;
     m_collisionFilterMask = -1;
@@ -669,7 +676,8 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
 
 std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
                                                 const RaycastFilter& filter) const {
-  if (!finite(origin) || !finite(direction) || !std::isfinite(max_distance) || max_distance <= 0) return std::nullopt;
+  if (!finite(origin) || !finite(direction) || !std::isfinite(max_distance) || max_distance <= 0)
+    return std::nullopt;
   const float len = glm::length(direction);
   if (!(len > 0) || !std::isfinite(len)) return std::nullopt;
   impl_->flush();

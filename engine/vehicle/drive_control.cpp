@@ -31,13 +31,27 @@ void DriveControl::apply(bool down) {
   if (!v) return;
   TouchControls t = v->touch();
   switch (input) {
-    case DriveInput::Gas: t.gas = down; break;
-    case DriveInput::Brake: t.brake = down; break;
-    case DriveInput::Left: t.left = down; break;
-    case DriveInput::Right: t.right = down; break;
-    case DriveInput::Handbrake: t.handbrake = down; break;
-    case DriveInput::WheelLeft: t.wheel = down ? -1.f : 0.f; break;
-    case DriveInput::WheelRight: t.wheel = down ? 1.f : 0.f; break;
+    case DriveInput::Gas:
+      t.gas = down;
+      break;
+    case DriveInput::Brake:
+      t.brake = down;
+      break;
+    case DriveInput::Left:
+      t.left = down;
+      break;
+    case DriveInput::Right:
+      t.right = down;
+      break;
+    case DriveInput::Handbrake:
+      t.handbrake = down;
+      break;
+    case DriveInput::WheelLeft:
+      t.wheel = down ? -1.f : 0.f;
+      break;
+    case DriveInput::WheelRight:
+      t.wheel = down ? 1.f : 0.f;
+      break;
   }
   v->set_touch(t);
 }

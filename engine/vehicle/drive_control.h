@@ -9,12 +9,12 @@
 namespace eng {
 
 enum class DriveInput {
-  Gas,         // throttle
-  Brake,       // brake, then reverse
-  Left,        // steering buttons
+  Gas,    // throttle
+  Brake,  // brake, then reverse
+  Left,   // steering buttons
   Right,
   Handbrake,
-  WheelLeft,   // the steering wheel turned full left while held
+  WheelLeft,  // the steering wheel turned full left while held
   WheelRight,
 };
 

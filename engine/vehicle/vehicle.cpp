@@ -21,17 +21,17 @@ namespace {
 constexpr float kGravity = 9.81f;
 // Below this contact speed (m/s) slip is measured against it, so a car at rest reads 0.
 constexpr float kSlipSpeedFloor = 1.f;
-constexpr float kTyreFriction = 1.1f;       // peak friction coefficient at grip 1
-constexpr float kLateralStiffness = 0.6f;   // share of the lateral speed cancelled per step
-constexpr float kStaticSag = 0.4f;          // suspension compression at rest, share of travel
+constexpr float kTyreFriction = 1.1f;      // peak friction coefficient at grip 1
+constexpr float kLateralStiffness = 0.6f;  // share of the lateral speed cancelled per step
+constexpr float kStaticSag = 0.4f;         // suspension compression at rest, share of travel
 constexpr float kDampingRatio = 0.7f;
-constexpr float kRollInfluence = 0.15f;     // share of the tyre force's roll lever kept
+constexpr float kRollInfluence = 0.15f;  // share of the tyre force's roll lever kept
 constexpr float kSteerRateDegPerS = 160.f;
 constexpr float kReverseTopKmh = 30.f;
 constexpr float kRollingResistance = 0.015f;  // share of the load
 // Past this drift angle the yaw is bled off so a slide stays catchable instead of a spin.
 constexpr float kYawBleedAngleDeg = 35.f;
-constexpr float kYawBleedRate = 12.f;  // 1/s, reached 15 degrees past the limit
+constexpr float kYawBleedRate = 12.f;         // 1/s, reached 15 degrees past the limit
 constexpr float kHandbrakeForceShare = 0.5f;  // of the brake force, on the rear axle
 
 Vec3 wheel_anchor(const VehicleDef& d, int i) {
@@ -248,7 +248,8 @@ void Vehicle::physics_step() {
     float surface = v_long;  // speed of the tyre's tread
     if (total > grip && total > 0) {
       const float k = grip / total;
-      if (!front && drive != 0 && std::fabs(f_long) > grip) surface = v_long + std::copysign(kSlipSpeedFloor, f_long);
+      if (!front && drive != 0 && std::fabs(f_long) > grip)
+        surface = v_long + std::copysign(kSlipSpeedFloor, f_long);
       f_long *= k;
       f_lat *= k;
     }
@@ -262,7 +263,8 @@ void Vehicle::physics_step() {
     const float contact_speed = std::sqrt(v_long * v_long + v_lat * v_lat);
     w.sideways_slip = std::fabs(v_lat) / std::max(contact_speed, kSlipSpeedFloor);
     w.forward_slip = (surface - v_long) / std::max(std::fabs(v_long), kSlipSpeedFloor);
-    w.spin_deg = std::fmod(w.spin_deg + glm::degrees(surface / std::max(def.wheel_radius, 0.05f) * dt), 360.f);
+    w.spin_deg =
+        std::fmod(w.spin_deg + glm::degrees(surface / std::max(def.wheel_radius, 0.05f) * dt), 360.f);
   }
 
   // Yaw bleed past the drift angle limit.
@@ -290,7 +292,8 @@ void Vehicle::late_update() {
     Wheel& w = wheels_[static_cast<std::size_t>(i)];
     const float len = impl_ ? impl_->length[static_cast<std::size_t>(i)] : def.suspension_rest;
     w.world_position = t.transform_point(wheel_anchor(def, i)) - up * len;
-    w.world_rotation = rot * quat_angle_axis(w.steer_deg, Vec3(0, 1, 0)) * quat_angle_axis(w.spin_deg, Vec3(1, 0, 0));
+    w.world_rotation =
+        rot * quat_angle_axis(w.steer_deg, Vec3(0, 1, 0)) * quat_angle_axis(w.spin_deg, Vec3(1, 0, 0));
   }
 }
 

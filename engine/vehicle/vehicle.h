@@ -16,13 +16,13 @@ class RigidBody;
 
 // Handling of one vehicle, from data.
 struct VehicleDef {
-  float mass = 1200;              // kg
-  float engine_force = 6000;      // N at the driven wheels
-  float brake_force = 9000;       // N
+  float mass = 1200;          // kg
+  float engine_force = 6000;  // N at the driven wheels
+  float brake_force = 9000;   // N
   float top_speed_kmh = 160;
   float max_steer_deg = 32;
-  float grip = 1.0f;              // tyre grip multiplier
-  float handbrake_rear_grip = 0.35f;  // rear grip fraction with the handbrake on
+  float grip = 1.0f;                     // tyre grip multiplier
+  float handbrake_rear_grip = 0.35f;     // rear grip fraction with the handbrake on
   Vec3 half_extents{0.9f, 0.45f, 2.1f};  // chassis box
   float wheel_radius = 0.38f;
   float suspension_rest = 0.35f;

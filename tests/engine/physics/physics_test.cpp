@@ -306,11 +306,11 @@ TEST_F(PhysicsTest, EachShapeIsHitWhereItsSurfaceIs) {
     float top;  // expected height of the first hit from above, object at the origin
   };
   const Case cases[] = {
-      {"box", ColliderShape::Box, {1, 1, 1}, 1.f},          // size 2: top at 1
+      {"box", ColliderShape::Box, {1, 1, 1}, 1.f},  // size 2: top at 1
       {"scaled box", ColliderShape::Box, {1, 3, 1}, 3.f},
-      {"sphere", ColliderShape::Sphere, {1, 1, 1}, 0.5f},   // radius 0.5
+      {"sphere", ColliderShape::Sphere, {1, 1, 1}, 0.5f},        // radius 0.5
       {"scaled sphere", ColliderShape::Sphere, {2, 1, 1}, 1.f},  // the largest axis scales it
-      {"capsule", ColliderShape::Capsule, {1, 1, 1}, 1.f},  // height 2 along Y
+      {"capsule", ColliderShape::Capsule, {1, 1, 1}, 1.f},       // height 2 along Y
       {"mesh", ColliderShape::Mesh, {1, 2, 1}, 0.6f},
   };
   auto mesh = std::make_shared<eng::MeshData>();
@@ -348,7 +348,8 @@ TEST_F(PhysicsTest, AMeshWithoutTrianglesIsRefusedWithALogLine) {
     s.create("Empty").add_with<Collider>([](Collider& c) { c.shape = ColliderShape::Mesh; });
   });
   h.step(2);
-  EXPECT_TRUE(h.logged("physics: the mesh collider on \"Broken\" indexes past its vertices; it takes no part"));
+  EXPECT_TRUE(
+      h.logged("physics: the mesh collider on \"Broken\" indexes past its vertices; it takes no part"));
   EXPECT_TRUE(h.logged("physics: the mesh collider on \"Empty\" has no triangles; it takes no part"));
   EXPECT_EQ(world().stats().static_colliders, 0);
 }

@@ -63,7 +63,8 @@ class VehicleTest : public ::testing::Test {
   void get_up_to(float kmh) {
     driver->target_kmh = kmh;
     driver->steer = 0;
-    ASSERT_TRUE(h.run_until([&] { return std::fabs(car->speed_kmh() - kmh) < 1.5f; }, 30)) << car->speed_kmh();
+    ASSERT_TRUE(h.run_until([&] { return std::fabs(car->speed_kmh() - kmh) < 1.5f; }, 30))
+        << car->speed_kmh();
     h.run_seconds(1);
   }
 };
@@ -72,7 +73,8 @@ class VehicleTest : public ::testing::Test {
 std::shared_ptr<eng::MeshData> ramp_mesh(float width, float height, float length) {
   auto m = std::make_shared<eng::MeshData>();
   const float x = width / 2;
-  m->vertices = {{-x, 0, 0}, {x, 0, 0}, {x, height, length}, {-x, height, length}, {x, 0, length}, {-x, 0, length}};
+  m->vertices = {{-x, 0, 0},           {x, 0, 0},      {x, height, length},
+                 {-x, height, length}, {x, 0, length}, {-x, 0, length}};
   m->indices = {0, 2, 1, 0, 3, 2,   // slope
                 3, 4, 2, 3, 5, 4,   // back wall
                 0, 5, 3, 1, 2, 4};  // sides
