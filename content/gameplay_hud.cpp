@@ -134,7 +134,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   // On-screen controls and the pause button: hidden while panels are up.
   auto& controls = ui::fill(canvas, "AllControls");
   gc.AllControls = controls;
-  auto& pause = ui::button(controls, "PGame", {1220, 560, 70, 70}, "II", [g] { g->PGame(); }, kGrey, 30);
+  auto& pause = ui::button(controls, "PGame", {310, 672, 64, 56}, "II", [g] { g->PGame(); }, kGrey, 30);
   (void)pause;
   auto& touch = ui::fill(controls, "TouchControls");
   ui::button(touch, "SteerLeft", {90, 90, 120, 120}, "<", nullptr, {1, 1, 1, 0.25f}, 54);

@@ -1,0 +1,55 @@
+// A whole scripted run hashes the same every time: same seed, same inputs, same frames.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "content/autopilot.h"
+#include "content/scenes.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+  return h;
+}
+
+// Plays 40 seconds of the gameplay scene with the autopilot and hashes every object's
+// world placement and every stored key.
+std::uint64_t run_hash(std::uint64_t seed) {
+  test::Harness h({.seed = seed});
+  content::add_scenes(h.game());
+  h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
+  h.scene().create("Autopilot").add<content::Autopilot>();
+  h.run_seconds(40);
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (eng::Object* root : h.scene().roots()) {
+    std::vector<eng::Object*> stack{root};
+    while (!stack.empty()) {
+      eng::Object* o = stack.back();
+      stack.pop_back();
+      const eng::Vec3 p = o->transform().position();
+      const eng::Quat q = o->transform().rotation();
+      const bool active = o->active_in_hierarchy();
+      hash = fnv(hash, &p, sizeof p);
+      hash = fnv(hash, &q, sizeof q);
+      hash = fnv(hash, &active, sizeof active);
+      for (eng::Object* c : o->transform().children()) stack.push_back(c);
+    }
+  }
+  for (const auto& [key, value] : h.store().all()) {
+    hash = fnv(hash, key.data(), key.size());
+    hash = fnv(hash, &value, sizeof value);
+  }
+  return hash;
+}
+
+TEST(Determinism, TheSameSeedAndInputsGiveABitEqualRun) {
+  const std::uint64_t a = run_hash(11);
+  EXPECT_EQ(a, run_hash(11));
+  // The seed picks the spawn spot, so another seed is another run.
+  EXPECT_NE(a, run_hash(12));
+}
+
+}  // namespace
