@@ -33,6 +33,7 @@ Parsed parse_options(const std::vector<std::string>& args) {
   cli.add_option("--scene", o.scene, "Start in this scene (a name of the build list, or demo)");
   cli.add_flag("--dev-keys", o.dev_keys, "Developer keys: H erases all stored progress");
   cli.add_flag("--fps", o.show_fps, "Show the frame-time overlay");
+  cli.add_flag("--autopilot", o.autopilot, "Let the autopilot play: menus, zones, missions");
   cli.add_flag("--offline", o.offline, "Simulate no network connection");
   cli.add_option("--ads", ads, "Simulated ad networks: fill or nofill")->check(CLI::IsMember({"fill", "nofill"}));
   cli.add_option("--ad-latency", o.ad_latency, "Seconds a simulated ad request takes")->check(CLI::Range(0.0, 60.0));

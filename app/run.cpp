@@ -7,6 +7,7 @@
 
 #include "app/log_files.h"
 #include "app/window_run.h"
+#include "content/autopilot.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/input/script.h"
@@ -94,6 +95,11 @@ int run(const Parsed& parsed) {
   }
   try {
     game.load_scene_now(first);
+    if (opt.autopilot) {
+      auto& pilot = game.scene().create("Autopilot");
+      pilot.keep_across_loads();
+      pilot.add<content::Autopilot>();
+    }
     // Window, headless, or headless because no window can open: window_run.h.
     const int frames_status = run_frames(game, opt, script_poll);
     if (frames_status != 0) return frames_status;

@@ -19,6 +19,7 @@ struct LaunchOptions : Service {
   std::string log_file;
   std::string scene;                // start in this scene instead of the boot scene
   bool dev_keys = false;            // developer keys (H erases the store)
+  bool autopilot = false;           // the autopilot plays (the headless demo)
   bool show_fps = false;            // the frame-time overlay
   // Simulated platform services.
   bool offline = false;             // no network reachable
