@@ -2,13 +2,14 @@
 // renderer spends preparing a frame (scene walk and UI lists) and in its draw call, the frames
 // per second with the platform's GL (Mesa's software renderer here), and peak memory.
 // Under Xvfb (DISPLAY set) it draws into an X window; otherwise off-screen through EGL.
-//   render_bench [frames]
+//   render_bench [--frames=N]   (Google Benchmark's flags, as scripts/bench passes them, are ignored)
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ double percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 600;
+  int frames = 600;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(10, std::atoi(argv[i] + 9));
   const char* display = std::getenv("DISPLAY");
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
 

@@ -191,7 +191,8 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
       return true;
     }
     case SDL_SENSORUPDATE:
-      if (m.accel && e.sensor.which == SDL_SensorGetInstanceID(m.accel)) {
+      // Only an opened sensor sends updates; with none open, whatever arrives is a tilt.
+      if (!m.accel || e.sensor.which == SDL_SensorGetInstanceID(m.accel)) {
         m.tilt = e.sensor.data[0];
         m.tilt_seen = true;
       }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
@@ -424,6 +425,27 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye) {
       mat.emissive = {mat.emissive.r + glow.x, mat.emissive.g + glow.y, mat.emissive.b + glow.z, 1};
     }
     add(mesh, model, mat, mat.color.a * look.alpha);
+  }
+  // A soft dark patch under each grounded vehicle keeps it from seeming to float; the scene
+  // has no shadow maps (too slow for software rendering).
+  static const Material shade{.name = "shadow", .color = {0, 0, 0, 0.38f}};
+  for (const Vehicle* v : scene.find_all<Vehicle>()) {
+    Vec3 sum(0);
+    int grounded = 0;
+    for (const Wheel& w : v->wheels())
+      if (w.grounded) {
+        sum += w.contact_point;
+        ++grounded;
+      }
+    if (grounded < 2) continue;
+    const Transform& t = v->object().transform();
+    const Vec3 f = t.forward();
+    const float yaw = std::atan2(f.x, f.z);
+    Mat4 m = glm::translate(Mat4(1), sum / static_cast<float>(grounded) + Vec3(0, 0.04f, 0));
+    m = glm::rotate(m, yaw, Vec3(0, 1, 0));
+    const Vec3 h = v->def.half_extents;
+    add(&shapes[static_cast<int>(MeshShape::Box)], glm::scale(m, Vec3(h.x * 2 + 0.3f, 0.01f, h.z * 2 + 0.3f)), shade,
+        shade.color.a);
   }
   std::sort(clear.begin(), clear.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
 }

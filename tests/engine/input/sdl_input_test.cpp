@@ -164,3 +164,27 @@ TEST_F(SdlInputTest, GamepadPluggedInAndOutWhileRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+SDL_Event tilt_event(float x) {
+  SDL_Event e{};
+  e.type = SDL_SENSORUPDATE;
+  e.sensor.data[0] = x;
+  return e;
+}
+
+TEST_F(SdlInputTest, TiltSteersFromTheNeutralTakenWhenChosen) {
+  frame({tilt_event(2.0f)});  // the player holds the device a little tilted
+  EXPECT_FLOAT_EQ(input_.drive().steer, 0) << "tilt counts only in tilt mode";
+  devices_->set_drive_mode(eng::DriveMode::Tilt);
+  frame({});
+  EXPECT_FLOAT_EQ(input_.drive().steer, 0) << "the pose at the choice is straight ahead";
+  frame({tilt_event(4.0f)});
+  EXPECT_NEAR(input_.drive().steer, 0.5f, 1e-5);
+  frame({tilt_event(-10.0f)});
+  EXPECT_FLOAT_EQ(input_.drive().steer, -1) << "clamped";
+  EXPECT_FLOAT_EQ(input_.drive().throttle, 0) << "tilting never accelerates";
+}
+
+}  // namespace
