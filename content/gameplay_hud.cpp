@@ -83,7 +83,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   ui::image(coins, "CoinIcon", {30, 28, 36, 36}, kGold, "coin");
   gc.InGameCoinsText = ui::label(coins, "InGameCoinsText", {130, 28, 150, 44}, "0", 30, kGold, eng::TextAlign::MiddleLeft);
   auto& adBadge = ui::image(canvas, "AdBadge", {150, 630, 220, 34}, {0, 0, 0, 0.45f}).object();
-  ui::label(adBadge, "AdCaption", {70, 17, 120, 30}, "Ad break in", 18, {0.7f, 0.72f, 0.8f, 1});
+  ui::label(adBadge, "AdCaption", {70, 17, 120, 30}, "Ad count", 18, {0.7f, 0.72f, 0.8f, 1});
   gc.AdtimerText = ui::label(adBadge, "AdtimerText", {175, 17, 70, 30}, "0", 20, {0.9f, 0.9f, 0.95f, 1});
 
   auto& timer = ui::image(canvas, "TimerObj", {640, 672, 240, 64}, kPanel).object();
