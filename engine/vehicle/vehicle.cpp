@@ -83,19 +83,21 @@ void Vehicle::on_create() {
   impl_ = std::make_shared<Impl>();
   Object& o = object();
   RigidBody* b = o.get<RigidBody>();
-  if (!b) {
-    b = &o.add_with<RigidBody>([&](RigidBody& rb) {
-      // A low centre of mass keeps the car on its wheels through a slide.
-      rb.center_of_mass = Vec3(0, -def.half_extents.y * 0.6f, 0);
-    });
-  }
+  if (!b) b = &o.add<RigidBody>();
+  // A low centre of mass keeps the car on its wheels through a slide; a body that names
+  // its own keeps it.
+  if (b->center_of_mass == Vec3(0)) b->center_of_mass = Vec3(0, -def.half_extents.y * 0.6f, 0);
   b->mass = def.mass;
-  b->angular_drag = 0.05f;
   impl_->body = b;
-  bool has_chassis = false;
-  for (Collider* c : o.get_all<Collider>())
-    if (!c->is_trigger) has_chassis = true;
-  if (!has_chassis) {
+  // A chassis box unless the scene gave the car a solid collider (on it or a child).
+  auto has_solid = [](auto& self, const Object& at) -> bool {
+    for (Collider* c : at.get_all<Collider>())
+      if (!c->is_trigger) return true;
+    for (const Object* ch : at.transform().children())
+      if (self(self, *ch)) return true;
+    return false;
+  };
+  if (!has_solid(has_solid, o)) {
     o.add_with<Collider>([&](Collider& c) {
       c.shape = ColliderShape::Box;
       c.size = def.half_extents * 2.f;
