@@ -79,6 +79,7 @@ struct RigidBody::Impl {
   // Velocities at the start of the step, for the approach speed of a collision.
   btVector3 step_linear{0, 0, 0};
   btVector3 step_angular{0, 0, 0};
+  bool was_active = true;
   Vec3 pending_force{0, 0, 0};
   Vec3 pending_impulse{0, 0, 0};
 };

@@ -435,6 +435,7 @@ void PhysicsWorld::Impl::sync_before_step(float dt) {
     if (!b->body) continue;
     RigidBody& rb = *b->self;
     const Transform& t = rb.transform();
+    b->was_active = b->body->isActive();
     b->step_linear = b->body->getLinearVelocity();
     b->step_angular = b->body->getAngularVelocity();
     if (rb.is_kinematic()) {
@@ -526,7 +527,9 @@ void PhysicsWorld::Impl::follow_moved_statics() {
 
 void PhysicsWorld::Impl::write_back_after_step() {
   for (RigidBody::Impl* b : bodies) {
-    if (!b->body || b->self->is_kinematic() || !b->body->isActive()) continue;
+    // A body that fell asleep during this step moved in it too: asleep before it began is
+    // the only reason to skip.
+    if (!b->body || b->self->is_kinematic() || (!b->body->isActive() && !b->was_active)) continue;
     const btTransform& bt = b->body->getWorldTransform();
     const Quat r = glm::normalize(from_bt(bt.getRotation()));
     Transform& t = b->self->transform();
