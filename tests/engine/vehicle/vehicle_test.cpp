@@ -225,6 +225,22 @@ TEST_F(VehicleTest, HandlingFollowsTheVehiclesData) {
   EXPECT_GT(cases[0].top, cases[1].top + 30);
 }
 
+TEST_F(VehicleTest, BrakingStopsTheCarAndHeldOnItReverses) {
+  build();
+  get_up_to(60);
+  driver->hold_speed = false;
+  driver->throttle = -1;
+  const float z0 = car->transform().position().z;
+  auto forward_kmh = [&] { return glm::dot(car->body()->velocity(), car->transform().forward()) * 3.6f; };
+  ASSERT_TRUE(h.run_until([&] { return forward_kmh() < 1.f; }, 10));
+  // 60 km/h at about 0.75 g of braking: some 19 m.
+  EXPECT_LT(car->transform().position().z - z0, 25.f);
+  EXPECT_GT(car->transform().position().z - z0, 12.f);
+  h.run_seconds(6);
+  EXPECT_LT(forward_kmh(), -15.f);
+  EXPECT_GT(forward_kmh(), -32.f);  // reverse is limited to a crawl
+}
+
 TEST_F(VehicleTest, HigherDragCoastsTheCarAShorterWay) {
   float last = std::numeric_limits<float>::max();
   for (float drag : {0.01f, 0.5f, 1.f, 1.5f}) {
