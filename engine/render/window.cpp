@@ -3,7 +3,46 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#endif
+
 namespace eng {
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+// Mesa keeps some allocations for the life of its driver and unloads the driver when the
+// last context goes, so leak reports show anonymous frames nobody can act on. Sanitizer
+// builds keep the driver's libraries loaded, so the report names them and the suppressions
+// below apply.
+void keep_gl_driver_loaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "dri") || std::strstr(name, "gallium") || std::strstr(name, "mesa") ||
+                     std::strstr(name, "LLVM") || std::strstr(name, "glapi")))
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+}  // namespace
+}  // namespace eng
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgallium\n"
+         "leak:_dri.so\n"
+         "leak:libEGL_mesa\n"
+         "leak:libGLX_mesa\n"
+         "leak:libLLVM\n"
+         "leak:libglapi\n";
+}
+
+namespace eng {
+#endif
 
 std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -40,6 +79,9 @@ std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
     return nullptr;  // the destructor closes the window
   }
   SDL_GL_MakeCurrent(w->window_, w->context_);
+#if defined(__SANITIZE_ADDRESS__)
+  keep_gl_driver_loaded();
+#endif
   // Adaptive vsync when the driver has it, plain vsync otherwise; neither is fatal.
   if (def.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!def.vsync) SDL_GL_SetSwapInterval(0);
