@@ -142,148 +142,167 @@ Vehicle::Controls Vehicle::current_controls() const {
   return c;
 }
 
+namespace {
+
+// What every wheel of one step shares: the chassis' frame, its speed, the pedals.
+struct StepFrame {
+  float dt;
+  RigidBody* body;
+  Vec3 up, fwd, right, com, velocity;
+  float speed, forward_speed, top;  // m/s
+  float wheel_mass;                 // kg carried by one wheel
+  float drive, brake;               // shares of the engine and brake force
+  bool handbrake, parked;
+  float travel, ray_length, stiffness, damping;
+};
+
+// Throttle against the motion brakes; from (near) rest it drives that way, forwards up to
+// the top speed, backwards to a crawl.
+void pedals(StepFrame& f, float throttle) {
+  f.drive = f.brake = 0;
+  if (throttle > 0) {
+    if (f.forward_speed < -0.5f)
+      f.brake = throttle;
+    else
+      f.drive = throttle * std::max(0.f, 1.f - (f.forward_speed / f.top) * (f.forward_speed / f.top));
+  } else if (throttle < 0) {
+    if (f.forward_speed > 0.5f) {
+      f.brake = -throttle;
+    } else {
+      const float reverse_top = kReverseTopKmh / 3.6f;
+      f.drive = throttle * std::max(0.f, 1.f - (-f.forward_speed / reverse_top)) * 0.6f;
+    }
+  }
+}
+
+// Spring and damper along the chassis' up axis; a tyre only pushes. The damper reads the
+// change of compression, not the body's speed along up, which a rolled, sliding car would
+// turn into a kick. Returns the load (N).
+float suspension(const StepFrame& f, float compression, float& last) {
+  const float rate = last > 0 ? (compression - last) / f.dt : 0.f;
+  last = compression;
+  const float load = f.stiffness * compression + f.damping * rate;
+  return std::clamp(load, 0.f, f.wheel_mass * kGravity * 8);
+}
+
+// The tyre at one contact: drive or brake along the wheel, the force cancelling the
+// lateral speed across it, both limited together to grip x load. Sets the wheel's slips.
+void tyre(const StepFrame& f, const VehicleDef& def, Wheel& w, bool front, const RaycastHit& hit,
+          float load) {
+  const Vec3 n = hit.normal;
+  const Vec3 pv = f.body->point_velocity(hit.point);
+  const Vec3 wheel_fwd = quat_angle_axis(w.steer_deg, f.up) * f.fwd;
+  Vec3 along = wheel_fwd - n * glm::dot(wheel_fwd, n);
+  along = glm::length(along) < 1e-4f ? f.fwd : glm::normalize(along);
+  const Vec3 across = glm::normalize(glm::cross(n, along));
+  const float v_long = glm::dot(pv, along);
+  const float v_lat = glm::dot(pv, across);
+
+  const bool locked = f.handbrake && !front;
+  float f_long = front ? 0.f : f.drive * def.engine_force * 0.5f;
+  const float stop_force = std::fabs(v_long) * f.wheel_mass / f.dt;  // what halts the wheel this step
+  float resist = f.brake * def.brake_force * 0.25f + kRollingResistance * load;
+  if (locked) resist += def.brake_force * kHandbrakeForceShare * 0.5f;
+  if (f.parked) resist += load * kTyreFriction;  // hold still
+  f_long -= std::copysign(std::min(resist, stop_force), v_long);
+
+  float grip = kTyreFriction * std::max(def.grip, 0.f) * load;
+  if (locked) grip *= std::clamp(def.handbrake_rear_grip, 0.f, 1.f);
+  float f_lat = -v_lat * f.wheel_mass / f.dt * kLateralStiffness;
+  const float total = std::sqrt(f_long * f_long + f_lat * f_lat);
+  float tread = v_long;  // speed of the tyre's tread over the road
+  if (total > grip && total > 0) {
+    const float k = grip / total;
+    if (!front && f.drive != 0 && std::fabs(f_long) > grip)
+      tread = v_long + std::copysign(kSlipSpeedFloor, f_long);
+    f_long *= k;
+    f_lat *= k;
+  }
+  if (locked) tread = 0;
+
+  // Applied near the centre of mass height: the full lever would roll the car over.
+  const Vec3 lever = hit.point - f.com;
+  const Vec3 at = hit.point - f.up * (glm::dot(lever, f.up) * (1 - kRollInfluence));
+  f.body->add_force_at(along * f_long + across * f_lat, at);
+
+  const float contact_speed = std::sqrt(v_long * v_long + v_lat * v_lat);
+  w.sideways_slip = std::fabs(v_lat) / std::max(contact_speed, kSlipSpeedFloor);
+  w.forward_slip = (tread - v_long) / std::max(std::fabs(v_long), kSlipSpeedFloor);
+  w.spin_deg = std::fmod(w.spin_deg + glm::degrees(tread / std::max(def.wheel_radius, 0.05f) * f.dt), 360.f);
+}
+
+// Past the drift angle limit the yaw is bled. All of it, not only the part turning further
+// into the slide: the tyres make the catch on their own once the grip is back, and a bled
+// catch cannot overshoot into a slide the other way.
+void bleed_yaw(const StepFrame& f) {
+  const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
+  if (glm::length(planar) <= 3.f) return;
+  const float angle = glm::degrees(std::atan2(std::fabs(glm::dot(planar, f.right)), glm::dot(planar, f.fwd)));
+  if (angle <= kYawBleedAngleDeg || angle >= 180.f - kYawBleedAngleDeg) return;
+  const Vec3 w = f.body->angular_velocity();
+  const float yaw = glm::dot(w, f.up);
+  const float rate = kYawBleedRate * std::min((angle - kYawBleedAngleDeg) / 15.f, 1.f);
+  f.body->set_angular_velocity(w - f.up * (yaw * std::min(rate * f.dt, 1.f)));
+}
+
+}  // namespace
+
 void Vehicle::physics_step() {
   RigidBody* b = body();
   if (!b || !b->is_active_and_enabled() || b->is_kinematic()) {
     on_disable();
     return;
   }
-  const float dt = game().clock().fixed_delta();
   const Controls ctl = current_controls();
-  PhysicsWorld& world = scene().system<PhysicsWorld>();
   const Transform& t = transform();
   const Quat rot = t.rotation();
-  const Vec3 up = rot * Vec3(0, 1, 0);
-  const Vec3 fwd = rot * Vec3(0, 0, 1);
-  const Vec3 right = rot * Vec3(1, 0, 0);
-  const Vec3 v = b->velocity();
-  const float speed = glm::length(v);
-  const float forward_speed = glm::dot(v, fwd);
-  const float top = std::max(def.top_speed_kmh, 1.f) / 3.6f;
-  const float mass = std::max(def.mass, 1.f);
-  const float wheel_mass = mass / 4;
-  const Vec3 com = b->world_center_of_mass();
+  StepFrame f{};
+  f.dt = game().clock().fixed_delta();
+  f.body = b;
+  f.up = rot * Vec3(0, 1, 0);
+  f.fwd = rot * Vec3(0, 0, 1);
+  f.right = rot * Vec3(1, 0, 0);
+  f.com = b->world_center_of_mass();
+  f.velocity = b->velocity();
+  f.speed = glm::length(f.velocity);
+  f.forward_speed = glm::dot(f.velocity, f.fwd);
+  f.top = std::max(def.top_speed_kmh, 1.f) / 3.6f;
+  f.wheel_mass = std::max(def.mass, 1.f) / 4;
+  f.handbrake = ctl.handbrake;
+  f.parked = ctl.throttle == 0 && f.speed < 0.5f;
+  f.travel = std::max(def.suspension_rest, 0.05f);
+  f.ray_length = f.travel + def.wheel_radius;
+  f.stiffness = f.wheel_mass * kGravity / (kStaticSag * f.travel);
+  f.damping = 2 * kDampingRatio * std::sqrt(f.stiffness * f.wheel_mass);
+  pedals(f, ctl.throttle);
 
   // Steering eases towards the wanted angle; less lock at speed keeps a fast car stable.
-  const float lock = def.max_steer_deg * std::clamp(1.f - 0.5f * speed / top, 0.5f, 1.f);
-  const float wanted = ctl.steer * lock;
-  const float max_turn = kSteerRateDegPerS * dt;
-  impl_->steer_deg += std::clamp(wanted - impl_->steer_deg, -max_turn, max_turn);
+  const float lock = def.max_steer_deg * std::clamp(1.f - 0.5f * f.speed / f.top, 0.5f, 1.f);
+  const float max_turn = kSteerRateDegPerS * f.dt;
+  impl_->steer_deg += std::clamp(ctl.steer * lock - impl_->steer_deg, -max_turn, max_turn);
 
-  // Throttle against the motion brakes; from (near) rest it drives that way.
-  float drive = 0, brake = 0;
-  if (ctl.throttle > 0) {
-    if (forward_speed < -0.5f)
-      brake = ctl.throttle;
-    else
-      drive = ctl.throttle * std::max(0.f, 1.f - (forward_speed / top) * (forward_speed / top));
-  } else if (ctl.throttle < 0) {
-    if (forward_speed > 0.5f) {
-      brake = -ctl.throttle;
-    } else {
-      const float reverse_top = kReverseTopKmh / 3.6f;
-      drive = ctl.throttle * std::max(0.f, 1.f - (-forward_speed / reverse_top)) * 0.6f;
-    }
-  }
-
-  const float travel = std::max(def.suspension_rest, 0.05f);
-  const float ray_length = travel + def.wheel_radius;
-  const float stiffness = wheel_mass * kGravity / (kStaticSag * travel);
-  const float damping = 2 * kDampingRatio * std::sqrt(stiffness * wheel_mass);
+  PhysicsWorld& world = scene().system<PhysicsWorld>();
   const RaycastFilter filter{.layer_mask = kAllLayers, .ignore = b, .hit_triggers = false};
-
-  for (int i = 0; i < 4; ++i) {
-    Wheel& w = wheels_[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < 4; ++i) {
+    Wheel& w = wheels_[i];
     const bool front = i < 2;
     w.steer_deg = front ? impl_->steer_deg : 0.f;
-    const Vec3 anchor = t.transform_point(wheel_anchor(def, i));
-    const auto hit = world.raycast(anchor, -up, ray_length, filter);
+    const Vec3 anchor = t.transform_point(wheel_anchor(def, static_cast<int>(i)));
+    const auto hit = world.raycast(anchor, -f.up, f.ray_length, filter);
+    w.grounded = hit.has_value();
     if (!hit) {
-      w.grounded = false;
       w.sideways_slip = w.forward_slip = 0;
-      impl_->length[static_cast<std::size_t>(i)] = travel;
-      impl_->compression[static_cast<std::size_t>(i)] = 0;
+      impl_->length[i] = f.travel;
+      impl_->compression[i] = 0;
       continue;
     }
-    w.grounded = true;
     w.contact_point = hit->point;
-    const float compression = ray_length - hit->distance;
-    impl_->length[static_cast<std::size_t>(i)] = std::max(hit->distance - def.wheel_radius, 0.f);
-    const Vec3 n = hit->normal;
-    const Vec3 pv = b->point_velocity(hit->point);
-    // Spring and damper along the chassis' up axis; a tyre only pushes. The damper reads
-    // the change of compression, not the body's speed along up, which a rolled, sliding
-    // car would turn into a kick.
-    float& last = impl_->compression[static_cast<std::size_t>(i)];
-    const float rate = last > 0 ? (compression - last) / dt : 0.f;
-    last = compression;
-    float load = stiffness * compression + damping * rate;
-    load = std::clamp(load, 0.f, wheel_mass * kGravity * 8);
-    b->add_force_at(up * load, anchor);
-
-    const Quat steer_q = quat_angle_axis(w.steer_deg, up);
-    const Vec3 wheel_fwd = steer_q * fwd;
-    Vec3 f = wheel_fwd - n * glm::dot(wheel_fwd, n);
-    if (glm::length(f) < 1e-4f) f = fwd;
-    f = glm::normalize(f);
-    const Vec3 s = glm::normalize(glm::cross(n, f));
-    const float v_long = glm::dot(pv, f);
-    const float v_lat = glm::dot(pv, s);
-
-    // Longitudinal force wanted (N).
-    float f_long = 0;
-    bool locked = false;
-    if (!front) f_long += drive * def.engine_force * 0.5f;
-    const float stop_force = std::fabs(v_long) * wheel_mass / dt;  // what halts the wheel this step
-    float resist = brake * def.brake_force * 0.25f + kRollingResistance * load;
-    if (ctl.handbrake && !front) {
-      resist += def.brake_force * kHandbrakeForceShare * 0.5f;
-      locked = true;
-    }
-    if (ctl.throttle == 0 && speed < 0.5f) resist += load * kTyreFriction;  // parked: hold still
-    f_long -= std::copysign(std::min(resist, stop_force), v_long);
-
-    float grip = kTyreFriction * std::max(def.grip, 0.f) * load;
-    if (ctl.handbrake && !front) grip *= std::clamp(def.handbrake_rear_grip, 0.f, 1.f);
-    float f_lat = -v_lat * wheel_mass / dt * kLateralStiffness;
-    const float total = std::sqrt(f_long * f_long + f_lat * f_lat);
-    float surface = v_long;  // speed of the tyre's tread
-    if (total > grip && total > 0) {
-      const float k = grip / total;
-      if (!front && drive != 0 && std::fabs(f_long) > grip)
-        surface = v_long + std::copysign(kSlipSpeedFloor, f_long);
-      f_long *= k;
-      f_lat *= k;
-    }
-    if (locked) surface = 0;
-
-    // Apply near the centre of mass height: the full lever would roll the car over.
-    const Vec3 lever = hit->point - com;
-    const Vec3 at = hit->point - up * (glm::dot(lever, up) * (1 - kRollInfluence));
-    b->add_force_at(f * f_long + s * f_lat, at);
-
-    const float contact_speed = std::sqrt(v_long * v_long + v_lat * v_lat);
-    w.sideways_slip = std::fabs(v_lat) / std::max(contact_speed, kSlipSpeedFloor);
-    w.forward_slip = (surface - v_long) / std::max(std::fabs(v_long), kSlipSpeedFloor);
-    w.spin_deg =
-        std::fmod(w.spin_deg + glm::degrees(surface / std::max(def.wheel_radius, 0.05f) * dt), 360.f);
+    impl_->length[i] = std::max(hit->distance - def.wheel_radius, 0.f);
+    const float load = suspension(f, f.ray_length - hit->distance, impl_->compression[i]);
+    b->add_force_at(f.up * load, anchor);
+    tyre(f, def, w, front, *hit, load);
   }
-
-  // Yaw bleed past the drift angle limit.
-  const Vec3 planar = v - up * glm::dot(v, up);
-  if (glm::length(planar) > 3.f) {
-    const float angle = glm::degrees(std::atan2(std::fabs(glm::dot(planar, right)), glm::dot(planar, fwd)));
-    if (angle > kYawBleedAngleDeg && angle < 180.f - kYawBleedAngleDeg) {
-      const Vec3 w = b->angular_velocity();
-      const float yaw = glm::dot(w, up);
-      // Only the yaw that turns the car further into the slide is bled.
-      const float side = glm::dot(planar, right);
-      if (yaw * side < 0 || true) {
-        const float rate = kYawBleedRate * std::min((angle - kYawBleedAngleDeg) / 15.f, 1.f);
-        b->set_angular_velocity(w - up * (yaw * std::min(rate * dt, 1.f)));
-      }
-    }
-  }
+  bleed_yaw(f);
 }
 
 void Vehicle::late_update() {
