@@ -22,8 +22,12 @@ struct RunResult {
   std::string output;  // stdout and stderr together
 };
 
+// Each run stores its progress in a directory of its own: runs in parallel would otherwise
+// be refused as a second copy of the game.
 RunResult run_binary(const std::string& env, const std::string& args) {
-  const std::string cmd = env + " " + DM_BINARY + " " + args + " 2>&1";
+  static int run = 0;
+  const fs::path data = fs::temp_directory_path() / ("dm_window_run_" + std::to_string(getpid()) + "_" + std::to_string(++run));
+  const std::string cmd = env + " " + DM_BINARY + " --data-dir " + data.string() + " " + args + " 2>&1";
   RunResult r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -31,6 +35,8 @@ RunResult run_binary(const std::string& env, const std::string& args) {
   while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
   const int raw = pclose(p);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::error_code ec;
+  fs::remove_all(data, ec);
   return r;
 }
 
