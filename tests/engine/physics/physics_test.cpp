@@ -354,6 +354,34 @@ TEST_F(PhysicsTest, AMeshWithoutTrianglesIsRefusedWithALogLine) {
   EXPECT_EQ(world().stats().static_colliders, 0);
 }
 
+// As a road probe under a car sees it: a ray starting inside a collider does not hit it.
+TEST_F(PhysicsTest, ARayFromInsideAColliderPassesOutOfIt) {
+  for (ColliderShape shape : {ColliderShape::Box, ColliderShape::Sphere, ColliderShape::Capsule}) {
+    for (bool on_body : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(shape)) + (on_body ? " on a body" : " static"));
+      h.load([&](Scene& s) {
+        Object& road = s.create("Road");
+        road.set_tag("Road");
+        road.transform().set_position({0, -0.5f, 0});
+        add_box(road, {50, 1, 50});
+        Object& car = s.create("Car");
+        car.transform().set_position({0, 1, 0});
+        if (on_body) add_body(car);
+        car.add_with<Collider>([&](Collider& c) {
+          c.shape = shape;
+          c.size = {2, 1, 4};
+          c.radius = 0.6f;
+          c.height = 2;
+        });
+      });
+      h.step(2);
+      auto hit = world().raycast({0, 1, 0}, {0, -1, 0}, 100);
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->collider->object().tag(), "Road");
+    }
+  }
+}
+
 // Coast-down of a free body from 50 km/h: a higher drag stops it sooner.
 TEST_F(PhysicsTest, HigherDragCoastsAShorterDistance) {
   const float drags[] = {0.f, 0.01f, 0.5f, 1.f, 1.5f};
