@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/ui_control.h"
+#include "content/autopilot.h"
 #include "engine/audio/sdl_mixer.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/renderer.h"
@@ -226,6 +227,12 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
     renderer.reset();
     window.reset();
     std::fprintf(stderr, "drift-missions: %s; running the headless demo instead\n", reason.c_str());
+    // The demo is the autopilot playing, unless it already rides along.
+    if (!opt.autopilot && game.has_scene() && !game.scene().find_first<content::Autopilot>()) {
+      auto& pilot = game.scene().create("Autopilot");
+      pilot.keep_across_loads();
+      pilot.add<content::Autopilot>();
+    }
     return run_headless(game, opt, script, true);
   }
   return WindowRun(game, opt, std::move(window), std::move(renderer)).run(script);

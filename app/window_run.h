@@ -1,8 +1,8 @@
 #pragma once
 // How the frames of a run are driven: in a window (SDL2 + OpenGL, real time, sound, every
 // input device), or headless (fixed step, no device), with a screenshot rendered off-screen
-// when one is asked for. With no display the window run says so in one line and runs
-// headless instead.
+// when one is asked for. With no display the window run says so in one line and runs the
+// headless demo instead: the autopilot playing, paced to real time.
 #include <functional>
 #include <string>
 
