@@ -416,8 +416,15 @@ void PhysicsWorld::Impl::flush() {
   for (Collider::Impl* c : changed)
     if (c->self->is_active_and_enabled()) build_collider(*c);
   std::sort(rebuild.begin(), rebuild.end(), [](auto* x, auto* y) { return x->id < y->id; });
-  for (RigidBody::Impl* b : rebuild)
-    if (b->self->is_active_and_enabled()) build_body(*b);
+  for (RigidBody::Impl* b : rebuild) {
+    if (b->self->is_active_and_enabled()) {
+      build_body(*b);
+    } else {
+      // Switched off, a body forgets its motion: a parked car switched on again at a spawn
+      // spot starts from rest, not at the speed it was put away with.
+      b->linear_velocity = b->angular_velocity = Vec3(0);
+    }
+  }
   riders_stale = true;
   // Building marks nothing; anything marked now came from a teardown above and is built.
   for (Collider::Impl* c : dirty_colliders) c->dirty = false;

@@ -446,6 +446,31 @@ TEST_F(PhysicsTest, KinematicOnAndOffInOneFrameBringsTheBodyToRest) {
   EXPECT_GT(body->transform().position().x, p.x + 0.1f);
 }
 
+TEST_F(PhysicsTest, ABodySwitchedOffAndOnAgainStartsFromRest) {
+  RigidBody* body = nullptr;
+  h.load([&](Scene& s) {
+    Object& o = s.create("Car");
+    body = &add_body(o);
+    add_box(o, {1, 1, 1});
+  });
+  h.step();
+  body->set_velocity({20, 0, 0});
+  h.step(5);
+  body->object().set_active(false);
+  h.step(5);
+  body->object().set_active(true);
+  body->transform().set_position({0, 0, 0});
+  h.step(5);
+  EXPECT_LT(glm::length(body->velocity()), 1e-4f);
+  EXPECT_LT(glm::length(body->transform().position()), 1e-4f);
+  // A rebuild while live (a collider added) keeps the motion.
+  body->set_velocity({5, 0, 0});
+  h.step();
+  add_box(body->object(), {0.5f, 0.5f, 0.5f});
+  h.step(2);
+  EXPECT_NEAR(body->velocity().x, 5.f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, GameCodeMovingADynamicBodyTeleportsIt) {
   RigidBody* body = nullptr;
   h.load([&](Scene& s) {
