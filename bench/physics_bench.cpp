@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
@@ -332,6 +333,37 @@ void BM_RoadProbe(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ours.world->raycast({13, 50, 17}, {0, -1, 0}, 100));
 }
 BENCHMARK(BM_RoadProbe)->Unit(benchmark::kMicrosecond);
+
+// The real gameplay scene: one world step of the map as built from its data, the player's
+// car driving under scripted input (the frame's game logic is not timed).
+void BM_GameplayMapWorldStep(benchmark::State& state) {
+  eng::MemoryStore store;
+  eng::Game game{store};
+  game.log().set_echo(false);
+  content::add_scenes(game);
+  const int index = game.scene_index(content::kGameplayScene);
+  if (index < 0) {
+    state.SkipWithError("no Gameplay scene");
+    return;
+  }
+  game.load_scene_now(index);
+  game.input().set_drive(1, 0.3f);
+  for (int i = 0; i < 120; ++i) game.frame_seconds(1.0 / 60);
+  eng::PhysicsWorld& world = game.scene().system<eng::PhysicsWorld>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (eng::Vehicle* v : game.scene().find_all<eng::Vehicle>()) v->physics_step();
+    state.ResumeTiming();
+    world.fixed_step(kDt);
+  }
+  const eng::PhysicsStats st = world.stats();
+  state.counters["bodies"] = st.bodies;
+  state.counters["static_colliders"] = st.static_colliders;
+  state.counters["triggers"] = st.triggers;
+  state.counters["broadphase_pairs"] = st.broadphase_pairs;
+  state.counters["trigger_static_pairs"] = st.trigger_static_pairs;
+}
+BENCHMARK(BM_GameplayMapWorldStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
