@@ -16,6 +16,28 @@ void collect(eng::Object& o, std::vector<eng::Button*>& out) {
   for (eng::Object* child : o.transform().children()) collect(*child, out);
 }
 
+bool pointer_target(const eng::Object& o) {
+  if (!o.get<eng::RectTransform>()) return false;
+  if (auto* b = o.get<eng::Button>(); b && b->is_active_and_enabled()) return true;
+  const auto* img = o.get<eng::Image>();
+  return img && img->is_active_and_enabled() && img->raycast_target;
+}
+
+void collect_targets(eng::Object& o, std::vector<eng::Object*>& out) {
+  if (!o.active_self()) return;
+  if (pointer_target(o)) out.push_back(&o);
+  for (eng::Object* child : o.transform().children()) collect_targets(*child, out);
+}
+
+// Pointer hooks of every enabled component of o, as the engine's own press does.
+template <class Hook>
+void deliver(eng::Object& o, Hook hook) {
+  eng::Ref<eng::Object> alive(o);
+  const auto& comps = o.components();
+  for (std::size_t i = 0; i < comps.size() && alive; ++i)
+    if (comps[i]->is_active_and_enabled()) hook(*comps[i]);
+}
+
 bool nested_canvas(const eng::Object& o) {
   for (const eng::Object* p = o.transform().parent(); p; p = p->transform().parent())
     if (p->get<eng::Canvas>()) return true;
@@ -34,22 +56,34 @@ eng::AdOverlay* showing_ad(eng::Game& game) {
 
 }  // namespace
 
-std::vector<eng::Button*> UiControl::reachable_buttons(eng::Scene& scene) {
+namespace {
+std::vector<eng::Canvas*> root_canvases(eng::Scene& scene) {
   std::vector<eng::Canvas*> canvases = scene.find_all<eng::Canvas>();
   std::erase_if(canvases, [](eng::Canvas* c) { return nested_canvas(c->object()); });
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const eng::Canvas* a, const eng::Canvas* b) { return a->sort_order < b->sort_order; });
+  return canvases;
+}
+}  // namespace
+
+std::vector<eng::Button*> UiControl::reachable_buttons(eng::Scene& scene) {
   std::vector<eng::Button*> out;
-  for (eng::Canvas* c : canvases) collect(c->object(), out);
+  for (eng::Canvas* c : root_canvases(scene)) collect(c->object(), out);
   return out;
 }
 
-eng::Button* UiControl::hit(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view) const {
+std::vector<eng::Object*> UiControl::pointer_targets(eng::Scene& scene) {
+  std::vector<eng::Object*> out;
+  for (eng::Canvas* c : root_canvases(scene)) collect_targets(c->object(), out);
+  return out;
+}
+
+eng::Object* UiControl::hit(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view) const {
   if (!game.has_scene()) return nullptr;
   const eng::Vec2 ref = view.to_reference(at);
-  auto buttons = reachable_buttons(game.scene());
-  for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
-    if ((*it)->object().get<eng::RectTransform>()->canvas_rect().contains(ref)) return *it;
+  auto targets = pointer_targets(game.scene());
+  for (auto it = targets.rbegin(); it != targets.rend(); ++it)
+    if ((*it)->get<eng::RectTransform>()->canvas_rect().contains(ref)) return *it;
   return nullptr;
 }
 
@@ -60,21 +94,31 @@ bool UiControl::pointer_down(eng::Game& game, eng::Vec2 at, const eng::UiViewpor
     return true;  // the ad covers the game: nothing under it is pressed
   }
   game.input().add_pointer({at, true});
-  eng::Button* b = hit(game, at, view);
-  pressed_.reset(b);
-  return b != nullptr;
+  eng::Object* target = hit(game, at, view);
+  pressed_object_.reset(target);
+  pressed_.reset(target ? target->get<eng::Button>() : nullptr);
+  // Held controls (pedals, the wheel's halves) act from the press, not the release.
+  if (target) deliver(*target, [&](eng::Component& c) { c.on_pointer_down(eng::PointerEvent{at}); });
+  return target != nullptr;
 }
 
 void UiControl::pointer_up(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view) {
   if (showing_ad(game)) {
+    pressed_object_.reset();
     pressed_.reset();
     return;
   }
   game.input().add_pointer({at, false});
-  eng::Button* was = pressed_.get();
+  eng::Object* was = pressed_object_.get();
+  eng::Button* button = pressed_.get();
+  pressed_object_.reset();
   pressed_.reset();
-  // A press counts when it is let go over the control it started on, as on a phone.
-  if (was && hit(game, at, view) == was) was->click();
+  if (!was) return;
+  deliver(*was, [&](eng::Component& c) { c.on_pointer_up(eng::PointerEvent{at}); });
+  // A press counts when it is let go over the control it started on, as on a phone; the
+  // pointer hooks have run already, so only the click is left of Button::click().
+  if (button && button->is_active_and_enabled() && button->interactable && hit(game, at, view) == was)
+    button->on_click.raise();
 }
 
 bool UiControl::menu_navigation(eng::Game& game) {

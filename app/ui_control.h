@@ -1,6 +1,7 @@
 #pragma once
-// The controls of the 2D layer as a player reaches them: pointer presses on buttons (hit-
-// tested topmost first, clicked on release over the same button), the keyboard/gamepad
+// The controls of the 2D layer as a player reaches them: pointer presses on widgets (hit-
+// tested topmost first; the widget's components get pointer down at the press and pointer
+// up at the release, and a button clicks when released over itself), the keyboard/gamepad
 // focus moving between buttons, and the full-screen ad's close control, which takes every
 // press while an ad is on screen.
 #include <vector>
@@ -16,6 +17,10 @@ class UiControl {
   // Enabled buttons on active objects with a rectangle under an active canvas, in draw
   // order (the last one is drawn on top).
   static std::vector<eng::Button*> reachable_buttons(eng::Scene& scene);
+  // What a pointer can land on, in draw order: objects with a rectangle that carry an
+  // enabled button or an enabled image that is a raycast target (an image blocks what lies
+  // under it, as a panel does).
+  static std::vector<eng::Object*> pointer_targets(eng::Scene& scene);
 
   // A press at window pixels; true when it landed on a control (or the ad took it), so it
   // is not the start of an on-screen wheel drag.
@@ -33,9 +38,10 @@ class UiControl {
   const eng::Button* focused() const { return focus_.get(); }
 
  private:
-  eng::Button* hit(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view) const;
+  eng::Object* hit(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view) const;
   void move_focus(eng::Game& game, eng::UiCommand direction);
 
+  eng::Ref<eng::Object> pressed_object_;
   eng::Ref<eng::Button> pressed_;
   eng::Ref<eng::Button> focus_;
   bool show_focus_ = false;

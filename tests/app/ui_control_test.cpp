@@ -101,6 +101,43 @@ TEST_F(UiControlTest, FocusSkipsButtonsThatCannotBePressed) {
   EXPECT_EQ(ui_.focused()->object().name(), "Middle");
 }
 
+// Counts the pointer hooks of its widget, as a held pedal does.
+class PressCounter : public eng::Component {
+ public:
+  int downs = 0, ups = 0;
+  void on_pointer_down(const eng::PointerEvent&) override { ++downs; }
+  void on_pointer_up(const eng::PointerEvent&) override { ++ups; }
+};
+
+TEST_F(UiControlTest, HeldControlsGetDownAtThePressAndUpAtTheRelease) {
+  auto& pedal = h_.scene().create("Gas", h_.scene().find("Canvas"));
+  auto& r = pedal.add<eng::RectTransform>();
+  r.anchor_min = r.anchor_max = {0, 0};
+  r.anchored_position = {1150, 100};
+  r.size = {120, 160};
+  pedal.add<eng::Image>();  // no button: a plain picture that takes presses
+  auto& counter = pedal.add<PressCounter>();
+  EXPECT_TRUE(ui_.pointer_down(h_.game(), at(1150, 100), view_));
+  EXPECT_EQ(counter.downs, 1);
+  EXPECT_EQ(counter.ups, 0) << "still held";
+  ui_.pointer_up(h_.game(), at(1150, 100), view_);
+  EXPECT_EQ(counter.ups, 1);
+  EXPECT_EQ(counter.downs, 1) << "the release does not press again";
+}
+
+TEST_F(UiControlTest, APanelOverButtonsBlocksThem) {
+  auto& panel = h_.scene().create("Popup", h_.scene().find("Canvas"));
+  panel.add<eng::RectTransform>().size = {1280, 720};
+  panel.add<eng::Image>().color = {0, 0, 0, 0.5f};
+  ui_.pointer_down(h_.game(), at(640, 400), view_);
+  ui_.pointer_up(h_.game(), at(640, 400), view_);
+  EXPECT_TRUE(clicks_.empty());
+  panel.get<eng::Image>()->raycast_target = false;  // a see-through decoration lets presses pass
+  ui_.pointer_down(h_.game(), at(640, 400), view_);
+  ui_.pointer_up(h_.game(), at(640, 400), view_);
+  EXPECT_EQ(clicks_, std::vector<std::string>{"Middle"});
+}
+
 TEST_F(UiControlTest, PauseCommandPressesThePauseButton) {
   add(*h_.scene().find("Canvas"), "PGame", {100, 680});
   ui_.command(h_.game(), eng::UiCommand::Pause);
