@@ -4,6 +4,10 @@
 #include "content/data_file.h"
 #include "content/scenes.h"
 #include "content/ui_kit.h"
+#include "effects/GradientText.h"
+#include "effects/TW_Regular.h"
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "menu/Preloading_Screen.h"
 
 namespace content {
@@ -34,9 +38,10 @@ AdsConfig load_ads_config() {
 
 void validate_ads_data() { load_ads_config(); }
 
-void build_boot_scene(eng::Scene& scene) {
-  const AdsConfig ads = load_ads_config();
+std::string rewarded_ad_unit() { return load_ads_config().rewarded_id; }
 
+AdsScript& add_ad_manager(eng::Scene& scene) {
+  const AdsConfig ads = load_ads_config();
   auto& adsObject = scene.create("AdsManager");
   auto& adsScript = adsObject.add<AdsScript>();
   adsScript.TestAD = ads.test_mode;
@@ -46,16 +51,34 @@ void build_boot_scene(eng::Scene& scene) {
   adsScript.Interstitial_ID = ads.interstitial_id;
   adsScript.RewardedAds_ID = ads.rewarded_id;
   adsScript.Vantor_AD_ID = ads.secondary_game_id;
+  return adsScript;
+}
 
+void build_boot_scene(eng::Scene& scene) {
+  add_ad_manager(scene);
   scene.create("SplashController").add<Preloading_Screen>();
 
   auto& canvas = ui::canvas(scene, "SplashCanvas");
   ui::image(canvas, "Background", {640, 360, 1280, 720}, {0.05f, 0.06f, 0.10f, 1}, "");
   ui::image(canvas, "Stripe", {640, 360, 1280, 180}, {0.10f, 0.12f, 0.20f, 1}, "");
-  ui::label(canvas, "Title", {640, 400, 1100, 140}, "DRIFT MISSIONS", 104, {1, 0.62f, 0.1f, 1});
-  ui::label(canvas, "Tagline", {640, 300, 1100, 60}, "Slide it. Jump it. Beat the clock.", 34,
-            {0.85f, 0.9f, 1, 1});
-  ui::label(canvas, "Loading", {640, 90, 600, 40}, "Loading...", 24, {0.6f, 0.65f, 0.75f, 1});
+  auto& title = ui::label(canvas, "Title", {640, 400, 1100, 140}, "DRIFT MISSIONS", 104, {1, 0.62f, 0.1f, 1});
+  // Sunset gold at the top of the letters to a hot orange at their feet.
+  auto& gradient = title.object().add<GradientText>();
+  gradient.StartColor = {255, 224, 96, 255};
+  gradient.EndColor = {255, 92, 16, 255};
+
+  auto& tagline = ui::label(canvas, "Tagline", {640, 300, 1100, 60}, "Slide it. Jump it. Beat the clock.", 34,
+                            {0.85f, 0.9f, 1, 1});
+  auto& typewriter = tagline.object().add<TW_Regular>();
+  // The label's parent is the whole splash: it must stay up after the line is typed.
+  typewriter.MainMenu = true;
+  // Three frames a letter: the line is out in under two seconds of the five-second splash.
+  typewriter.timeOut = 3;
+  typewriter.pointer = 2;
+  tagline.object().add<eng::AudioSource>().clip = "typing";
+
+  auto& loading = ui::label(canvas, "Loading", {640, 90, 600, 40}, "Loading...", 24, {0.6f, 0.65f, 0.75f, 1});
+  loading.object().add<eng::Animator>().default_state = "Fade";
 }
 
 }  // namespace content

@@ -1,12 +1,11 @@
-// Scenes not built yet: each builder moves to its own file as the scene is made.
-#include "engine/core/scene.h"
-
+// Checks of every scene's data files, run before the first scene loads.
 namespace content {
-void build_menu_scene(eng::Scene& scene) { scene.create("Menu"); }
 void validate_ads_data();
 void validate_gameplay_data();
+void validate_menu_data();
 void validate_scene_data() {
   validate_ads_data();
   validate_gameplay_data();
+  validate_menu_data();
 }
 }  // namespace content
