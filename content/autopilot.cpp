@@ -72,24 +72,24 @@ void Autopilot::gameplay() {
 
   switch (phase_) {
     case Phase::ToZone: {
-      if (press("StartMissionClick")) {
-        driver->driving = false;
-        set_phase(Phase::WaitingStart);
-        return;
-      }
       if (driver->path.empty() || driver->finished() || phase_time_ > 90) {
         const Placement& zone = map_->zones[static_cast<std::size_t>(next_zone_ % 3)];
         driver->set_path(graph_->path({p.x, p.z}, {zone.position.x, zone.position.z}));
         driver->driving = true;
         phase_time_ = 0;
       }
-      // The zone's panel is up: stop and press start.
-      const bool panelUp = (gc->LevelInfoFire && gc->LevelInfoFire->active_self()) ||
-                           (gc->LevelInfoPower && gc->LevelInfoPower->active_self()) ||
-                           (gc->LevelInfoSphere && gc->LevelInfoSphere->active_self());
-      if (panelUp) {
-        driver->driving = false;
-        set_phase(Phase::Stopping);
+      // The panel of the zone we are heading for: stop and press start. Another zone's
+      // panel (the road passed through it) is declined.
+      eng::Ref<eng::Object>* panels[3] = {&gc->LevelInfoFire, &gc->LevelInfoPower, &gc->LevelInfoSphere};
+      for (int i = 0; i < 3; ++i) {
+        eng::Object* panel = panels[i]->get();
+        if (!panel || !panel->active_self()) continue;
+        if (i == next_zone_ % 3) {
+          driver->driving = false;
+          set_phase(Phase::Stopping);
+        } else {
+          press("LeaveMissionClick");
+        }
       }
       break;
     }

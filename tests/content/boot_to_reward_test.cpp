@@ -1,0 +1,43 @@
+// The whole road of a mission, headless, with the autopilot: boot, menu, garage, gameplay,
+// a zone, the countdown, every checkpoint, the reward.
+#include <gtest/gtest.h>
+
+#include "content/autopilot.h"
+#include "content/scenes.h"
+#include "game/GameController.h"
+#include "game/StoredKeys.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+TEST(EndToEnd, AutopilotPlaysAFreshInstallFromBootToTheFirstReward) {
+  test::Harness h({.seed = 3});
+  content::add_scenes(h.game());
+  h.game().load_scene_now(0);
+  EXPECT_EQ(h.scene().name(), content::kBootScene);
+  auto& pilot = h.scene().create("Autopilot");
+  pilot.keep_across_loads();
+  auto& ap = pilot.add<content::Autopilot>();
+
+  ASSERT_TRUE(h.run_until([&] { return h.scene().name() == content::kMenuScene; }, 7)) << "no menu after the splash";
+  ASSERT_TRUE(h.run_until([&] { return h.scene().name() == content::kGameplayScene; }, 20)) << "the garage never handed over";
+  EXPECT_EQ(h.store().get(keys::SelectedCar), 0);
+  EXPECT_EQ(h.store().get(keys::Car(0)), 1);
+
+  auto* gc = h.scene().find_first<GameController>();
+  ASSERT_NE(gc, nullptr);
+  ASSERT_TRUE(h.run_until([&] { return gc->MissionType != 0; }, 120)) << "never reached a mission zone";
+  ASSERT_TRUE(h.run_until([&] { return h.logged("START"); }, 30)) << "the countdown never ended";
+  ASSERT_TRUE(h.run_until([&] { return ap.completed() > 0 || ap.failed() > 0; }, 200)) << "the mission never ended";
+  EXPECT_EQ(ap.completed(), 1);
+  EXPECT_EQ(ap.failed(), 0);
+  h.run_seconds(1.5);  // the reward labels count up to their values
+  // Level 0 pays 230 + 89 coins plus the drift points of the visit (and 800 for each coin
+  // offer that ran out on the way).
+  EXPECT_EQ(gc->TotalText->text(), "319");
+  const int coins = h.store().get(keys::TotalCoins);
+  EXPECT_GE(coins, 319);
+  EXPECT_EQ((coins - 319 - std::stoi(gc->CheckpointRewardText->text())) % 800, 0);
+}
+
+}  // namespace
