@@ -183,12 +183,57 @@ Pixels make_sprite(std::string_view name) {
       const float bar = std::max(std::abs(y - 0.5f) - 0.32f, std::min(std::abs(x - 0.35f), std::abs(x - 0.65f)) - 0.09f);
       c[3] = cover(bar, px);
     });
+  if (name == "bar")
+    return paint(n, [px](float x, float y, float* c) { c[3] = cover(rounded_box_dist(x, y, 0.5f, 0.5f), px); });
+  if (name == "flag")
+    return paint(n, [px](float x, float y, float* c) {
+      // A chequered flag on its pole.
+      const bool pole = x > 0.14f && x < 0.2f && y > 0.08f && y < 0.95f;
+      const bool cloth = x >= 0.2f && x < 0.88f && y > 0.1f && y < 0.55f;
+      const bool dark = (static_cast<int>((x - 0.2f) / 0.136f) + static_cast<int>((y - 0.1f) / 0.15f)) % 2;
+      const float v = pole ? 0.85f : (dark ? 0.1f : 1.f);
+      c[0] = c[1] = c[2] = v;
+      c[3] = (pole || cloth) ? 1.f : 0.f;
+      (void)px;
+    });
+  if (name == "warning")
+    return paint(n, [px](float x, float y, float* c) {
+      // A triangle pointing up with an exclamation mark cut out of it.
+      auto edge = [&](float x0, float y0, float x1, float y1) {
+        const float ex = x1 - x0, ey = y1 - y0, len = std::sqrt(ex * ex + ey * ey);
+        return ((x - x0) * ey - (y - y0) * ex) / len;
+      };
+      const float tri = std::max({edge(0.5f, 0.06f, 0.96f, 0.9f), edge(0.96f, 0.9f, 0.04f, 0.9f), edge(0.04f, 0.9f, 0.5f, 0.06f)});
+      const float bar = std::max(std::abs(x - 0.5f) - 0.05f, std::abs(y - 0.52f) - 0.17f);
+      const float dot = std::hypot(x - 0.5f, y - 0.8f) - 0.055f;
+      c[3] = cover(std::max(tri, -std::min(bar, dot)), px);
+    });
+  if (name == "sound_on" || name == "sound_off")
+    return paint(n, [px, off = name == "sound_off"](float x, float y, float* c) {
+      // A speaker, with sound waves or crossed out.
+      const float box = std::max(std::abs(x - 0.2f) - 0.08f, std::abs(y - 0.5f) - 0.12f);
+      const float cone = std::max({0.28f - x, x - 0.5f, std::abs(y - 0.5f) - (0.12f + (x - 0.28f) * 1.2f)});
+      float d = std::min(box, cone);
+      if (!off) {
+        const float r = std::hypot(x - 0.45f, y - 0.5f);
+        const float waves = std::min(std::abs(r - 0.22f), std::abs(r - 0.36f)) - 0.035f;
+        d = std::min(d, std::max(waves, 0.58f - x));
+      } else {
+        const float u = x - 0.77f, v = y - 0.5f;
+        const float cross = std::min(std::abs(u - v), std::abs(u + v)) / std::sqrt(2.f) - 0.035f;
+        d = std::min(d, std::max(cross, std::max(std::abs(u), std::abs(v)) - 0.15f));
+      }
+      c[3] = cover(d, px);
+    });
   if (name == "gradient")
     return paint(n, [](float, float y, float* c) { c[3] = 1 - y; });
   return {};
 }
 
-int sprite_border(std::string_view name) { return name == "rounded" || name == "round" ? 32 : 0; }
+int sprite_border(std::string_view name) {
+  if (name == "rounded" || name == "round") return 32;
+  return 0;
+}
 
 Pixels load_sprite_file(std::string_view name, const std::vector<std::filesystem::path>& dirs) {
   // Names are looked up as files, so nothing that could leave the sprite folders is tried.

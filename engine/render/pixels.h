@@ -26,7 +26,8 @@ float texture_tile_metres(std::string_view name);
 
 // UI sprites drawn in code: "" and "white" (plain), "rounded" or "round" (a rounded panel, drawn
 // nine-sliced), "circle", "ring", "star", "coin", "arrow_left", "arrow_right", "pause",
-// "play", "wheel" (a steering wheel), "gradient" (white at the top to clear at the bottom).
+// "play", "wheel" (a steering wheel), "gradient" (white at the top to clear at the bottom),
+// "bar" (a pill for progress bars), "flag" (chequered), "warning", "sound_on", "sound_off".
 // Empty for other names.
 Pixels make_sprite(std::string_view name);
 // Border in texture pixels kept unstretched when a sprite is nine-sliced (0: stretched whole).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/render/shapes.h"
@@ -73,6 +74,35 @@ TEST(RenderShapes, RampRisesAlongZ) {
   const eng::MeshData tri{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {}, {0, 2, 1}};
   const auto n = eng::smooth_normals(tri);
   EXPECT_NEAR(n[0].y, 1, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// With DM_SCREENSHOT_DIR set, lays every sprite out on one sheet to look at.
+TEST(RenderPixels, SpriteSheetForViewing) {
+  const char* dir = std::getenv("DM_SCREENSHOT_DIR");
+  const char* names[] = {"rounded", "circle", "ring", "star", "coin", "arrow_left", "arrow_right", "pause", "play",
+                         "wheel", "gradient", "bar", "flag", "warning", "sound_on", "sound_off"};
+  eng::Pixels sheet{128 * 8, 128 * 2, std::vector<std::uint8_t>(128 * 8 * 128 * 2 * 4, 40)};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    const eng::Pixels p = eng::make_sprite(names[i]);
+    ASSERT_EQ(p.width, 128) << names[i];
+    const int ox = static_cast<int>(i % 8) * 128, oy = static_cast<int>(i / 8) * 128;
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const std::size_t s = static_cast<std::size_t>((y * 128 + x) * 4);
+        const std::size_t d = static_cast<std::size_t>(((oy + y) * sheet.width + ox + x) * 4);
+        const float a = p.rgba[s + 3] / 255.f;
+        for (int k = 0; k < 3; ++k)
+          sheet.rgba[d + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(p.rgba[s + static_cast<std::size_t>(k)] * a + 40 * (1 - a));
+        sheet.rgba[d + 3] = 255;
+      }
+  }
+  if (!dir) GTEST_SKIP() << "set DM_SCREENSHOT_DIR to keep the sheet";
+  std::string error;
+  EXPECT_TRUE(eng::write_png(std::filesystem::path(dir) / "sprites.png", sheet, error)) << error;
 }
 
 }  // namespace
