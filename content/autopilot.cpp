@@ -94,7 +94,8 @@ void Autopilot::gameplay() {
       break;
     }
     case Phase::Stopping:
-      if ((vehicle && vehicle->speed_kmh() < 5) || phase_time_ > 4) {
+      // Read the briefing for a moment, like a player, once the car has stopped.
+      if ((vehicle && vehicle->speed_kmh() < 5 && phase_time_ > 1.5f) || phase_time_ > 4) {
         if (press("StartMissionClick")) set_phase(Phase::WaitingStart);
       }
       break;

@@ -15,6 +15,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/platform/launch_options.h"
+#include "engine/vehicle/drive_control.h"
+#include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
 #include "game/OfferCountdown.h"
 #include "game/RewardedVideoCounter.h"
@@ -34,6 +36,23 @@ const eng::Color kBlueBtn{0.2f, 0.45f, 0.9f, 1};
 const eng::Color kRedBtn{0.85f, 0.22f, 0.2f, 1};
 const eng::Color kGrey{0.35f, 0.38f, 0.45f, 1};
 const eng::Color kGold{1, 0.83f, 0.2f, 1};
+
+// Shows the steering control of the vehicle's input mode: buttons, wheel or the tilt hint.
+class ControlModeView : public eng::Component {
+ public:
+  eng::Ref<GameController> controller;
+  eng::Ref<eng::Object> buttons, wheel, tilt;
+
+  void update() override {
+    if (!controller) return;
+    eng::Object* car = controller->PlayerVehicle();
+    auto* v = car ? car->get<eng::Vehicle>() : nullptr;
+    const int mode = v ? static_cast<int>(v->input_mode()) : 0;
+    if (buttons) buttons->set_active(mode == 0);
+    if (wheel) wheel->set_active(mode == 1);
+    if (tilt) tilt->set_active(mode == 2);
+  }
+};
 
 eng::Object& panel(eng::Object& parent, const std::string& name, Box box, bool shown = false) {
   auto& img = ui::image(parent, name, box, kPanel);
@@ -137,13 +156,24 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   auto& pause = ui::button(controls, "PGame", {310, 672, 64, 56}, "II", [g] { g->PGame(); }, kGrey, 30);
   (void)pause;
   auto& touch = ui::fill(controls, "TouchControls");
-  ui::button(touch, "SteerLeft", {90, 90, 120, 120}, "<", nullptr, {1, 1, 1, 0.25f}, 54);
-  ui::button(touch, "SteerRight", {240, 90, 120, 120}, ">", nullptr, {1, 1, 1, 0.25f}, 54);
-  ui::button(touch, "Throttle", {1190, 110, 120, 160}, "GAS", nullptr, {0.3f, 1, 0.4f, 0.3f}, 28);
-  ui::button(touch, "Brake", {1040, 80, 120, 110}, "BRAKE", nullptr, {1, 0.3f, 0.3f, 0.3f}, 24);
-  ui::button(touch, "Handbrake", {1040, 210, 120, 90}, "DRIFT", nullptr, {1, 0.8f, 0.2f, 0.3f}, 24);
-  auto& wheel = ui::image(controls, "SteeringWheel", {170, 130, 220, 220}, {1, 1, 1, 0.3f}, "wheel").object();
-  wheel.set_active(false);
+  auto drive = [](eng::Button& b, eng::DriveInput input) { b.object().add<eng::DriveControl>().input = input; };
+  auto& steer = ui::fill(touch, "SteerButtons");
+  drive(ui::button(steer, "SteerLeft", {90, 90, 120, 120}, "<", nullptr, {1, 1, 1, 0.25f}, 54), eng::DriveInput::Left);
+  drive(ui::button(steer, "SteerRight", {240, 90, 120, 120}, ">", nullptr, {1, 1, 1, 0.25f}, 54), eng::DriveInput::Right);
+  drive(ui::button(touch, "Throttle", {1190, 110, 120, 160}, "GAS", nullptr, {0.3f, 1, 0.4f, 0.3f}, 28), eng::DriveInput::Gas);
+  drive(ui::button(touch, "Brake", {1040, 80, 120, 110}, "BRAKE", nullptr, {1, 0.3f, 0.3f, 0.3f}, 24), eng::DriveInput::Brake);
+  drive(ui::button(touch, "Handbrake", {1040, 210, 120, 90}, "DRIFT", nullptr, {1, 0.8f, 0.2f, 0.3f}, 24),
+        eng::DriveInput::Handbrake);
+  // The steering wheel: held on its left or right half it turns full that way.
+  auto& wheel = ui::image(touch, "SteeringWheel", {170, 130, 240, 240}, {1, 1, 1, 0.22f}, "wheel").object();
+  drive(ui::button(wheel, "WheelLeft", {60, 120, 120, 240}, "", nullptr, {1, 1, 1, 0.05f}), eng::DriveInput::WheelLeft);
+  drive(ui::button(wheel, "WheelRight", {180, 120, 120, 240}, "", nullptr, {1, 1, 1, 0.05f}), eng::DriveInput::WheelRight);
+  auto& tilt = ui::label(touch, "TiltHint", {170, 90, 300, 40}, "Tilt to steer", 24, {1, 1, 1, 0.6f});
+  auto& view = controls.add<ControlModeView>();
+  view.controller = gc;
+  view.buttons = steer;
+  view.wheel = wheel;
+  view.tilt = tilt.object();
 
   // Mission information panels: each offers its own start and leave buttons.
   struct Info {
