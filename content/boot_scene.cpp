@@ -72,8 +72,9 @@ void build_boot_scene(eng::Scene& scene) {
   auto& typewriter = tagline.object().add<TW_Regular>();
   // The label's parent is the whole splash: it must stay up after the line is typed.
   typewriter.MainMenu = true;
-  // Three frames a letter: the line is out in under two seconds of the five-second splash.
-  typewriter.timeOut = 3;
+  // Two typing steps a letter: the line is out in under three seconds of the five-second
+  // splash.
+  typewriter.timeOut = 2;
   typewriter.pointer = 2;
   tagline.object().add<eng::AudioSource>().clip = "typing";
 
