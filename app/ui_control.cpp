@@ -178,7 +178,7 @@ void UiControl::move_focus(eng::Game& game, eng::UiCommand direction) {
   if (best) focus_.reset(best);
 }
 
-void UiControl::command(eng::Game& game, eng::UiCommand command) {
+void UiControl::command(eng::Game& game, eng::UiCommand command, bool from_arrow_keys) {
   if (!game.has_scene()) return;
   if (eng::AdOverlay* ad = showing_ad(game)) {
     // A gamepad or keyboard player closes the ad with the button that would press.
@@ -189,8 +189,7 @@ void UiControl::command(eng::Game& game, eng::UiCommand command) {
     eng::click(game.scene(), "PGame");
     return;
   }
-  const bool tab = command == eng::UiCommand::Next || command == eng::UiCommand::Previous;
-  if (!tab && !menu_navigation(game)) return;
+  if (from_arrow_keys && !menu_navigation(game)) return;
   if (command == eng::UiCommand::Back) return;
   if (command == eng::UiCommand::Activate) {
     auto buttons = reachable_buttons(game.scene());

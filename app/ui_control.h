@@ -26,8 +26,9 @@ class UiControl {
   // is not the start of an on-screen wheel drag.
   bool pointer_down(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view);
   void pointer_up(eng::Game& game, eng::Vec2 at, const eng::UiViewport& view);
-  // A menu command from the keys or a gamepad.
-  void command(eng::Game& game, eng::UiCommand command);
+  // A menu command from the keys or a gamepad. Arrow keys move the focus only while
+  // menu_navigation holds (they steer otherwise); Tab, Enter and the D-pad always do.
+  void command(eng::Game& game, eng::UiCommand command, bool from_arrow_keys = false);
 
   // Whether arrows and Enter steer the focus: not while the player drives.
   static bool menu_navigation(eng::Game& game);

@@ -172,7 +172,7 @@ class WindowRun {
           break;
       }
     }
-    for (eng::UiCommand c : devices_.take_commands()) ui_.command(game_, c);
+    for (const eng::UiCommandEvent& c : devices_.take_commands()) ui_.command(game_, c.command, c.from_arrow_keys);
     devices_.finish_frame(input);
     game_.gui().set_screen_size(window_->width(), window_->height());
   }

@@ -71,7 +71,7 @@ struct SdlInput::Impl {
   bool dragging = false;
   float drag_start = 0, drag_now = 0, drag_width = 1280;
   std::vector<PointerAction> pointer;
-  std::vector<UiCommand> commands;
+  std::vector<UiCommandEvent> commands;
 
   void open_pad(int device_index) {
     if (!SDL_IsGameController(device_index)) return;
@@ -120,15 +120,15 @@ SdlInput::~SdlInput() {
 
 bool SdlInput::handle(const SDL_Event& e, Input& input) {
   Impl& m = *impl_;
-  auto command = [&](UiCommand c) { m.commands.push_back(c); };
+  auto command = [&](UiCommand c, bool arrows = false) { m.commands.push_back({c, arrows}); };
   switch (e.type) {
     case SDL_KEYDOWN: {
       const SDL_Keycode k = e.key.keysym.sym;
       // Held arrows repeat as menu moves, the way lists scroll on a held key.
-      if (k == SDLK_UP) command(UiCommand::Up);
-      if (k == SDLK_DOWN) command(UiCommand::Down);
-      if (k == SDLK_LEFT) command(UiCommand::Left);
-      if (k == SDLK_RIGHT) command(UiCommand::Right);
+      if (k == SDLK_UP) command(UiCommand::Up, true);
+      if (k == SDLK_DOWN) command(UiCommand::Down, true);
+      if (k == SDLK_LEFT) command(UiCommand::Left, true);
+      if (k == SDLK_RIGHT) command(UiCommand::Right, true);
       if (e.key.repeat) return true;
       if (k == SDLK_RETURN || k == SDLK_KP_ENTER) command(UiCommand::Activate);
       if (k == SDLK_TAB) command((e.key.keysym.mod & KMOD_SHIFT) ? UiCommand::Previous : UiCommand::Next);
@@ -224,8 +224,8 @@ std::vector<PointerAction> SdlInput::take_pointer() {
   return out;
 }
 
-std::vector<UiCommand> SdlInput::take_commands() {
-  std::vector<UiCommand> out;
+std::vector<UiCommandEvent> SdlInput::take_commands() {
+  std::vector<UiCommandEvent> out;
   out.swap(impl_->commands);
   return out;
 }

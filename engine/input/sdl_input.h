@@ -27,6 +27,14 @@ enum class UiCommand {
   Pause,                  // the Start button
 };
 
+// A menu command and where it came from: the keyboard's arrows also steer the car, so the
+// game only lets them move the focus while nobody drives; a gamepad's D-pad never steers.
+struct UiCommandEvent {
+  UiCommand command;
+  bool from_arrow_keys = false;
+  friend bool operator==(const UiCommandEvent&, const UiCommandEvent&) = default;
+};
+
 // The driving controls the scene has chosen (the player vehicle's input mode).
 enum class DriveMode { Buttons, SteeringWheel, Tilt };
 
@@ -67,7 +75,7 @@ class SdlInput {
 
   // Pointer actions and menu commands since the last take.
   std::vector<PointerAction> take_pointer();
-  std::vector<UiCommand> take_commands();
+  std::vector<UiCommandEvent> take_commands();
 
   // The scene's driving mode; choosing tilt takes the current tilt as its neutral point.
   void set_drive_mode(DriveMode mode);

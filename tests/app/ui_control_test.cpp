@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -93,6 +94,19 @@ TEST_F(UiControlTest, ArrowsMoveAVisibleFocusAndEnterPresses) {
   // The pointer hides the focus again.
   ui_.pointer_down(h_.game(), at(100, 100), view_);
   EXPECT_EQ(focused(), "none");
+}
+
+// Steers while a player-controlled vehicle is on the road.
+TEST_F(UiControlTest, ArrowKeysSteerWhileDrivingButTheDpadStillMovesTheFocus) {
+  h_.scene().create("Car").add<eng::Vehicle>();
+  ui_.command(h_.game(), eng::UiCommand::Down, true);
+  EXPECT_EQ(ui_.state(h_.game()).focused, nullptr) << "the arrows are steering";
+  ui_.command(h_.game(), eng::UiCommand::Down);
+  ASSERT_NE(ui_.state(h_.game()).focused, nullptr);
+  EXPECT_EQ(ui_.focused()->object().name(), "Top");
+  h_.game().clock().set_time_scale(0.0001f);  // paused: the pause panel is up
+  ui_.command(h_.game(), eng::UiCommand::Down, true);
+  EXPECT_EQ(ui_.focused()->object().name(), "Middle");
 }
 
 TEST_F(UiControlTest, FocusSkipsButtonsThatCannotBePressed) {

@@ -86,7 +86,8 @@ TEST_F(SdlInputTest, KeyWentDownThisFrameOnly) {
 
 TEST_F(SdlInputTest, ArrowsAndEnterBecomeMenuCommands) {
   frame({key_event(SDL_KEYDOWN, SDLK_DOWN), key_event(SDL_KEYDOWN, SDLK_DOWN, true), key_event(SDL_KEYDOWN, SDLK_RETURN)});
-  const std::vector<eng::UiCommand> want{eng::UiCommand::Down, eng::UiCommand::Down, eng::UiCommand::Activate};
+  const std::vector<eng::UiCommandEvent> want{
+      {eng::UiCommand::Down, true}, {eng::UiCommand::Down, true}, {eng::UiCommand::Activate, false}};
   EXPECT_EQ(devices_->take_commands(), want);
   EXPECT_TRUE(devices_->take_commands().empty());
 }
@@ -143,7 +144,8 @@ TEST_F(SdlInputTest, GamepadPluggedInAndOutWhileRunning) {
   pump();
   EXPECT_FLOAT_EQ(input_.drive().throttle, 1);
   EXPECT_TRUE(input_.drive().handbrake);
-  EXPECT_EQ(devices_->take_commands(), std::vector<eng::UiCommand>{eng::UiCommand::Down});
+  const std::vector<eng::UiCommandEvent> dpad{{eng::UiCommand::Down, false}};
+  EXPECT_EQ(devices_->take_commands(), dpad) << "the D-pad";
 
   // The keyboard still counts beside the pad: reverse cancels the trigger's throttle.
   input_.begin_frame();
@@ -154,7 +156,8 @@ TEST_F(SdlInputTest, GamepadPluggedInAndOutWhileRunning) {
 
   SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_START, 1);
   pump();
-  EXPECT_EQ(devices_->take_commands(), std::vector<eng::UiCommand>{eng::UiCommand::Pause});
+  const std::vector<eng::UiCommandEvent> start{{eng::UiCommand::Pause, false}};
+  EXPECT_EQ(devices_->take_commands(), start);
 
   ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
   pump();
