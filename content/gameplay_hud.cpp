@@ -233,6 +233,8 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   ui::label(complete, "Heading", {360, 510, 600, 60}, "LEVEL COMPLETE", 48, kGold);
   auto& stars = ui::group(complete, "Stars", {360, 440, 300, 70});
   auto& sfx = stars.add<starFxController>();
+  sfx.ea = 3;
+  sfx.delay = 0.35f;
   for (int i = 0; i < 3; ++i) {
     auto& s = ui::image(stars, "Star" + std::to_string(i), {50.f + 100.f * static_cast<float>(i), 35, 64, 64}, kGold, "star");
     sfx.starFX.push_back(s.object());

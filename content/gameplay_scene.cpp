@@ -36,14 +36,21 @@ class PlayerLink : public eng::Component {
     if (!controller) return;
     eng::Object* car = controller->PlayerVehicle();
     if (!car || !car->active_in_hierarchy()) return;
-    if (camera && camera->target.get() != car) {
+    const eng::Vec3 at = car->transform().position();
+    // A new car, or the car placed somewhere else (a spawn spot, a level's start): the
+    // camera jumps with it instead of flying across the map.
+    if (camera && (camera->target.get() != car || glm::length(at - last_) > 15.f)) {
       camera->set_target(car);
       camera->snap();
     }
+    last_ = at;
     if (drift)
       if (eng::Object* spot = car->transform().find_child("RaycastSpot"); spot && drift->raycastSpot.get() != spot)
         drift->raycastSpot = spot;
   }
+
+ private:
+  eng::Vec3 last_{0, 0, 0};
 };
 
 eng::Material look(const std::string& name, eng::Color color, eng::Color emissive) {
