@@ -116,6 +116,8 @@ void Game::frame(Nanos real_delta) {
   if (!scene_) return;
   Scene& s = *scene_;
   auto& comps = s.components_;
+  // The loops below test live_enabled_ (set between on_enable and on_disable, so exactly
+  // "enabled and active in the hierarchy" in a live scene) instead of walking the parents.
   // 4. First-frame starts.
   s.run_starts();
   // 5. Physics in fixed steps of game time.
@@ -129,14 +131,14 @@ void Game::frame(Nanos real_delta) {
     ++steps;
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component* c = comps[i];
-      if (c->started_ && c->is_active_and_enabled()) c->physics_step();
+      if (c->started_ && c->live_enabled_) c->physics_step();
     }
     for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->fixed_step(clock_.fixed_delta());
   }
   // 6. Update.
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (c->started_ && c->is_active_and_enabled()) c->update();
+    if (c->started_ && c->live_enabled_) c->update();
   }
   // 7. Sequences and delayed calls.
   run_sequences();
@@ -145,14 +147,14 @@ void Game::frame(Nanos real_delta) {
   // 8. Late update.
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (c->started_ && c->is_active_and_enabled()) c->late_update();
+    if (c->started_ && c->live_enabled_) c->late_update();
   }
   // 9. UI meshes, the immediate pass, drawing.
   for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->pre_render();
   gui_.begin_pass();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (c->started_ && c->is_active_and_enabled()) c->on_gui(gui_);
+    if (c->started_ && c->live_enabled_) c->on_gui(gui_);
   }
   audio_.mixer().update(clock_.unscaled_delta());
   if (render) render(*this);
