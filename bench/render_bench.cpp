@@ -2,7 +2,8 @@
 // renderer spends preparing a frame (scene walk and UI lists) and in its draw call, the frames
 // per second with the platform's GL (Mesa's software renderer here), and peak memory.
 // Under Xvfb (DISPLAY set) it draws into an X window; otherwise off-screen through EGL.
-//   render_bench [--frames=N]   (Google Benchmark's flags, as scripts/bench passes them, are ignored)
+//   render_bench [--frames=N] [--scene=NAME]   (default: the demo scene; Google Benchmark's
+//   flags, as scripts/bench passes them, are ignored)
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -35,8 +36,11 @@ double percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   int frames = 600;
-  for (int i = 1; i < argc; ++i)
+  std::string scene = content::kDemoScene;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(10, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--scene=", 8) == 0) scene = argv[i] + 8;
+  }
   const char* display = std::getenv("DISPLAY");
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
 
@@ -55,7 +59,12 @@ int main(int argc, char** argv) {
   eng::Game game(store);
   game.log().set_echo(false);
   content::add_scenes(game);
-  game.load_scene_now(game.scene_index(content::kDemoScene));
+  const int index = game.scene_index(scene);
+  if (index < 0) {
+    std::fprintf(stderr, "render_bench: no scene named '%s'\n", scene.c_str());
+    return 2;
+  }
+  game.load_scene_now(index);
   game.render = [&](eng::Game& g) { renderer->draw(g, window->width(), window->height()); };
   // Drive a gentle curve so the car, the camera and the speed label change every frame.
   game.input().set_drive(1, 0.25f);
@@ -79,7 +88,7 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
 
-  std::printf("render_bench: demo scene 1280x720, %d frames, video driver %s, GL %s\n", frames,
+  std::printf("render_bench: scene %s at 1280x720, %d frames, video driver %s, GL %s\n", scene.c_str(), frames,
               std::getenv("SDL_VIDEODRIVER"), window->renderer_name().c_str());
   std::printf("  mesh draws %d, UI draws %d, triangles %d\n", renderer->stats().mesh_draws, renderer->stats().ui_draws,
               renderer->stats().triangles);
