@@ -1,0 +1,108 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace {
+
+TEST(Options, ParsesTheHeadlessRunOptions) {
+  const auto p = app::parse_options({"--headless", "--seconds", "12.5", "--step", "0.02", "--seed", "42", "--data-dir",
+                                     "/tmp/x", "--log", "/tmp/l", "--ads", "nofill", "--window", "800x600"});
+  ASSERT_FALSE(p.exit_now) << p.message;
+  EXPECT_TRUE(p.options.headless);
+  EXPECT_EQ(p.options.seconds, 12.5);
+  EXPECT_EQ(p.options.step, 0.02);
+  EXPECT_EQ(p.options.seed, 42u);
+  EXPECT_EQ(p.options.data_dir, "/tmp/x");
+  EXPECT_FALSE(p.options.ads_fill);
+  EXPECT_EQ(p.options.window_width, 800);
+  EXPECT_EQ(p.options.window_height, 600);
+}
+
+TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--seconds", "-3"}, {"--seconds", "abc"}, {"--step", "5"}, {"--ads", "maybe"},
+      {"--window", "big"}, {"--window", "10x10"}, {"--script", "/nonexistent/script.txt"}, {"stray"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const auto p = app::parse_options(args);
+    ASSERT_TRUE(p.exit_now);
+    EXPECT_EQ(*p.exit_now, 2);
+    EXPECT_NE(p.message.find("drift-missions:"), std::string::npos) << p.message;
+  }
+  const auto help = app::parse_options({"--help"});
+  ASSERT_TRUE(help.exit_now);
+  EXPECT_EQ(*help.exit_now, 0);
+  EXPECT_NE(help.message.find("--headless"), std::string::npos);
+}
+
+// Runs the game binary; returns its exit status and what it printed.
+int run(const std::string& args, std::string& out) {
+  const std::string cmd = std::string(DM_BINARY) + " " + args + " 2>&1";
+  FILE* f = popen(cmd.c_str(), "r");
+  out.clear();
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, f)) out += buf;
+  const int st = pclose(f);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+class AppRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("dm-app-run-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
+
+TEST_F(AppRun, ScriptedHeadlessRunStoresWhatItPlayedAndPrefsPrintsItSorted) {
+  std::ofstream(dir / "play.txt") << "6.5 click PlayBtn\n8 click SelectCar\n15 quit\n";
+  std::string out;
+  ASSERT_EQ(run("--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "play.txt").string(), out), 0) << out;
+  ASSERT_EQ(run("--prefs --data-dir " + (dir / "data").string(), out), 0) << out;
+  // The menu owns vehicle 0 from its first start and the garage stored the choice.
+  EXPECT_NE(out.find("Car0=1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("SelectedCar=0\n"), std::string::npos) << out;
+  EXPECT_LT(out.find("Car0=1"), out.find("SelectedCar=0"));  // sorted by key
+}
+
+TEST_F(AppRun, AMalformedScriptStopsTheRunBeforeTheFirstFrame) {
+  std::ofstream(dir / "bad.txt") << "1 click PlayBtn\n2 jump\n";
+  std::string out;
+  EXPECT_EQ(run("--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "bad.txt").string(), out), 2);
+  EXPECT_NE(out.find("line 2: unknown command 'jump'"), std::string::npos) << out;
+  // Nothing ran: the store holds no key.
+  ASSERT_EQ(run("--prefs --data-dir " + (dir / "data").string(), out), 0);
+  EXPECT_EQ(out.find('='), std::string::npos) << out;
+}
+
+TEST_F(AppRun, ASecondCopyOnTheSameDataDirectoryIsRefused) {
+  std::string out;
+  const std::string data = (dir / "data").string();
+  // The first copy plays a day of simulated time in the background: long enough to hold the
+  // lock while the second one starts; it is killed afterwards.
+  const std::string first = std::string(DM_BINARY) + " --headless --seconds 86400 --data-dir " + data + " >/dev/null 2>&1 & echo $!";
+  FILE* f = popen(first.c_str(), "r");
+  char pid[32] = {0};
+  ASSERT_TRUE(std::fgets(pid, sizeof pid, f));
+  pclose(f);
+  // Give it a moment to take the lock.
+  for (int i = 0; i < 50 && !std::filesystem::exists(dir / "data" / "progress.lock"); ++i) usleep(20000);
+  usleep(100000);
+  const int status = run("--headless --seconds 1 --data-dir " + data, out);
+  std::system(("kill " + std::string(pid) + " 2>/dev/null").c_str());
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("already running"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "engine/input/script.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/ui/widgets.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+std::optional<std::vector<eng::ScriptCommand>> parse(const std::string& text, eng::ScriptError& err) {
+  std::istringstream in(text);
+  return eng::parse_script(in, err);
+}
+
+TEST(Script, ParsesEveryCommandWithCommentsAndBlankLines) {
+  eng::ScriptError err{};
+  auto cmds = parse(
+      "# a comment\n"
+      "\n"
+      "0.5 click PlayBtn   # trailing comment\n"
+      "1 key escape\n"
+      "1 hold W\n"
+      "2 release W\n"
+      "2.5 drive 1 -0.5\n"
+      "3 handbrake on\n"
+      "9 quit\n",
+      err);
+  ASSERT_TRUE(cmds) << err.message;
+  ASSERT_EQ(cmds->size(), 7u);
+  EXPECT_EQ((*cmds)[0].kind, eng::ScriptCommand::Kind::Click);
+  EXPECT_EQ((*cmds)[0].name, "PlayBtn");
+  EXPECT_EQ((*cmds)[0].line, 3);
+  EXPECT_EQ((*cmds)[1].key, eng::Key::Escape);
+  EXPECT_EQ((*cmds)[4].throttle, 1.f);
+  EXPECT_EQ((*cmds)[4].steer, -0.5f);
+  EXPECT_EQ((*cmds)[6].kind, eng::ScriptCommand::Kind::Quit);
+  EXPECT_EQ((*cmds)[6].at, eng::to_nanos(9));
+}
+
+TEST(Script, AMalformedLineIsReportedWithItsNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x click A", "is not a time"},
+      {"-1 quit", "is not a time"},
+      {"1", "a command is missing"},
+      {"1 fly away", "unknown command 'fly'"},
+      {"1 click", "click takes one object name"},
+      {"1 key Banana", "unknown key 'Banana'"},
+      {"1 drive 2 0", "throttle must be a number from -1 to 1"},
+      {"1 drive 0 nan", "steer must be a number from -1 to 1"},
+      {"1 drive 0", "drive takes THROTTLE and STEER"},
+      {"1 handbrake maybe", "handbrake takes on or off"},
+      {"1 quit now", "quit takes no arguments"},
+  };
+  for (auto [line, expect] : cases) {
+    SCOPED_TRACE(line);
+    eng::ScriptError err{};
+    EXPECT_FALSE(parse(std::string("0 quit\n# fine\n") + line + "\n", err));
+    EXPECT_EQ(err.line, 3);
+    EXPECT_NE(err.message.find(expect), std::string::npos) << err.message;
+  }
+  eng::ScriptError err{};
+  EXPECT_FALSE(parse("2 quit\n1 quit\n", err));
+  EXPECT_EQ(err.line, 2);
+  EXPECT_NE(err.message.find("backwards"), std::string::npos);
+}
+
+TEST(Script, PlaysKeysClicksAndDrivingAtTheirTimes) {
+  test::Harness h;
+  int clicks = 0;
+  h.load([&](eng::Scene& s) { s.create("Go").add<eng::Button>().on_click.add([&] { ++clicks; }); });
+  h.play_script("0.1 key Space\n0.2 click Go\n0.2 click Missing\n0.3 drive 0.5 1\n0.5 quit\n");
+  bool spaceDown = false, spaceDownAgain = false;
+  h.run_until([&] {
+    if (h.input().key_down(eng::Key::Space)) {
+      if (spaceDown) spaceDownAgain = true;
+      spaceDown = true;
+    }
+    return h.game().quit_requested();
+  }, 1);
+  EXPECT_TRUE(spaceDown);
+  EXPECT_FALSE(spaceDownAgain);  // a key press goes down in one frame only
+  EXPECT_FALSE(h.input().key_held(eng::Key::Space));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(h.logged("script line 3: no active button named 'Missing'"));
+  EXPECT_EQ(h.input().drive().throttle, 0.5f);
+  EXPECT_EQ(h.input().drive().steer, 1.f);
+  EXPECT_NEAR(h.game().clock().real_time(), 0.5, 1.0 / 60 + 1e-6);
+}
+
+}  // namespace
