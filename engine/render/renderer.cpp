@@ -273,6 +273,9 @@ struct Renderer::Impl {
   RenderStats stats;
 
   bool init(std::string& error);
+  void refresh_font();
+  void purge_meshes();
+  int draws_since_purge = 0;
   void release();
   const GpuMesh* mesh_for(const MeshRenderer& r);
   GLuint texture(const std::string& name);
@@ -327,23 +330,46 @@ bool Renderer::Impl::init(std::string& error) {
   glBindVertexArray(0);
 
   sprite_dirs = {std::filesystem::path(DM_DATA_INSTALL_DIR) / "sprites", std::filesystem::path(DM_SOURCE_DIR) / "assets/sprites"};
-  try {
-    font = &FontAtlas::get_default();
-    glGenTextures(1, &font_tex);
-    glBindTexture(GL_TEXTURE_2D, font_tex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->width(), font->height(), 0, GL_RED, GL_UNSIGNED_BYTE, font->bitmap().data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Coverage reads as white ink with that much opacity, so text shares the sprite shader.
-    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-  } catch (const FontError&) {
-    font = nullptr;  // labels stay blank; the UI system has logged why
-  }
+  refresh_font();
   return true;
+}
+
+// The atlas of the default font, uploaded again when the default changed (labels rebuilt
+// after the change point into the new atlas).
+void Renderer::Impl::refresh_font() {
+  const FontAtlas* now = nullptr;
+  try {
+    now = &FontAtlas::get_default();
+  } catch (const FontError&) {
+    now = nullptr;  // labels stay blank; the UI system has logged why
+  }
+  if (now == font) return;
+  font = now;
+  if (!font) return;
+  if (!font_tex) glGenTextures(1, &font_tex);
+  glBindTexture(GL_TEXTURE_2D, font_tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->width(), font->height(), 0, GL_RED, GL_UNSIGNED_BYTE, font->bitmap().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Coverage reads as white ink with that much opacity, so text shares the sprite shader.
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+}
+
+// Buffers of meshes whose scene is gone; a second of frames between sweeps.
+void Renderer::Impl::purge_meshes() {
+  if (++draws_since_purge < 60) return;
+  draws_since_purge = 0;
+  for (auto it = meshes.begin(); it != meshes.end();)
+    if (it->second.source.expired()) {
+      it->second.gpu.release();
+      it = meshes.erase(it);
+    } else {
+      ++it;
+    }
 }
 
 void Renderer::Impl::release() {
@@ -513,6 +539,7 @@ void Renderer::Impl::draw_lines(Scene& scene, const Mat4& view_proj) {
 }
 
 void Renderer::Impl::draw_ui(Game& game, int width, int height, const UiState& ui) {
+  refresh_font();
   const auto prep = std::chrono::steady_clock::now();
   batch.clear();
   build_ui(game, UiViewport{static_cast<float>(width), static_cast<float>(height)}, ui, font,
@@ -556,6 +583,7 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
   const auto start = std::chrono::steady_clock::now();
   Impl& m = *impl_;
   m.stats = {};
+  m.purge_meshes();
   width = std::max(width, 1);
   height = std::max(height, 1);
   glViewport(0, 0, width, height);
@@ -592,6 +620,7 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
   }
   m.draw_ui(game, width, height, ui);
   glBindVertexArray(0);
+  m.stats.cached_meshes = static_cast<int>(m.meshes.size());
   m.stats.cpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 

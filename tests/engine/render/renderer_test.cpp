@@ -150,3 +150,26 @@ TEST_F(RenderGlTest, RenderEmissiveAndDebugLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderGlTest, RenderFreesMeshesOfASceneThatIsGone) {
+  test::Harness h;
+  auto with_mesh = [](eng::Scene& s) {
+    auto mesh = std::make_shared<eng::MeshData>();
+    mesh->vertices = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
+    mesh->indices = {0, 1, 2};
+    auto& r = s.create("Tri").add<eng::MeshRenderer>();
+    r.shape = eng::MeshShape::Triangles;
+    r.mesh = mesh;
+    s.create("Cam").add<eng::Camera>();
+  };
+  h.load(with_mesh);
+  renderer_->draw(h.game(), kWidth, kHeight);
+  EXPECT_EQ(renderer_->stats().cached_meshes, 1);
+  h.load([](eng::Scene& s) { s.create("Empty"); });
+  for (int i = 0; i < 61; ++i) renderer_->draw(h.game(), kWidth, kHeight);
+  EXPECT_EQ(renderer_->stats().cached_meshes, 0);
+}
+
+}  // namespace
