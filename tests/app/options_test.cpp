@@ -43,8 +43,8 @@ TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
 }
 
 // Runs the game binary; returns its exit status and what it printed.
-int run(const std::string& args, std::string& out) {
-  const std::string cmd = std::string(DM_BINARY) + " " + args + " 2>&1";
+int run(const std::string& args, std::string& out, bool whole_command = false) {
+  const std::string cmd = (whole_command ? args : std::string(DM_BINARY) + " " + args) + " 2>&1";
   FILE* f = popen(cmd.c_str(), "r");
   out.clear();
   char buf[512];
@@ -103,6 +103,27 @@ TEST_F(AppRun, ASecondCopyOnTheSameDataDirectoryIsRefused) {
   std::system(("kill " + std::string(pid) + " 2>/dev/null").c_str());
   EXPECT_EQ(status, 1) << out;
   EXPECT_NE(out.find("already running"), std::string::npos) << out;
+}
+
+TEST_F(AppRun, BadDataStopsTheGameBeforeTheFirstSceneWithFileLineAndFault) {
+  const auto data = dir / "gamedata";
+  std::filesystem::copy(std::filesystem::path(DM_SOURCE_DIR) / "data", data, std::filesystem::copy_options::recursive);
+  {
+    std::ofstream(data / "vehicles.toml", std::ios::app) << "\n[[vehicle]]\nname = \"Extra\"\ncolour = 3\n";
+  }
+  std::string out;
+  EXPECT_EQ(run("DM_DATA_DIR=" + data.string() + " " + std::string(DM_BINARY) + " --headless --seconds 1 --data-dir " +
+                    (dir / "p").string(),
+                out, true),
+            2);
+  EXPECT_NE(out.find((data / "vehicles.toml").string() + " line "), std::string::npos) << out;
+  EXPECT_NE(out.find("exactly 15 vehicles"), std::string::npos) << out;
+  std::filesystem::remove(data / "gameplay.toml");
+  EXPECT_EQ(run("DM_DATA_DIR=" + data.string() + " " + std::string(DM_BINARY) + " --headless --seconds 1 --data-dir " +
+                    (dir / "p").string(),
+                out, true),
+            2);
+  EXPECT_NE(out.find("gameplay.toml: data file is missing"), std::string::npos) << out;
 }
 
 }  // namespace
