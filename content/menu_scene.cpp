@@ -343,11 +343,12 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
   plate.label = nameplate;
   for (const VehicleSpec& s : specs) plate.names.push_back(s.name);
 
-  // One neon glow under the platform per vehicle, in the vehicle's colour.
-  auto& neons = ui::group(panel, "CarNeonLights", {640, 200, 760, 90});
+  // One neon glow on the floor at the platform's front edge per vehicle, in the vehicle's
+  // colour; it lies below the vehicle as the showroom camera sees it, so never covers it.
+  auto& neons = ui::group(panel, "CarNeonLights", {640, 150, 760, 84});
   for (std::size_t i = 0; i < specs.size(); ++i) {
     const eng::Color c = specs[i].color;
-    auto& neon = ui::image(neons, "CarNeon" + std::to_string(i), {380, 45, 760, 90}, {c.r, c.g, c.b, 0.45f}, "gradient");
+    auto& neon = ui::image(neons, "CarNeon" + std::to_string(i), {380, 42, 760, 84}, {c.r, c.g, c.b, 0.6f}, "circle");
     neon.raycast_target = false;
     neon.object().set_active(static_cast<std::int32_t>(i) == shown);
     menu.CarNeonLightsPng.push_back(neon.object());
@@ -432,16 +433,17 @@ void build_modes_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& 
 // 4 the base, 5 the tint stripe.
 void build_level_button(eng::Object& parent, Menu_Manager& menu, int level, Box box) {
   Menu_Manager* m = &menu;
-  auto& b = ui::button(parent, "SelectLevel" + std::to_string(level), box, "", [m, level] { m->SelectLevel(level); }, kCard);
+  auto& b = ui::button(parent, "SelectLevel" + std::to_string(level), box, "", [m, level] { m->SelectLevel(level); },
+                       {0.18f, 0.21f, 0.3f, 1});
   auto& o = b.object();
   const float cx = box.w / 2;
-  ui::label(o, "Number", {cx, box.h - 24, box.w - 20, 34}, "LEVEL " + std::to_string(level + 1), 26, kWhite);
+  ui::label(o, "Number", {cx - 12, box.h - 24, box.w - 50, 34}, "LEVEL " + std::to_string(level + 1), 26, kWhite);
   auto& starBg = ui::image(o, "StarBg", {cx, 72, 70, 70}, {0.3f, 0.33f, 0.42f, 1}, menu.LevelLockedStarBg);
   ui::image(starBg.object(), "Star", {35, 35, 46, 46}, kGold, menu.LevelLockedStar);
   auto& glow = ui::image(o, "Glow", {cx, 72, 92, 92}, {1, 0.85f, 0.3f, 0.8f}, "ring");
   glow.raycast_target = false;
   glow.object().add<eng::Animator>().default_state = "Pulse";
-  auto& pin = ui::image(o, "Pin", {box.w - 22, box.h - 22, 26, 26}, kSoft, menu.LevelLockedPin);
+  auto& pin = ui::image(o, "Pin", {box.w - 20, box.h - 22, 24, 24}, kSoft, menu.LevelLockedPin);
   pin.object().add<eng::Shine>();
   ui::image(o, "Base", {cx, 26, 120, 12}, {0.45f, 0.48f, 0.58f, 1}, menu.LevelLockedBase);
   ui::image(o, "Tint", {cx, 8, box.w - 24, 8}, {0.5f, 0.5f, 0.5f, 1}, "round");
