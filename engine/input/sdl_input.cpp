@@ -184,7 +184,14 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT: command(UiCommand::Left); break;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: command(UiCommand::Right); break;
         case SDL_CONTROLLER_BUTTON_A: command(UiCommand::Activate); break;
-        case SDL_CONTROLLER_BUTTON_B: command(UiCommand::Back); break;
+        case SDL_CONTROLLER_BUTTON_B:
+          command(UiCommand::Back);
+          // B is the pad's Escape: what reads the key (closing a panel) reads the button too.
+          if (!input.key_held(Key::Escape)) {
+            input.press(Key::Escape);
+            input.release(Key::Escape);
+          }
+          break;
         case SDL_CONTROLLER_BUTTON_START: command(UiCommand::Pause); break;
         default: break;
       }

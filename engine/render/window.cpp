@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <vector>
+
+#include "engine/render/pixels.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <link.h>
@@ -11,6 +15,27 @@
 #endif
 
 namespace eng {
+namespace {
+
+// The window's icon, drawn like the launcher's: a white steering wheel on an orange tile.
+void set_icon(SDL_Window* window) {
+  const Pixels tile = make_sprite("rounded"), wheel = make_sprite("wheel");
+  std::vector<std::uint8_t> rgba(tile.rgba.size());
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    const float w = wheel.rgba[i + 3] / 255.f;
+    rgba[i] = static_cast<std::uint8_t>(255 * w + 255 * (1 - w));
+    rgba[i + 1] = static_cast<std::uint8_t>(255 * w + 106 * (1 - w));
+    rgba[i + 2] = static_cast<std::uint8_t>(255 * w + 60 * (1 - w));
+    rgba[i + 3] = tile.rgba[i + 3];
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), tile.width, tile.height, 32, tile.width * 4,
+                                                      SDL_PIXELFORMAT_ABGR8888);
+  if (!s) return;
+  SDL_SetWindowIcon(window, s);
+  SDL_FreeSurface(s);
+}
+
+}  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
 namespace {
@@ -73,6 +98,7 @@ std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
     return nullptr;
   }
   w->fullscreen_ = def.fullscreen;
+  set_icon(w->window_);
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) {
     error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();

@@ -154,6 +154,12 @@ TEST_F(SdlInputTest, GamepadPluggedInAndOutWhileRunning) {
   EXPECT_FLOAT_EQ(input_.drive().throttle, 0);
   input_.release_all();
 
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_B, 1);
+  pump();
+  EXPECT_TRUE(input_.key_down(eng::Key::Escape)) << "B reads as Escape";
+  EXPECT_FALSE(input_.key_held(eng::Key::Escape));
+  devices_->take_commands();
+
   SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_START, 1);
   pump();
   const std::vector<eng::UiCommandEvent> start{{eng::UiCommand::Pause, false}};
