@@ -221,6 +221,13 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
   if (reason.empty()) {
     window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .fullscreen = opt.fullscreen},
                                reason);
+    // When the display named cannot be reached SDL falls back to drivers that show nothing;
+    // a window nobody sees is no window (unless SDL_VIDEODRIVER asked for one).
+    if (window && !env_set("SDL_VIDEODRIVER") &&
+        (window->video_driver() == "offscreen" || window->video_driver() == "dummy")) {
+      reason = "no display can be reached (SDL found only its " + window->video_driver() + " driver)";
+      window.reset();
+    }
     if (window) renderer = eng::Renderer::create(reason);
   }
   if (!renderer) {

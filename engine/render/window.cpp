@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/render/pixels.h"
@@ -70,6 +71,18 @@ namespace eng {
 #endif
 
 std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
+  // Only the display servers the session names are tried: probing for Wayland without one
+  // prints its own complaints, and an unreachable X display would end in a driver that
+  // shows nothing.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (!chosen || !*chosen) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland && *wayland)
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 ? "wayland,x11" : "wayland");
+    else if (x11 && *x11)
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start video: ") + SDL_GetError();
     return nullptr;
@@ -146,5 +159,10 @@ void Window::set_fullscreen(bool on) {
 }
 
 unsigned Window::id() const { return SDL_GetWindowID(window_); }
+
+std::string Window::video_driver() const {
+  const char* d = SDL_GetCurrentVideoDriver();
+  return d ? d : "";
+}
 
 }  // namespace eng

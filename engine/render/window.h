@@ -36,6 +36,8 @@ class Window {
   // The SDL window id events carry.
   unsigned id() const;
   SDL_Window* sdl() const { return window_; }
+  // SDL's video driver in use ("x11", "wayland", "offscreen", ...).
+  std::string video_driver() const;
   // GL_RENDERER string, for the start-up log line.
   const std::string& renderer_name() const { return renderer_name_; }
 
