@@ -98,12 +98,14 @@ MenuData load_menu_data() {
   d.turnPerFrame = static_cast<float>(showroom.number_in("turn_per_frame", -5, 5));
   d.camera = showroom.vec3("camera");
   d.lookAt = showroom.vec3("look_at");
-  if (glm::length(d.camera - d.lookAt) < 0.5f) showroom.fail("look_at", "must be at least 0.5 m from the camera");
+  if (glm::length(d.camera - d.lookAt) < 0.5f)
+    showroom.fail("look_at", "must be at least 0.5 m from the camera");
   showroom.finish();
 
   const auto modes = root.tables("mode", kModeCount);
   if (modes.size() != kModeCount)
-    root.fail("mode", "needs exactly " + std::to_string(kModeCount) + " modes, found " + std::to_string(modes.size()));
+    root.fail("mode", "needs exactly " + std::to_string(kModeCount) + " modes, found " +
+                          std::to_string(modes.size()));
   for (const Table& t : modes) {
     ModeDef m{t.string("name"), t.string("text"), t.color("color")};
     if (m.name.empty()) t.fail("name", "must not be empty");
@@ -161,8 +163,8 @@ eng::Material look(const std::string& name, eng::Color color, eng::Color emissiv
   return eng::Material{.name = name, .color = color, .emissive = emissive};
 }
 
-eng::Object& shape(eng::Object& parent, const std::string& name, eng::MeshShape s, eng::Vec3 size, eng::Vec3 at,
-                   const eng::Material& m) {
+eng::Object& shape(eng::Object& parent, const std::string& name, eng::MeshShape s, eng::Vec3 size,
+                   eng::Vec3 at, const eng::Material& m) {
   auto& o = parent.scene().create(name, &parent);
   o.transform().set_local_position(at);
   auto& r = o.add<eng::MeshRenderer>();
@@ -198,8 +200,10 @@ eng::Object& showroom_floor(eng::Scene& scene, const MenuData& data) {
   sun.fog_end = 45;
 
   auto& room = scene.create("Showroom");
-  shape(room, "Floor", eng::MeshShape::Cylinder, {44, 0.1f, 44}, {0, -0.05f, 0}, look("floor", {0.13f, 0.14f, 0.17f, 1}));
-  shape(room, "Backdrop", eng::MeshShape::Box, {30, 9, 0.4f}, {0, 4.5f, 9}, look("backdrop", {0.09f, 0.1f, 0.14f, 1}));
+  shape(room, "Floor", eng::MeshShape::Cylinder, {44, 0.1f, 44}, {0, -0.05f, 0},
+        look("floor", {0.13f, 0.14f, 0.17f, 1}));
+  shape(room, "Backdrop", eng::MeshShape::Box, {30, 9, 0.4f}, {0, 4.5f, 9},
+        look("backdrop", {0.09f, 0.1f, 0.14f, 1}));
   shape(room, "NeonStrip", eng::MeshShape::Box, {30, 0.12f, 0.1f}, {0, 4.2f, 8.75f},
         look("neon", {1, 0.55f, 0.15f, 1}, {1, 0.45f, 0.1f, 1}));
   // Light columns at the sides, clear of the vehicle and of the panels' titles.
@@ -225,7 +229,8 @@ eng::Object& showroom_floor(eng::Scene& scene, const MenuData& data) {
 
 // The lit showroom: the fifteen vehicles on the turning platform, the spot they are shown
 // at and the sparks circling the platform.
-void build_showroom(eng::Scene& scene, Menu_Manager& menu, const std::vector<VehicleSpec>& specs, const MenuData& data) {
+void build_showroom(eng::Scene& scene, Menu_Manager& menu, const std::vector<VehicleSpec>& specs,
+                    const MenuData& data) {
   eng::Object& platform = showroom_floor(scene, data);
   menu.CarObj = platform;
   // On the turning axis, at the platform's top: its world position never moves.
@@ -277,22 +282,27 @@ void build_main_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& d
   gradient.EndColor = {255, 92, 16, 255};
   ui::label(panel, "Subtitle", {640, 545, 900, 40}, "Pick a car. Find a mission. Beat the clock.", 26, kSoft);
 
-  ui::button(panel, "PlayBtn", {640, 100, 320, 96}, "PLAY", [m] { m->PlayBtn(); }, kGreenBtn, 48);
+  ui::button(
+      panel, "PlayBtn", {640, 100, 320, 96}, "PLAY", [m] { m->PlayBtn(); }, kGreenBtn, 48);
 
-  auto& sound = ui::button(panel, "SoundSetting", {70, 70, 88, 88}, "", [m] { m->SoundSetting(); }, kGreyBtn);
+  auto& sound = ui::button(
+      panel, "SoundSetting", {70, 70, 88, 88}, "", [m] { m->SoundSetting(); }, kGreyBtn);
   menu.SoundImgBtn = ui::image(sound.object(), "SoundIcon", {44, 44, 60, 60}, kWhite, "sound_on");
   menu.OnSound = "sound_on";
   menu.OffSound = "sound_off";
-  ui::button(panel, "QuitGame", {1210, 70, 100, 72}, "QUIT", [m] { m->QuitGame(); }, kRedBtn, 26);
+  ui::button(
+      panel, "QuitGame", {1210, 70, 100, 72}, "QUIT", [m] { m->QuitGame(); }, kRedBtn, 26);
 
   for (std::size_t i = 0; i < data.links.size(); ++i) {
     const LinkDef& link = data.links[i];
     const std::string url = link.url;
-    ui::button(panel, "OpenUrlBtn" + link.name, {150, 330 - 70.f * static_cast<float>(i), 230, 56}, link.caption,
-               [m, url] { m->OpenUrlBtn(url); }, kBlueBtn, 24);
+    ui::button(
+        panel, "OpenUrlBtn" + link.name, {150, 330 - 70.f * static_cast<float>(i), 230, 56}, link.caption,
+        [m, url] { m->OpenUrlBtn(url); }, kBlueBtn, 24);
   }
 
-  auto& freeCoins = ui::button(panel, "FreeCoinsBtn", {1140, 330, 230, 70}, "", [m] { open_low_coins(m); }, kGoldBtn);
+  auto& freeCoins = ui::button(
+      panel, "FreeCoinsBtn", {1140, 330, 230, 70}, "", [m] { open_low_coins(m); }, kGoldBtn);
   ui::image(freeCoins.object(), "CoinIcon", {36, 35, 40, 40}, kWhite, "coin");
   ui::label(freeCoins.object(), "Caption", {130, 35, 160, 60}, "FREE COINS", 26);
 }
@@ -313,31 +323,37 @@ void build_low_coins_panel(eng::Object& canvas, Menu_Manager& menu, const MenuDa
   reward.HeadingText = data.rewardHeading;
   reward.CommentText = comment;
   AdmobRewardBasedVideo* r = &reward;
-  auto& watch = ui::button(*card, "OnWatchVideoClicked", {410, 50, 240, 66}, "Watch Now", [r] { r->OnWatchVideoClicked(); },
-                           kGreenBtn, 28);
+  auto& watch = ui::button(
+      *card, "OnWatchVideoClicked", {410, 50, 240, 66}, "Watch Now", [r] { r->OnWatchVideoClicked(); },
+      kGreenBtn, 28);
   reward.BtnReward = watch;
   eng::Ref<eng::Object> self = panel;
-  ui::button(*card, "OnclickBackBtn", {150, 50, 200, 66}, "BACK", [r, self, m] {
-    r->OnclickBackBtn();
-    if (self) self->set_active(false);
-    m->ClickSound();
-  }, kGreyBtn, 28);
+  ui::button(
+      *card, "OnclickBackBtn", {150, 50, 200, 66}, "BACK",
+      [r, self, m] {
+        r->OnclickBackBtn();
+        if (self) self->set_active(false);
+        m->ClickSound();
+      },
+      kGreyBtn, 28);
   menu.set_reward_panel(watch, ui::text_of(*watch.object().transform().find_child("Caption")));
   reward.OnUserEarnedRewardEvent.add([m] { m->OnUserEarnedReward(); });
 }
 
-void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<VehicleSpec>& specs, std::int32_t shown,
-                  bool owned) {
+void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<VehicleSpec>& specs,
+                  std::int32_t shown, bool owned) {
   Menu_Manager* m = &menu;
   auto& panel = ui::fill(canvas, "UiCarsPenal");
   panel.set_active(false);
   menu.UiCarsPenal = panel;
 
-  ui::button(panel, "BackToMain", {90, 672, 140, 60}, "BACK", [m] { m->BackToMain(); }, kGreyBtn, 26);
+  ui::button(
+      panel, "BackToMain", {90, 672, 140, 60}, "BACK", [m] { m->BackToMain(); }, kGreyBtn, 26);
   ui::label(panel, "Heading", {640, 672, 500, 60}, "GARAGE", 52, kWhite);
   menu.AllCoinsText.push_back(coin_badge(panel, "GarageCoinsText", {1150, 600, 220, 56}));
 
-  auto& nameplate = ui::label(panel, "CarNameText", {640, 605, 640, 50}, specs[static_cast<std::size_t>(shown)].name, 40, kGold);
+  auto& nameplate = ui::label(panel, "CarNameText", {640, 605, 640, 50},
+                              specs[static_cast<std::size_t>(shown)].name, 40, kGold);
   auto& plate = panel.add<ShowroomNameplate>();
   plate.menu = menu;
   plate.label = nameplate;
@@ -348,7 +364,8 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
   auto& neons = ui::group(panel, "CarNeonLights", {640, 150, 760, 84});
   for (std::size_t i = 0; i < specs.size(); ++i) {
     const eng::Color c = specs[i].color;
-    auto& neon = ui::image(neons, "CarNeon" + std::to_string(i), {380, 42, 760, 84}, {c.r, c.g, c.b, 0.6f}, "circle");
+    auto& neon =
+        ui::image(neons, "CarNeon" + std::to_string(i), {380, 42, 760, 84}, {c.r, c.g, c.b, 0.6f}, "circle");
     neon.raycast_target = false;
     neon.object().set_active(static_cast<std::int32_t>(i) == shown);
     menu.CarNeonLightsPng.push_back(neon.object());
@@ -360,17 +377,22 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
                                 std::to_string(specs[static_cast<std::size_t>(shown)].price), 32, kGold,
                                 eng::TextAlign::MiddleLeft);
 
-  auto& next = ui::button(panel, "NextTruckSkin", {1130, 380, 110, 110}, "", [m] { m->NextTruckSkin(); }, kBlueBtn);
+  auto& next = ui::button(
+      panel, "NextTruckSkin", {1130, 380, 110, 110}, "", [m] { m->NextTruckSkin(); }, kBlueBtn);
   ui::image(next.object(), "Arrow", {58, 55, 54, 54}, kWhite, "arrow_right");
   ui::label(panel, "NextCaption", {1130, 300, 160, 30}, "NEXT CAR", 22, kSoft);
 
-  auto& buy = ui::button(panel, "BuyThisCar", {640, 70, 280, 80}, "BUY", [m] { m->BuyThisCar(); }, kGoldBtn, 38);
+  auto& buy = ui::button(
+      panel, "BuyThisCar", {640, 70, 280, 80}, "BUY", [m] { m->BuyThisCar(); }, kGoldBtn, 38);
   buy.object().set_active(!owned);
   menu.BuyThisCarBtn = buy.object();
-  auto& select = ui::button(panel, "SelectCar", {640, 70, 280, 80}, "SELECT", [m] { m->SelectCar(); }, kGreenBtn, 38);
+  auto& select = ui::button(
+      panel, "SelectCar", {640, 70, 280, 80}, "SELECT", [m] { m->SelectCar(); }, kGreenBtn, 38);
   select.object().set_active(owned);
   menu.SelectCarBtn = select.object();
-  ui::button(panel, "BackToTruckSelection", {1130, 70, 220, 70}, "MODES", [m] { m->BackToTruckSelection(); }, kBlueBtn, 28);
+  ui::button(
+      panel, "BackToTruckSelection", {1130, 70, 220, 70}, "MODES", [m] { m->BackToTruckSelection(); },
+      kBlueBtn, 28);
 }
 
 void build_purchase_panel(eng::Object& canvas, Menu_Manager& menu) {
@@ -384,14 +406,20 @@ void build_purchase_panel(eng::Object& canvas, Menu_Manager& menu) {
   menu.AllCoinsText.push_back(coin_badge(*card, "PurchaseCoinsText", {390, 185, 200, 50}));
   ui::label(*card, "Hint", {300, 130, 540, 36}, "Win missions or watch a video for more.", 22, kSoft);
   eng::Ref<eng::Object> self = panel;
-  ui::button(*card, "GetCoinsBtn", {410, 55, 240, 66}, "GET COINS", [self, m] {
-    if (self) self->set_active(false);
-    open_low_coins(m);
-  }, kGreenBtn, 28);
-  ui::button(*card, "ClosePurchaseBtn", {150, 55, 200, 66}, "CLOSE", [self, m] {
-    if (self) self->set_active(false);
-    m->ClickSound();
-  }, kGreyBtn, 28);
+  ui::button(
+      *card, "GetCoinsBtn", {410, 55, 240, 66}, "GET COINS",
+      [self, m] {
+        if (self) self->set_active(false);
+        open_low_coins(m);
+      },
+      kGreenBtn, 28);
+  ui::button(
+      *card, "ClosePurchaseBtn", {150, 55, 200, 66}, "CLOSE",
+      [self, m] {
+        if (self) self->set_active(false);
+        m->ClickSound();
+      },
+      kGreyBtn, 28);
 }
 
 void build_modes_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& data) {
@@ -404,8 +432,9 @@ void build_modes_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& 
   for (int i = 0; i < kModeCount; ++i) {
     const ModeDef& mode = data.modes[static_cast<std::size_t>(i)];
     const eng::Color c = mode.color;
-    auto& b = ui::button(panel, "SelectMode" + std::to_string(i), {200.f + 293.f * static_cast<float>(i), 380, 270, 330},
-                         "", [m, i] { m->SelectMode(i); }, kCard);
+    auto& b = ui::button(
+        panel, "SelectMode" + std::to_string(i), {200.f + 293.f * static_cast<float>(i), 380, 270, 330}, "",
+        [m, i] { m->SelectMode(i); }, kCard);
     auto& o = b.object();
     // The highlight: the chosen button pulses under its shine; the others rest at 0.8 scale.
     auto& anim = o.add<eng::Animator>();
@@ -420,12 +449,16 @@ void build_modes_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& 
     menu.ModesBtn.push_back(o);
   }
 
-  ui::button(panel, "BackToGarage", {150, 80, 220, 66}, "GARAGE", [m] {
-    m->UiModesPenal->set_active(false);
-    m->UiCarsPenal->set_active(true);
-    m->ClickSound();
-  }, kGreyBtn, 28);
-  ui::button(panel, "ModesNextBtn", {1130, 80, 240, 76}, "NEXT", [m] { m->ModesNextBtn(); }, kGreenBtn, 36);
+  ui::button(
+      panel, "BackToGarage", {150, 80, 220, 66}, "GARAGE",
+      [m] {
+        m->UiModesPenal->set_active(false);
+        m->UiCarsPenal->set_active(true);
+        m->ClickSound();
+      },
+      kGreyBtn, 28);
+  ui::button(
+      panel, "ModesNextBtn", {1130, 80, 240, 76}, "NEXT", [m] { m->ModesNextBtn(); }, kGreenBtn, 36);
 }
 
 // One level button, children in the order the controller reads them: 0 the number, 1 the
@@ -433,11 +466,12 @@ void build_modes_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& 
 // 4 the base, 5 the tint stripe.
 void build_level_button(eng::Object& parent, Menu_Manager& menu, int level, Box box) {
   Menu_Manager* m = &menu;
-  auto& b = ui::button(parent, "SelectLevel" + std::to_string(level), box, "", [m, level] { m->SelectLevel(level); },
-                       {0.18f, 0.21f, 0.3f, 1});
+  auto& b = ui::button(parent, "SelectLevel" + std::to_string(level), box, "",
+                       [m, level] { m->SelectLevel(level); }, {0.18f, 0.21f, 0.3f, 1});
   auto& o = b.object();
   const float cx = box.w / 2;
-  ui::label(o, "Number", {cx - 12, box.h - 24, box.w - 50, 34}, "LEVEL " + std::to_string(level + 1), 26, kWhite);
+  ui::label(o, "Number", {cx - 12, box.h - 24, box.w - 50, 34}, "LEVEL " + std::to_string(level + 1), 26,
+            kWhite);
   auto& starBg = ui::image(o, "StarBg", {cx, 72, 70, 70}, {0.3f, 0.33f, 0.42f, 1}, menu.LevelLockedStarBg);
   ui::image(starBg.object(), "Star", {35, 35, 46, 46}, kGold, menu.LevelLockedStar);
   auto& glow = ui::image(o, "Glow", {cx, 72, 92, 92}, {1, 0.85f, 0.3f, 0.8f}, "ring");
@@ -477,10 +511,12 @@ void build_levels_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData&
 
   for (int level = 0; level < kLevelCount; ++level) {
     const int col = level % 3, row = level / 3;
-    build_level_button(panel, menu, level,
-                       {440.f + 200.f * static_cast<float>(col), 480.f - 165.f * static_cast<float>(row), 180, 150});
+    build_level_button(
+        panel, menu, level,
+        {440.f + 200.f * static_cast<float>(col), 480.f - 165.f * static_cast<float>(row), 180, 150});
   }
-  ui::button(panel, "BackToModes", {150, 80, 220, 66}, "BACK", [m] { m->BackToModes(); }, kGreyBtn, 28);
+  ui::button(
+      panel, "BackToModes", {150, 80, 220, 66}, "BACK", [m] { m->BackToModes(); }, kGreyBtn, 28);
 }
 
 void build_loading_panel(eng::Object& canvas, Menu_Manager& menu) {
@@ -490,7 +526,8 @@ void build_loading_panel(eng::Object& canvas, Menu_Manager& menu) {
   auto& wheel = ui::image(panel, "Wheel", {640, 420, 120, 120}, kGold, "wheel");
   wheel.object().add<eng::Animator>().default_state = "Spin";
   ui::label(panel, "LoadingText", {640, 300, 700, 70}, "LOADING", 56, kWhite);
-  ui::label(panel, "Tip", {640, 220, 1000, 40}, "Tip: hold the handbrake into a corner to start a drift.", 26, kSoft);
+  ui::label(panel, "Tip", {640, 220, 1000, 40}, "Tip: hold the handbrake into a corner to start a drift.", 26,
+            kSoft);
 }
 
 // Panels the controller holds but never opens; each can be closed if a later control
@@ -503,10 +540,10 @@ void build_spare_panels(eng::Object& canvas, Menu_Manager& menu) {
     const char* text;
     eng::Ref<eng::Object>* field;
   } spares[] = {
-      {"UiPurchaseAllTrailer", "CloseTrailerPanel", "TRAILERS", "Tow a trailer through the missions. Coming soon.",
-       &menu.UiPurchaseAllTrailer},
-      {"UiSpecailOffer", "CloseSpecialOffer", "SPECIAL OFFER", "Finish a mission today for a bonus in the garage.",
-       &menu.UiSpecailOffer},
+      {"UiPurchaseAllTrailer", "CloseTrailerPanel", "TRAILERS",
+       "Tow a trailer through the missions. Coming soon.", &menu.UiPurchaseAllTrailer},
+      {"UiSpecailOffer", "CloseSpecialOffer", "SPECIAL OFFER",
+       "Finish a mission today for a bonus in the garage.", &menu.UiSpecailOffer},
   };
   Menu_Manager* m = &menu;
   for (const Spare& s : spares) {
@@ -516,10 +553,13 @@ void build_spare_panels(eng::Object& canvas, Menu_Manager& menu) {
     ui::label(*card, "Heading", {300, 240, 540, 60}, s.heading, 46, kGold);
     ui::label(*card, "Text", {300, 160, 540, 60}, s.text, 24, kSoft).set_wrap(true);
     eng::Ref<eng::Object> self = panel;
-    ui::button(*card, s.close, {300, 55, 200, 66}, "CLOSE", [self, m] {
-      if (self) self->set_active(false);
-      m->ClickSound();
-    }, kGreyBtn, 28);
+    ui::button(
+        *card, s.close, {300, 55, 200, 66}, "CLOSE",
+        [self, m] {
+          if (self) self->set_active(false);
+          m->ClickSound();
+        },
+        kGreyBtn, 28);
   }
 }
 

@@ -3,9 +3,9 @@
 // and bad data stopped before the scene loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -159,7 +159,8 @@ TEST_F(MenuScene, TheShowroomHoldsTheGameplayVehiclesInTheirOrderAtOneSpot) {
     for (auto& car : menu->AllCars) active += car->active_self() ? 1 : 0;
     EXPECT_EQ(active, 1);
     EXPECT_TRUE(menu->AllCars[static_cast<std::size_t>(shown)]->active_self());
-    EXPECT_LT(glm::length(menu->AllCars[static_cast<std::size_t>(shown)]->transform().position() - spot), 1e-3f);
+    EXPECT_LT(glm::length(menu->AllCars[static_cast<std::size_t>(shown)]->transform().position() - spot),
+              1e-3f);
     EXPECT_EQ(TextOf("CarNameText"), specs[static_cast<std::size_t>(shown)].name);
   }
   // Browsing stored nothing; back on the main panel the selected vehicle is on show again.
@@ -295,12 +296,24 @@ TEST_F(MenuScene, LinkButtonsOpenTheAddressesOfTheDataFile) {
 
 TEST_F(MenuScene, EveryButtonTheMenuBindsExistsByItsOperationsName) {
   OpenMenu();
-  std::vector<std::string> names = {"PlayBtn",         "BackToMain",     "NextTruckSkin",
-                                    "BuyThisCar",      "SelectCar",      "BackToTruckSelection",
-                                    "ModesNextBtn",    "BackToModes",    "SoundSetting",
-                                    "QuitGame",        "OnWatchVideoClicked", "OnclickBackBtn",
-                                    "OpenUrlBtnMoreGames", "OpenUrlBtnRate", "OpenUrlBtnPrivacy",
-                                    "FreeCoinsBtn",    "GetCoinsBtn",    "ClosePurchaseBtn",
+  std::vector<std::string> names = {"PlayBtn",
+                                    "BackToMain",
+                                    "NextTruckSkin",
+                                    "BuyThisCar",
+                                    "SelectCar",
+                                    "BackToTruckSelection",
+                                    "ModesNextBtn",
+                                    "BackToModes",
+                                    "SoundSetting",
+                                    "QuitGame",
+                                    "OnWatchVideoClicked",
+                                    "OnclickBackBtn",
+                                    "OpenUrlBtnMoreGames",
+                                    "OpenUrlBtnRate",
+                                    "OpenUrlBtnPrivacy",
+                                    "FreeCoinsBtn",
+                                    "GetCoinsBtn",
+                                    "ClosePurchaseBtn",
                                     "BackToGarage"};
   for (int m = 0; m < 4; ++m) names.push_back("SelectMode" + std::to_string(m));
   for (int l = 0; l < 9; ++l) names.push_back("SelectLevel" + std::to_string(l));
@@ -313,7 +326,8 @@ TEST_F(MenuScene, EveryButtonTheMenuBindsExistsByItsOperationsName) {
   EXPECT_EQ(menu->ModesBtn.size(), 4u);
   EXPECT_EQ(menu->LevelsBtn.size(), 9u);
   EXPECT_EQ(menu->AllCoinsText.size(), 4u);
-  for (const auto* field : {&menu->UiPurchaseAllTrailer, &menu->UiSpecailOffer, &menu->SparkBrustParticle, &menu->CarObj})
+  for (const auto* field :
+       {&menu->UiPurchaseAllTrailer, &menu->UiSpecailOffer, &menu->SparkBrustParticle, &menu->CarObj})
     EXPECT_TRUE(static_cast<bool>(*field));
   EXPECT_FALSE(h.logged("needed")) << "no array is short";
 }
@@ -334,7 +348,8 @@ class MenuData : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     const auto shipped = content::data_dir();
     for (const auto& entry : std::filesystem::directory_iterator(shipped))
-      if (entry.path().extension() == ".toml") std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
+      if (entry.path().extension() == ".toml")
+        std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
     std::ifstream in(shipped / "menu.toml");
     std::stringstream ss;
     ss << in.rdbuf();
@@ -361,7 +376,8 @@ class MenuData : public ::testing::Test {
   }
   int LineOf(const std::string& needle) {
     const auto at = original_.find(needle);
-    return 1 + static_cast<int>(std::count(original_.begin(), original_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    return 1 + static_cast<int>(
+                   std::count(original_.begin(), original_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   }
   std::filesystem::path dir_;
   std::string original_;
@@ -387,9 +403,11 @@ TEST_F(MenuData, BadLinesAreRefusedWithTheFileTheLineAndTheFault) {
     EXPECT_NE(message.find("menu.toml line "), std::string::npos) << message;
     EXPECT_NE(message.find(c.fault), std::string::npos) << message;
   }
-  const std::string scheme = RefusalOf("url = \"https://example.com/drift-missions/rate\"", "url = \"mailto:x\"");
-  EXPECT_NE(scheme.find("line " + std::to_string(LineOf("url = \"https://example.com/drift-missions/rate\""))),
-            std::string::npos)
+  const std::string scheme =
+      RefusalOf("url = \"https://example.com/drift-missions/rate\"", "url = \"mailto:x\"");
+  EXPECT_NE(
+      scheme.find("line " + std::to_string(LineOf("url = \"https://example.com/drift-missions/rate\""))),
+      std::string::npos)
       << scheme;
 }
 
