@@ -52,6 +52,16 @@ TEST(AppWindowRun, WithoutADisplayItSaysSoAndRunsHeadless) {
   EXPECT_NE(r.output.find("running the headless demo instead"), std::string::npos) << r.output;
 }
 
+TEST(AppWindowRun, AnUnreachableDisplayIsNoDisplay) {
+  // Display numbers this high are never served here.
+  const RunResult r = run_binary("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 XDG_STATE_HOME=" +
+                                     (fs::temp_directory_path() / "dm_window_run_state").string(),
+                                 "--seconds 0.2");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("running the headless demo instead"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Window "), std::string::npos) << "no window was claimed: " << r.output;
+}
+
 // The demo scene's frame at 2 s, drawn off-screen headless: the sky, the road, the car and
 // the speed panel are where a player sees them.
 TEST(AppWindowRun, HeadlessScreenshotOfTheDemo) {
