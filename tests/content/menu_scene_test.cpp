@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "ads/AdsScript.h"
 #include "content/scenes.h"
 #include "content/vehicles.h"
 #include "engine/anim/animator.h"
@@ -148,6 +149,23 @@ TEST_F(MenuScene, TheShowroomHoldsTheGameplayVehiclesInTheirOrderAtOneSpot) {
     ASSERT_NE(paint, nullptr);
     EXPECT_EQ(paint->get<eng::MeshRenderer>()->materials[0].color, specs[i].color) << i;
   }
+  // The gameplay scene's vehicle i is painted and shaped like the showroom's vehicle i.
+  test::Harness gameplay;
+  content::add_scenes(gameplay.game());
+  gameplay.game().load_scene_now(gameplay.game().scene_index(content::kGameplayScene));
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    eng::Object* driven = gameplay.scene().find_any("Car" + std::to_string(i));
+    ASSERT_NE(driven, nullptr) << i;
+    eng::Object* shown = menu->AllCars[i]->transform().find_child("Look");
+    for (const char* part : {"Body", "Cabin", "Stripe", "Wheel FL"}) {
+      eng::Object* a = driven->transform().find_child(part);
+      eng::Object* b = shown->transform().find_child(part);
+      ASSERT_NE(a, nullptr) << i << part;
+      ASSERT_NE(b, nullptr) << i << part;
+      EXPECT_EQ(a->get<eng::MeshRenderer>()->materials, b->get<eng::MeshRenderer>()->materials) << i << part;
+      EXPECT_EQ(a->get<eng::MeshRenderer>()->size, b->get<eng::MeshRenderer>()->size) << i << part;
+    }
+  }
   ASSERT_TRUE(h.click("PlayBtn"));
   const eng::Vec3 spot = menu->TransformPos->transform().position();
   for (int press = 1; press <= 15; ++press) {
@@ -261,6 +279,9 @@ TEST_F(MenuScene, TheSoundSwitchShowsItsIcon) {
 
 TEST_F(MenuScene, TheRewardedVideoOfTheLowCoinsPanelPaysAThousandCoins) {
   OpenMenu();
+  // Started without the boot scene, the menu brought the ad manager the reward panel reads.
+  ASSERT_TRUE(AdsScript::instance);
+  EXPECT_TRUE(AdsScript::instance->TestAD);
   ASSERT_TRUE(h.click("FreeCoinsBtn"));
   ASSERT_TRUE(Shown("LowCoinsPenal"));
   h.step();
@@ -329,7 +350,7 @@ TEST_F(MenuScene, EveryButtonTheMenuBindsExistsByItsOperationsName) {
   for (const auto* field :
        {&menu->UiPurchaseAllTrailer, &menu->UiSpecailOffer, &menu->SparkBrustParticle, &menu->CarObj})
     EXPECT_TRUE(static_cast<bool>(*field));
-  EXPECT_FALSE(h.logged("needed")) << "no array is short";
+  for (const std::string& line : h.logs()) EXPECT_EQ(line.find("are needed"), std::string::npos) << line;
 }
 
 TEST_F(MenuScene, QuitEndsTheRun) {
