@@ -43,7 +43,7 @@ namespace {
 // Mesa keeps some allocations for the life of its driver and unloads the driver when the
 // last context goes, so leak reports show anonymous frames nobody can act on. Sanitizer
 // builds keep the driver's libraries loaded, so the report names them and the suppressions
-// below apply.
+// below apply (these and the session bus SDL keeps open are the only ones).
 void keep_gl_driver_loaded() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void*) {
@@ -64,7 +64,9 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libEGL_mesa\n"
          "leak:libGLX_mesa\n"
          "leak:libLLVM\n"
-         "leak:libglapi\n";
+         "leak:libglapi\n"
+         // SDL's session bus connection (screensaver, input methods) lives for the process.
+         "leak:libdbus-1\n";
 }
 
 namespace eng {
