@@ -80,8 +80,9 @@ TEST(RenderShapes, RampRisesAlongZ) {
 
 namespace {
 
-// With DM_SCREENSHOT_DIR set, lays every sprite out on one sheet to look at.
-TEST(RenderPixels, SpriteSheetForViewing) {
+// Every sprite drawn in code is a 128-pixel square with something on it; with
+// DM_SCREENSHOT_DIR set they are also laid out on one sheet to look at.
+TEST(RenderPixels, EverySpriteIsASquareWithAShape) {
   const char* dir = std::getenv("DM_SCREENSHOT_DIR");
   const char* names[] = {"rounded", "circle", "ring", "star", "coin", "arrow_left", "arrow_right", "pause", "play",
                          "wheel", "gradient", "bar", "flag", "warning", "sound_on", "sound_off"};
@@ -89,6 +90,11 @@ TEST(RenderPixels, SpriteSheetForViewing) {
   for (std::size_t i = 0; i < std::size(names); ++i) {
     const eng::Pixels p = eng::make_sprite(names[i]);
     ASSERT_EQ(p.width, 128) << names[i];
+    ASSERT_EQ(p.height, 128) << names[i];
+    int covered = 0;
+    for (std::size_t k = 3; k < p.rgba.size(); k += 4) covered += p.rgba[k] > 128;
+    EXPECT_GT(covered, 128 * 128 / 20) << names[i];
+    EXPECT_LT(covered, 128 * 128) << names[i] << " is a plain square";
     const int ox = static_cast<int>(i % 8) * 128, oy = static_cast<int>(i / 8) * 128;
     for (int y = 0; y < 128; ++y)
       for (int x = 0; x < 128; ++x) {
@@ -100,7 +106,7 @@ TEST(RenderPixels, SpriteSheetForViewing) {
         sheet.rgba[d + 3] = 255;
       }
   }
-  if (!dir) GTEST_SKIP() << "set DM_SCREENSHOT_DIR to keep the sheet";
+  if (!dir) return;
   std::string error;
   EXPECT_TRUE(eng::write_png(std::filesystem::path(dir) / "sprites.png", sheet, error)) << error;
 }
