@@ -25,17 +25,17 @@ namespace content {
 namespace {
 
 using ui::Box;
+using ui::kBlueBtn;
+using ui::kGold;
+using ui::kGreenBtn;
+using ui::kGreyBtn;
+using ui::kPanel;
+using ui::kRedBtn;
 using eng::kGreen;
 using eng::kRed;
 using eng::kWhite;
 
-const eng::Color kPanel{0.06f, 0.07f, 0.11f, 0.88f};
 const eng::Color kOrange{0.97f, 0.55f, 0.1f, 1};
-const eng::Color kGreenBtn{0.2f, 0.72f, 0.32f, 1};
-const eng::Color kBlueBtn{0.2f, 0.45f, 0.9f, 1};
-const eng::Color kRedBtn{0.85f, 0.22f, 0.2f, 1};
-const eng::Color kGrey{0.35f, 0.38f, 0.45f, 1};
-const eng::Color kGold{1, 0.83f, 0.2f, 1};
 
 // Shows the steering control of the vehicle's input mode: buttons, wheel or the tilt hint.
 class ControlModeView : public eng::Component {
@@ -153,7 +153,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   // On-screen controls and the pause button: hidden while panels are up.
   auto& controls = ui::fill(canvas, "AllControls");
   gc.AllControls = controls;
-  auto& pause = ui::button(controls, "PGame", {310, 672, 64, 56}, "II", [g] { g->PGame(); }, kGrey, 30);
+  auto& pause = ui::button(controls, "PGame", {310, 672, 64, 56}, "II", [g] { g->PGame(); }, kGreyBtn, 30);
   (void)pause;
   auto& touch = ui::fill(controls, "TouchControls");
   auto drive = [](eng::Button& b, eng::DriveInput input) { b.object().add<eng::DriveControl>().input = input; };
@@ -196,7 +196,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
     ui::label(p, "Title", {310, 280, 560, 60}, info.title, 46, info.color);
     ui::label(p, "Brief", {310, 190, 560, 90}, info.text, 24, {0.88f, 0.9f, 0.95f, 1});
     ui::button(p, "StartMissionClick", {200, 70, 220, 70}, "START", [g] { g->StartMissionClick(); }, kGreenBtn, 32);
-    ui::button(p, "LeaveMissionClick", {440, 70, 180, 70}, "LATER", [g] { g->LeaveMissionClick(); }, kGrey, 28);
+    ui::button(p, "LeaveMissionClick", {440, 70, 180, 70}, "LATER", [g] { g->LeaveMissionClick(); }, kGreyBtn, 28);
   }
   // Shown by no operation of the game once a zone is left: a hint beside the panels that a
   // zone is under the car, hidden when the car drives out.
@@ -247,8 +247,8 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
     t->object().add<TextCount>();
   ui::button(complete, "NextLevelClick", {360, 110, 300, 72}, "NEXT LEVEL", [g] { g->NextLevelClick(); }, kGreenBtn, 32);
   ui::button(complete, "LeaveLevelBtn", {130, 40, 200, 56}, "FREE ROAM", [g] { g->LeaveLevelBtn(); }, kBlueBtn, 24);
-  ui::button(complete, "Replay", {360, 40, 200, 56}, "REPLAY", [g] { g->Replay(); }, kGrey, 24);
-  ui::button(complete, "Home", {590, 40, 200, 56}, "MENU", [g] { g->Home(); }, kGrey, 24);
+  ui::button(complete, "Replay", {360, 40, 200, 56}, "REPLAY", [g] { g->Replay(); }, kGreyBtn, 24);
+  ui::button(complete, "Home", {590, 40, 200, 56}, "MENU", [g] { g->Home(); }, kGreyBtn, 24);
 
   auto& failedPanel = panel(canvas, "FailedPanel", {640, 360, 620, 360});
   gc.FailedPanel = failedPanel;
@@ -256,7 +256,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   ui::label(failedPanel, "Hint", {310, 230, 560, 50}, "Drift less, drive the line.", 26, {0.85f, 0.88f, 0.95f, 1});
   ui::button(failedPanel, "Replay", {310, 140, 280, 72}, "TRY AGAIN", [g] { g->Replay(); }, kGreenBtn, 30);
   ui::button(failedPanel, "LeaveLevelBtn", {160, 50, 240, 56}, "FREE ROAM", [g] { g->LeaveLevelBtn(); }, kBlueBtn, 24);
-  ui::button(failedPanel, "Home", {460, 50, 240, 56}, "MENU", [g] { g->Home(); }, kGrey, 24);
+  ui::button(failedPanel, "Home", {460, 50, 240, 56}, "MENU", [g] { g->Home(); }, kGreyBtn, 24);
 
   // Pause with the control-mode choice.
   auto& pausePanel = panel(canvas, "uiPause", {640, 360, 640, 520});
@@ -268,8 +268,8 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
     ui::button(pausePanel, "SetController" + std::to_string(c), {120.f + 200.f * static_cast<float>(c), 340, 180, 60},
                modes[c], [g, c] { g->SetController(c); }, kBlueBtn, 24);
   ui::button(pausePanel, "RGame", {320, 230, 320, 76}, "RESUME", [g] { g->RGame(); }, kGreenBtn, 34);
-  ui::button(pausePanel, "Replay", {200, 110, 220, 60}, "RESTART", [g] { g->Replay(); }, kGrey, 26);
-  ui::button(pausePanel, "Home", {440, 110, 220, 60}, "MENU", [g] { g->Home(); }, kGrey, 26);
+  ui::button(pausePanel, "Replay", {200, 110, 220, 60}, "RESTART", [g] { g->Replay(); }, kGreyBtn, 26);
+  ui::button(pausePanel, "Home", {440, 110, 220, 60}, "MENU", [g] { g->Home(); }, kGreyBtn, 26);
 
   // The review prompt.
   auto& review = panel(canvas, "UiAppReviewObject", {640, 360, 560, 300});
@@ -277,7 +277,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   review.add<appreview>();
   ui::label(review, "Heading", {280, 230, 500, 60}, "Enjoying Drift Missions?", 34, kGold);
   ui::label(review, "Text", {280, 160, 500, 60}, "A rating helps a lot.", 26);
-  ui::button(review, "AppReviewPanelClose", {280, 60, 220, 60}, "CLOSE", [g] { g->AppReviewPanelClose(); }, kGrey, 26);
+  ui::button(review, "AppReviewPanelClose", {280, 60, 220, 60}, "CLOSE", [g] { g->AppReviewPanelClose(); }, kGreyBtn, 26);
 
   // The coin offer: a five-second countdown, then 800 coins and an ad break.
   auto& offer = panel(canvas, "RewardedADForCoinsPanel", {640, 360, 560, 320});
@@ -290,7 +290,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   auto& countdown = offer.add<OfferCountdown>();
   countdown.CountText = ui::label(offer, "Countdown", {280, 130, 200, 80}, "5", 72, kWhite);
   countdown.Counter = rvc;
-  ui::button(offer, "CloseRewardAdDummy", {280, 40, 200, 54}, "NO THANKS", [g] { g->CloseRewardAdDummy(); }, kGrey, 22);
+  ui::button(offer, "CloseRewardAdDummy", {280, 40, 200, 54}, "NO THANKS", [g] { g->CloseRewardAdDummy(); }, kGreyBtn, 22);
 
   auto& adLoading = panel(canvas, "LoadingForAd", {640, 360, 1280, 720});
   gc.LoadingForAd = adLoading;

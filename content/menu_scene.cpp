@@ -40,21 +40,21 @@ namespace {
 
 using eng::kWhite;
 using ui::Box;
+using ui::kBlueBtn;
+using ui::kGold;
+using ui::kGreenBtn;
+using ui::kGreyBtn;
+using ui::kPanel;
+using ui::kRedBtn;
 
 // Level buttons per mode: the gameplay map has nine levels of each mission type.
 constexpr int kLevelCount = 9;
 constexpr int kModeCount = 4;
 
-const eng::Color kPanel{0.06f, 0.07f, 0.11f, 0.9f};
 const eng::Color kCard{0.11f, 0.13f, 0.19f, 1};
 const eng::Color kDim{0, 0, 0, 0.6f};
-const eng::Color kGold{1, 0.83f, 0.2f, 1};
 const eng::Color kSoft{0.8f, 0.84f, 0.92f, 1};
-const eng::Color kGreenBtn{0.2f, 0.72f, 0.32f, 1};
-const eng::Color kBlueBtn{0.2f, 0.45f, 0.9f, 1};
-const eng::Color kRedBtn{0.85f, 0.22f, 0.2f, 1};
 const eng::Color kGoldBtn{0.95f, 0.66f, 0.1f, 1};
-const eng::Color kGreyBtn{0.32f, 0.35f, 0.42f, 1};
 
 struct LinkDef {
   std::string name, caption, url;

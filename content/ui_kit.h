@@ -10,6 +10,14 @@
 
 namespace content::ui {
 
+// The game's UI palette, shared by every scene.
+inline constexpr eng::Color kPanel{0.06f, 0.07f, 0.11f, 0.9f};
+inline constexpr eng::Color kGold{1, 0.83f, 0.2f, 1};
+inline constexpr eng::Color kGreenBtn{0.2f, 0.72f, 0.32f, 1};
+inline constexpr eng::Color kBlueBtn{0.2f, 0.45f, 0.9f, 1};
+inline constexpr eng::Color kRedBtn{0.85f, 0.22f, 0.2f, 1};
+inline constexpr eng::Color kGreyBtn{0.32f, 0.35f, 0.42f, 1};
+
 struct Box {
   float x, y, w, h;  // centre and size, reference pixels, y up, relative to the parent's bottom left
 };
