@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "content/car_sounds.h"
 #include "content/map_builder.h"
 #include "content/road.h"
 #include "content/vehicles.h"
@@ -32,25 +33,6 @@ class DemoSpeedLabel : public eng::Component {
 };
 
 // The engine note rises with speed; the tyres hiss while the rear wheels slide.
-class DemoCarSounds : public eng::Component {
- public:
-  eng::Ref<eng::Vehicle> car;
-  eng::Ref<eng::AudioSource> engine;
-  eng::Ref<eng::AudioSource> skid;
-  void update() override {
-    if (!car || !engine || !skid) return;
-    const float speed = car->speed_kmh();
-    // 0.8 at idle to 2.2 at 150 km/h: about the span of a four-cylinder's rev range.
-    engine->pitch = 0.8f + 1.4f * std::fmin(speed / 150.f, 1.f);
-    const auto& w = car->wheels();
-    const float slip = std::fmax(w[2].grounded ? w[2].sideways_slip : 0, w[3].grounded ? w[3].sideways_slip : 0);
-    const bool sliding = slip > 0.25f && speed > 15;
-    skid->volume = std::fmin(1.f, slip);
-    if (sliding && !skid->is_playing()) skid->play();
-    if (!sliding && skid->is_playing()) skid->stop();
-  }
-};
-
 // A HUD rectangle anchored at the bottom left of the canvas: centre and size in reference pixels.
 eng::Object& hud_box(eng::Object& parent, const std::string& name, eng::Vec2 centre, eng::Vec2 size) {
   auto& o = parent.scene().create(name, &parent);
@@ -139,18 +121,7 @@ void build_demo_scene(eng::Scene& scene) {
   auto& vehicle = car.add_with<eng::Vehicle>([&](eng::Vehicle& v) { v.def = specs[0].handling; });
   build_vehicle_look(car, specs[0]);
 
-  auto& engine = car.add<eng::AudioSource>();
-  engine.clip = "engine";
-  engine.loop = true;
-  engine.play_on_enable = true;
-  engine.volume = 0.5f;
-  auto& skid = car.add<eng::AudioSource>();
-  skid.clip = "skid";
-  skid.loop = true;
-  auto& sounds = car.add<DemoCarSounds>();
-  sounds.car = vehicle;
-  sounds.engine = engine;
-  sounds.skid = skid;
+  add_car_sounds(vehicle);
 
   auto& cam = scene.create("Main Camera");
   cam.transform().set_position({0, 4, -68});

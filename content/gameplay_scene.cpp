@@ -3,6 +3,7 @@
 // all built from data/gameplay.toml and data/vehicles.toml.
 #include <cmath>
 
+#include "content/car_sounds.h"
 #include "content/gameplay_hud.h"
 #include "content/map_builder.h"
 #include "content/map_data.h"
@@ -114,10 +115,7 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     car.add<Player_Car_Collider>();
     car.add<DriftCollision>();
     car.add<DriftFeed>();
-    auto& sound = car.add<eng::AudioSource>();
-    sound.clip = "engine";
-    sound.loop = true;
-    sound.play_on_enable = true;
+    add_car_sounds(v);
     build_vehicle_look(car, spec);
     auto& volume = trigger_box(scene, &car, "TriggerVolume", "Player", spec.handling.half_extents * 2.f + eng::Vec3(0.2f));
     (void)volume;
