@@ -2,6 +2,7 @@
 // gameplay scene, buying, the mode and level panels, the rewarded video, every named button,
 // and bad data stopped before the scene loads.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -364,7 +365,7 @@ TEST_F(MenuScene, QuitEndsTheRun) {
 class MenuData : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "dm-menu-data-test";
+    dir_ = std::filesystem::temp_directory_path() / ("dm-menu-data-test-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     const auto shipped = content::data_dir();

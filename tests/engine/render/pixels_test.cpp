@@ -1,6 +1,7 @@
 #include "engine/render/pixels.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +33,7 @@ TEST(RenderPixels, SpritesHaveTheirShape) {
 }
 
 TEST(RenderPixels, PngRoundTripAndBadFiles) {
-  const auto path = std::filesystem::temp_directory_path() / "dm_pixels_test.png";
+  const auto path = std::filesystem::temp_directory_path() / ("dm_pixels_test_" + std::to_string(::getpid()) + ".png");
   eng::Pixels p{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
   std::string error;
   ASSERT_TRUE(eng::write_png(path, p, error)) << error;
