@@ -109,17 +109,17 @@ void build_demo_scene(eng::Scene& scene) {
 
   static_box(scene, nullptr, "Wall", {14, 1.5f, 20}, {1, 3, 30}, 0, {0.85f, 0.2f, 0.15f, 1}, "Wall");
 
-  const std::vector<VehicleSpec> specs = load_vehicles();
+  const std::vector<VehicleData> fleet = load_vehicles();
   auto& car = scene.create("Car");
   car.set_tag("Player");
   car.transform().set_position({0, 1.2f, -60});
   auto& body = car.add<eng::RigidBody>();
-  body.mass = specs[0].handling.mass;
+  body.mass = fleet[0].handling.mass;
   body.set_linear_drag(0.05f);
   auto& hull = car.add<eng::Collider>();
-  hull.size = specs[0].handling.half_extents * 2.f;
-  auto& vehicle = car.add_with<eng::Vehicle>([&](eng::Vehicle& v) { v.def = specs[0].handling; });
-  build_vehicle_look(car, specs[0]);
+  hull.size = fleet[0].handling.half_extents * 2.f;
+  auto& vehicle = car.add_with<eng::Vehicle>([&](eng::Vehicle& v) { v.def = fleet[0].handling; });
+  build_vehicle_look(car, fleet[0]);
 
   add_car_sounds(vehicle);
 

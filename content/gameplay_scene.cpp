@@ -92,23 +92,23 @@ eng::Object& child_mesh(eng::Object& parent, const std::string& name, eng::MeshS
 }
 
 // The player vehicles, inactive until the controller picks one.
-std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vector<VehicleSpec>& specs) {
+std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vector<VehicleData>& fleet) {
   std::vector<eng::Ref<eng::Object>> cars;
   auto& root = scene.create("Cars");
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const VehicleSpec& spec = specs[i];
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
+    const VehicleData& data = fleet[i];
     auto& car = scene.create("Car" + std::to_string(i), &root);
     car.set_tag("Player");
     // Rays skip the car: the drift probe leaves from inside the body.
     car.set_layer(eng::kIgnoreRaycastLayer);
     auto& body = car.add<eng::RigidBody>();
-    body.mass = spec.handling.mass;
-    body.center_of_mass = {0, -spec.handling.half_extents.y * 0.6f, 0};
+    body.mass = data.handling.mass;
+    body.center_of_mass = {0, -data.handling.half_extents.y * 0.6f, 0};
     body.set_linear_drag(0.01f);
     auto& chassis = car.add<eng::Collider>();
-    chassis.size = spec.handling.half_extents * 2.f;
+    chassis.size = data.handling.half_extents * 2.f;
     auto& v = car.add<eng::Vehicle>();
-    v.def = spec.handling;
+    v.def = data.handling;
     v.wheel(eng::WheelPos::RearLeft).AirTimeDetector = true;
     v.wheel(eng::WheelPos::RearRight).AirTimeDetector = true;
     car.add<PlayerVehicleBehavior>();
@@ -116,11 +116,11 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     car.add<DriftCollision>();
     car.add<DriftFeed>();
     add_car_sounds(v);
-    build_vehicle_look(car, spec);
-    auto& volume = trigger_box(scene, &car, "TriggerVolume", "Player", spec.handling.half_extents * 2.f + eng::Vec3(0.2f));
+    build_vehicle_look(car, data);
+    auto& volume = trigger_box(scene, &car, "TriggerVolume", "Player", data.handling.half_extents * 2.f + eng::Vec3(0.2f));
     (void)volume;
     // The road probe rides under the chassis, its up axis away from the ground.
-    scene.create("RaycastSpot", &car).transform().set_local_position({0, -spec.handling.half_extents.y, 0});
+    scene.create("RaycastSpot", &car).transform().set_local_position({0, -data.handling.half_extents.y, 0});
     car.set_active(false);
     cars.push_back(car);
   }
@@ -267,7 +267,7 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
 
 void build_gameplay_scene(eng::Scene& scene) {
   const MapData map = load_map_data();
-  const std::vector<VehicleSpec> vehicles = load_vehicles();
+  const std::vector<VehicleData> vehicles = load_vehicles();
 
   // The controller first: its set-up (when the scene goes live) places the chosen vehicle.
   auto& gcObject = scene.create("GameController");

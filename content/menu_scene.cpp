@@ -229,7 +229,7 @@ eng::Object& showroom_floor(eng::Scene& scene, const MenuData& data) {
 
 // The lit showroom: the fifteen vehicles on the turning platform, the spot they are shown
 // at and the sparks circling the platform.
-void build_showroom(eng::Scene& scene, Menu_Manager& menu, const std::vector<VehicleSpec>& specs,
+void build_showroom(eng::Scene& scene, Menu_Manager& menu, const std::vector<VehicleData>& fleet,
                     const MenuData& data) {
   eng::Object& platform = showroom_floor(scene, data);
   menu.CarObj = platform;
@@ -238,20 +238,20 @@ void build_showroom(eng::Scene& scene, Menu_Manager& menu, const std::vector<Veh
   spot.transform().set_local_position({0, 0.15f, 0});
   menu.TransformPos = spot;
 
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const VehicleSpec& spec = specs[i];
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
+    const VehicleData& data = fleet[i];
     auto& car = scene.create("Car" + std::to_string(i), &platform);
     car.transform().set_local_position({0, 0.15f, 0});
     // The car's root sits on the platform; its look is lifted so every body's wheels touch
     // the top whatever their size, and the controller can move roots to one shared spot.
     auto& body = scene.create("Look", &car);
-    const eng::VehicleDef& h = spec.handling;
+    const eng::VehicleDef& h = data.handling;
     body.transform().set_local_position({0, h.wheel_radius - h.wheel_y + h.suspension_rest * 0.5f, 0});
-    build_vehicle_look(body, spec);
+    build_vehicle_look(body, data);
     car.transform().set_local_euler({0, 200, 0});
     car.set_active(false);
     menu.AllCars.push_back(car);
-    menu.CarPrice.push_back(spec.price);
+    menu.CarPrice.push_back(data.price);
   }
 
   auto& sparks = scene.create("SparkBrustParticle");
@@ -340,7 +340,7 @@ void build_low_coins_panel(eng::Object& canvas, Menu_Manager& menu, const MenuDa
   reward.OnUserEarnedRewardEvent.add([m] { m->OnUserEarnedReward(); });
 }
 
-void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<VehicleSpec>& specs,
+void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<VehicleData>& fleet,
                   std::int32_t shown, bool owned) {
   Menu_Manager* m = &menu;
   auto& panel = ui::fill(canvas, "UiCarsPenal");
@@ -353,17 +353,17 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
   menu.AllCoinsText.push_back(coin_badge(panel, "GarageCoinsText", {1150, 600, 220, 56}));
 
   auto& nameplate = ui::label(panel, "CarNameText", {640, 605, 640, 50},
-                              specs[static_cast<std::size_t>(shown)].name, 40, kGold);
+                              fleet[static_cast<std::size_t>(shown)].name, 40, kGold);
   auto& plate = panel.add<ShowroomNameplate>();
   plate.menu = menu;
   plate.label = nameplate;
-  for (const VehicleSpec& s : specs) plate.names.push_back(s.name);
+  for (const VehicleData& s : fleet) plate.names.push_back(s.name);
 
   // One neon glow on the floor at the platform's front edge per vehicle, in the vehicle's
   // colour; it lies below the vehicle as the showroom camera sees it, so never covers it.
   auto& neons = ui::group(panel, "CarNeonLights", {640, 150, 760, 84});
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const eng::Color c = specs[i].color;
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
+    const eng::Color c = fleet[i].color;
     auto& neon =
         ui::image(neons, "CarNeon" + std::to_string(i), {380, 42, 760, 84}, {c.r, c.g, c.b, 0.6f}, "circle");
     neon.raycast_target = false;
@@ -374,7 +374,7 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
   auto& priceBadge = ui::image(panel, "PriceBadge", {640, 150, 260, 56}, kPanel).object();
   ui::image(priceBadge, "CoinIcon", {34, 28, 36, 36}, kWhite, "coin");
   menu.CarPriceText = ui::label(priceBadge, "CarPriceText", {148, 28, 180, 48},
-                                std::to_string(specs[static_cast<std::size_t>(shown)].price), 32, kGold,
+                                std::to_string(fleet[static_cast<std::size_t>(shown)].price), 32, kGold,
                                 eng::TextAlign::MiddleLeft);
 
   auto& next = ui::button(
@@ -569,7 +569,7 @@ void validate_menu_data() { load_menu_data(); }
 
 void build_menu_scene(eng::Scene& scene) {
   const MenuData data = load_menu_data();
-  const std::vector<VehicleSpec> specs = load_vehicles();
+  const std::vector<VehicleData> fleet = load_vehicles();
 
   // The boot scene's ad manager lives on; a menu started on its own (a development run
   // straight into this scene) brings one, since the rewarded panel reads its test switch.
@@ -583,14 +583,14 @@ void build_menu_scene(eng::Scene& scene) {
   // from the start, as the controller's first browse would show them.
   const eng::Store& store = scene.game().store();
   std::int32_t shown = store.get(keys::SelectedCar);
-  if (shown < 0 || shown >= static_cast<std::int32_t>(specs.size())) shown = 0;
+  if (shown < 0 || shown >= static_cast<std::int32_t>(fleet.size())) shown = 0;
   const bool owned = shown == 0 || store.get(keys::Car(shown)) == 1;
 
-  build_showroom(scene, menu, specs, data);
+  build_showroom(scene, menu, fleet, data);
   // Drawn in order: the panels, then the modals over them, the loading panel over all.
   auto& canvas = ui::canvas(scene, "MenuCanvas");
   build_main_panel(canvas, menu, data);
-  build_garage(canvas, menu, specs, shown, owned);
+  build_garage(canvas, menu, fleet, shown, owned);
   build_modes_panel(canvas, menu, data);
   build_levels_panel(canvas, menu, data);
   build_purchase_panel(canvas, menu);

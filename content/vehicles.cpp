@@ -70,15 +70,15 @@ class WheelVisuals : public eng::Component {
 
 }  // namespace
 
-std::vector<VehicleSpec> load_vehicles() {
+std::vector<VehicleData> load_vehicles() {
   const DataFile file = DataFile::load(data_dir() / "vehicles.toml");
   const Table root = file.root();
   auto entries = root.tables("vehicle", kVehicleCount);
   if (entries.size() != static_cast<std::size_t>(kVehicleCount))
     root.fail("vehicle", "needs exactly " + std::to_string(kVehicleCount) + " vehicles, found " + std::to_string(entries.size()));
-  std::vector<VehicleSpec> out;
+  std::vector<VehicleData> out;
   for (const Table& t : entries) {
-    VehicleSpec s;
+    VehicleData s;
     s.name = t.string("name");
     s.price = static_cast<int>(t.integer_in("price", 0, 2'000'000'000));
     s.body = t.string("body");
@@ -105,25 +105,25 @@ std::vector<VehicleSpec> load_vehicles() {
   return out;
 }
 
-void build_vehicle_look(eng::Object& root, const VehicleSpec& spec) {
-  const BodyShape* body = find_body(spec.body);
+void build_vehicle_look(eng::Object& root, const VehicleData& data) {
+  const BodyShape* body = find_body(data.body);
   if (!body) body = &kBodies[0];
   const eng::Vec3 h = body->half;
   const eng::Color glass{0.12f, 0.16f, 0.22f, 1};
-  part(root, "Body", eng::MeshShape::Box, h * 2.f, {0, 0, 0}, spec.color);
+  part(root, "Body", eng::MeshShape::Box, h * 2.f, {0, 0, 0}, data.color);
   part(root, "Cabin", eng::MeshShape::Box, body->cabin, {0, h.y + body->cabin.y * 0.5f, body->cabin_z}, glass);
-  part(root, "Stripe", eng::MeshShape::Box, {0.35f, 0.02f, h.z * 2 - 0.2f}, {0, h.y + 0.01f, 0}, spec.accent);
-  part(root, "Bumper", eng::MeshShape::Box, {h.x * 2 + 0.04f, 0.16f, 0.2f}, {0, -h.y + 0.12f, h.z}, spec.accent);
+  part(root, "Stripe", eng::MeshShape::Box, {0.35f, 0.02f, h.z * 2 - 0.2f}, {0, h.y + 0.01f, 0}, data.accent);
+  part(root, "Bumper", eng::MeshShape::Box, {h.x * 2 + 0.04f, 0.16f, 0.2f}, {0, -h.y + 0.12f, h.z}, data.accent);
   auto& lights = part(root, "Headlights", eng::MeshShape::Box, {h.x * 1.6f, 0.1f, 0.05f}, {0, 0.05f, h.z + 0.01f},
                       {1, 0.97f, 0.8f, 1});
   lights.get<eng::MeshRenderer>()->materials[0].emissive = {0.9f, 0.85f, 0.6f, 1};
   if (body->spoiler)
-    part(root, "Spoiler", eng::MeshShape::Box, {h.x * 1.8f, 0.08f, 0.35f}, {0, h.y + 0.35f, -h.z + 0.2f}, spec.accent);
+    part(root, "Spoiler", eng::MeshShape::Box, {h.x * 1.8f, 0.08f, 0.35f}, {0, h.y + 0.35f, -h.z + 0.2f}, data.accent);
   if (body->bed)
-    part(root, "Bed", eng::MeshShape::Box, {h.x * 1.9f, 0.35f, h.z * 0.8f}, {0, h.y + 0.17f, -h.z * 0.5f}, spec.accent);
+    part(root, "Bed", eng::MeshShape::Box, {h.x * 1.9f, 0.35f, h.z * 0.8f}, {0, h.y + 0.17f, -h.z * 0.5f}, data.accent);
 
   auto& visuals = root.add<WheelVisuals>();
-  const eng::VehicleDef& d = spec.handling;
+  const eng::VehicleDef& d = data.handling;
   const char* names[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
   const eng::Vec3 at[4] = {{-d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_front},
                            {d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_front},

@@ -11,7 +11,7 @@ namespace content {
 
 inline constexpr int kVehicleCount = 15;
 
-struct VehicleSpec {
+struct VehicleData {
   std::string name;
   int price = 0;
   std::string body;  // hatch, coupe, sedan, muscle, rally, pickup, van, truck, buggy, super
@@ -21,11 +21,11 @@ struct VehicleSpec {
 };
 
 // Reads data/vehicles.toml; exactly kVehicleCount vehicles. Throws DataError.
-std::vector<VehicleSpec> load_vehicles();
+std::vector<VehicleData> load_vehicles();
 
 // Adds the body, cabin, trim and four wheels under root (the wheels are children named
 // "Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"). With a Vehicle on root the wheels follow
 // its suspension and steering each frame.
-void build_vehicle_look(eng::Object& root, const VehicleSpec& spec);
+void build_vehicle_look(eng::Object& root, const VehicleData& data);
 
 }  // namespace content

@@ -77,8 +77,8 @@ TEST_F(MenuScene, FromTheSplashThroughTheGarageIntoGameplayWithTheOwnedVehicle) 
 }
 
 TEST_F(MenuScene, BuyingAVehicleWithStoredCoinsThenDrivingIt) {
-  const auto specs = content::load_vehicles();
-  const int price = specs[2].price;
+  const auto fleet = content::load_vehicles();
+  const int price = fleet[2].price;
   h.store().set(keys::TotalCoins, price + 150);
   OpenMenu();
   EXPECT_EQ(TextOf("MainCoinsText"), std::to_string(price + 150));
@@ -87,7 +87,7 @@ TEST_F(MenuScene, BuyingAVehicleWithStoredCoinsThenDrivingIt) {
   ASSERT_TRUE(h.click("NextTruckSkin"));
   ASSERT_TRUE(h.click("NextTruckSkin"));
   h.step();
-  EXPECT_EQ(TextOf("CarNameText"), specs[2].name);
+  EXPECT_EQ(TextOf("CarNameText"), fleet[2].name);
   EXPECT_EQ(TextOf("CarPriceText"), std::to_string(price));
   EXPECT_TRUE(Shown("CarNeon2"));
   EXPECT_FALSE(Shown("CarNeon0"));
@@ -138,23 +138,23 @@ TEST_F(MenuScene, APurchaseSucceedsExactlyWhenTheCoinsCoverThePrice) {
 
 TEST_F(MenuScene, TheShowroomHoldsTheGameplayVehiclesInTheirOrderAtOneSpot) {
   OpenMenu();
-  const auto specs = content::load_vehicles();
-  ASSERT_EQ(menu->AllCars.size(), specs.size());
-  ASSERT_EQ(menu->CarNeonLightsPng.size(), specs.size());
-  ASSERT_EQ(menu->CarPrice.size(), specs.size());
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    EXPECT_EQ(menu->CarPrice[i], specs[i].price);
+  const auto fleet = content::load_vehicles();
+  ASSERT_EQ(menu->AllCars.size(), fleet.size());
+  ASSERT_EQ(menu->CarNeonLightsPng.size(), fleet.size());
+  ASSERT_EQ(menu->CarPrice.size(), fleet.size());
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
+    EXPECT_EQ(menu->CarPrice[i], fleet[i].price);
     eng::Object* body = menu->AllCars[i]->transform().find_child("Look");
     ASSERT_NE(body, nullptr);
     eng::Object* paint = body->transform().find_child("Body");
     ASSERT_NE(paint, nullptr);
-    EXPECT_EQ(paint->get<eng::MeshRenderer>()->materials[0].color, specs[i].color) << i;
+    EXPECT_EQ(paint->get<eng::MeshRenderer>()->materials[0].color, fleet[i].color) << i;
   }
   // The gameplay scene's vehicle i is painted and shaped like the showroom's vehicle i.
   test::Harness gameplay;
   content::add_scenes(gameplay.game());
   gameplay.game().load_scene_now(gameplay.game().scene_index(content::kGameplayScene));
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
     eng::Object* driven = gameplay.scene().find_any("Car" + std::to_string(i));
     ASSERT_NE(driven, nullptr) << i;
     eng::Object* shown = menu->AllCars[i]->transform().find_child("Look");
@@ -180,7 +180,7 @@ TEST_F(MenuScene, TheShowroomHoldsTheGameplayVehiclesInTheirOrderAtOneSpot) {
     EXPECT_TRUE(menu->AllCars[static_cast<std::size_t>(shown)]->active_self());
     EXPECT_LT(glm::length(menu->AllCars[static_cast<std::size_t>(shown)]->transform().position() - spot),
               1e-3f);
-    EXPECT_EQ(TextOf("CarNameText"), specs[static_cast<std::size_t>(shown)].name);
+    EXPECT_EQ(TextOf("CarNameText"), fleet[static_cast<std::size_t>(shown)].name);
   }
   // Browsing stored nothing; back on the main panel the selected vehicle is on show again.
   ASSERT_TRUE(h.click("NextTruckSkin"));
