@@ -30,6 +30,9 @@ void Checkpint_Manager::on_start() {
   for (auto& checkpoint : Checkpoint) openingShown.push_back(checkpoint && checkpoint->active_self());
   courseBuilt = true;
   reportTotal();
+  // The progress label still shows the count of the mission played before (a free-roam
+  // start writes no "00" the way the next-level button does): a new course starts at 00.
+  if (GC) GC->UpdateCheckInfo(checkpointNum);
   UpdateCheckpointStatus();
 }
 

@@ -173,3 +173,17 @@ TEST(Checkpint_Manager, EmptyCourseReportsZeroAndIgnoresContacts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Checkpint_Manager, ANewCourseStartsItsProgressLabelAtZero) {
+  test::Harness h;
+  GameController& gc = build(h, {.withAds = false});
+  // What a finished mission of another type left on the label.
+  gc.GetCheckText->set_text("03");
+  play(h, gc, 2);
+  EXPECT_EQ(text(gc.GetCheckText), "00");
+  EXPECT_EQ(text(gc.TotalCheckText), "05");
+}
+
+}  // namespace
