@@ -113,10 +113,10 @@ TEST(Lookups, FindByNameSkipsInactiveObjectsAndTagsAreExact) {
 }
 
 TEST(Lookups, FindFirstReturnsOnlyActiveEnabledComponents) {
+  Trace trace;  // outlives the harness: the recorders write to it when the scene ends
   test::Harness h;
   Recorder* first = nullptr;
   Recorder* second = nullptr;
-  Trace trace;
   h.load([&](eng::Scene& s) {
     first = &s.create("one").add<Recorder>();
     second = &s.create("two").add<Recorder>();
