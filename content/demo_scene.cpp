@@ -116,6 +116,7 @@ void build_demo_scene(eng::Scene& scene) {
   auto& body = car.add<eng::RigidBody>();
   body.mass = fleet[0].handling.mass;
   body.set_linear_drag(0.05f);
+  body.interpolate = true;
   auto& hull = car.add<eng::Collider>();
   hull.size = fleet[0].handling.half_extents * 2.f;
   auto& vehicle = car.add_with<eng::Vehicle>([&](eng::Vehicle& v) { v.def = fleet[0].handling; });

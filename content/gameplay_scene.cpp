@@ -105,6 +105,7 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     body.mass = data.handling.mass;
     body.center_of_mass = {0, -data.handling.half_extents.y * 0.6f, 0};
     body.set_linear_drag(0.01f);
+    body.interpolate = true;  // drawn smoothly between the 50 Hz physics steps
     auto& chassis = car.add<eng::Collider>();
     chassis.size = data.handling.half_extents * 2.f;
     auto& v = car.add<eng::Vehicle>();

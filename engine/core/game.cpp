@@ -121,6 +121,7 @@ void Game::frame(Nanos real_delta) {
   // 4. First-frame starts.
   s.run_starts();
   // 5. Physics in fixed steps of game time.
+  for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->before_physics();
   int steps = 0;
   while (physics_ns_ + Clock::kFixedStep <= clock_.game_ns()) {
     if (steps == def_.max_physics_steps) {
@@ -135,6 +136,8 @@ void Game::frame(Nanos real_delta) {
     }
     for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->fixed_step(clock_.fixed_delta());
   }
+  const float alpha = static_cast<float>(static_cast<double>(clock_.game_ns() - physics_ns_) / Clock::kFixedStep);
+  for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->after_physics(std::clamp(alpha, 0.f, 1.f));
   // 6. Update.
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];

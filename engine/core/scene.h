@@ -18,8 +18,13 @@ class Game;
 class SceneSystem {
  public:
   virtual ~SceneSystem() = default;
+  // Frame step 5, before the first fixed step of the frame.
+  virtual void before_physics() {}
   // One fixed step of dt seconds of game time, after the components' physics_step.
   virtual void fixed_step(float /*dt*/) {}
+  // Frame step 5, after the frame's fixed steps: alpha (0..1) is how far game time has gone
+  // from the last step towards the next one.
+  virtual void after_physics(float /*alpha*/) {}
   // Frame step 9, before rendering: rebuild what changed this frame.
   virtual void pre_render() {}
   // An object is about to be destroyed (its components still exist).

@@ -82,6 +82,12 @@ struct RigidBody::Impl {
   bool was_active = true;
   Vec3 pending_force{0, 0, 0};
   Vec3 pending_impulse{0, 0, 0};
+  // Interpolation (RigidBody::interpolate): the object's local pose after the last two steps,
+  // and whether the object shows a blend of them right now.
+  Vec3 prev_position{0, 0, 0}, cur_position{0, 0, 0};
+  Quat prev_rotation{1, 0, 0, 0}, cur_rotation{1, 0, 0, 0};
+  bool has_pose = false;
+  bool showing_blend = false;
 };
 
 // The pair state of one step: two actors (a body, or a collider without one) that touch.
@@ -144,6 +150,10 @@ struct PhysicsWorld::Impl final : TransformListener {
   void follow_moved_statics();
   void follow(Collider::Impl& c);
   void write_back_after_step();
+  // Interpolated bodies: back to the simulated pose before the frame's steps, and the blend
+  // of the last two steps after them.
+  void restore_simulated_poses();
+  void show_blended_poses(float alpha);
   void dispatch_contacts();
 
   btTransform body_transform_from_object(const RigidBody::Impl& b) const;

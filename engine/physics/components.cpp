@@ -137,6 +137,11 @@ void RigidBody::teleport(Vec3 position, Quat rotation) {
   impl_->body->activate(true);
   impl_->written_position = transform().local_position();
   impl_->written_rotation = transform().local_rotation();
+  // Nothing to blend across a teleport: both interpolation poses start here.
+  impl_->prev_position = impl_->cur_position = impl_->written_position;
+  impl_->prev_rotation = impl_->cur_rotation = impl_->written_rotation;
+  impl_->has_pose = true;
+  impl_->showing_blend = false;
   impl_->world->world.updateSingleAabb(impl_->body.get());
 }
 

@@ -73,6 +73,11 @@ class RigidBody : public Component {
   bool use_gravity = true;
   // Centre of mass offset, local.
   Vec3 center_of_mass{0, 0, 0};
+  // Between physics steps (50 a second) the object shows a pose blended between the last two
+  // steps, so a fast body moves smoothly at any frame rate. The blend trails the simulation
+  // by up to one step; the body's own physics, components' physics_step and every physics
+  // query use the simulated pose. For what the player watches: the driven car.
+  bool interpolate = false;
 
   // Linear drag: 0 none; higher slows the body more. Applied every physics step as
   // v *= 1 / (1 + drag * dt) on the horizontal velocity (a jump is not slowed in the air).
@@ -173,7 +178,9 @@ class PhysicsWorld : public SceneSystem {
   void debug_line(Vec3 from, Vec3 to, Color color);
   const std::vector<DebugLine>& debug_lines() const { return debug_lines_; }
 
+  void before_physics() override;
   void fixed_step(float dt) override;
+  void after_physics(float alpha) override;
   void pre_render() override;
   void object_destroyed(Object& object) override;
 

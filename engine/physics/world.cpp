@@ -459,6 +459,12 @@ void PhysicsWorld::Impl::sync_before_step(float dt) {
       world.updateSingleAabb(b->body.get());
       b->written_position = t.local_position();
       b->written_rotation = t.local_rotation();
+      // A teleport is no motion to blend across: both poses start at the new place (the
+      // write-back may skip a body that was asleep until this move).
+      b->prev_position = b->cur_position = t.local_position();
+      b->prev_rotation = b->cur_rotation = t.local_rotation();
+      b->has_pose = true;
+      b->showing_blend = false;
     }
     const float mass = std::max(std::isfinite(rb.mass) ? rb.mass : 1.f, 1e-3f);
     if (b->body->getInvMass() != 1.f / mass) {
@@ -544,6 +550,40 @@ void PhysicsWorld::Impl::write_back_after_step() {
     t.set_rotation(r);
     b->written_position = t.local_position();
     b->written_rotation = t.local_rotation();
+    if (b->self->interpolate) {
+      b->prev_position = b->has_pose ? b->cur_position : t.local_position();
+      b->prev_rotation = b->has_pose ? b->cur_rotation : t.local_rotation();
+      b->cur_position = t.local_position();
+      b->cur_rotation = t.local_rotation();
+      b->has_pose = true;
+    }
+  }
+}
+
+void PhysicsWorld::Impl::restore_simulated_poses() {
+  for (RigidBody::Impl* b : bodies) {
+    if (!b->showing_blend) continue;
+    b->showing_blend = false;
+    Transform& t = b->self->transform();
+    // Moved by game code since the blend was shown: that move wins (a teleport).
+    if (t.local_position() != b->written_position || t.local_rotation() != b->written_rotation) continue;
+    t.set_local_position(b->cur_position);
+    t.set_local_rotation(b->cur_rotation);
+    b->written_position = t.local_position();
+    b->written_rotation = t.local_rotation();
+  }
+}
+
+void PhysicsWorld::Impl::show_blended_poses(float alpha) {
+  for (RigidBody::Impl* b : bodies) {
+    if (!b->self->interpolate || !b->has_pose || !b->body || b->self->is_kinematic()) continue;
+    Transform& t = b->self->transform();
+    if (t.local_position() != b->written_position || t.local_rotation() != b->written_rotation) continue;
+    t.set_local_position(glm::mix(b->prev_position, b->cur_position, alpha));
+    t.set_local_rotation(glm::slerp(b->prev_rotation, b->cur_rotation, alpha));
+    b->written_position = t.local_position();
+    b->written_rotation = t.local_rotation();
+    b->showing_blend = true;
   }
 }
 
@@ -740,7 +780,11 @@ void PhysicsWorld::debug_line(Vec3 from, Vec3 to, Color color) {
   if (debug_lines_.size() < kMaxDebugLines) debug_lines_.push_back({from, to, color});
 }
 
+void PhysicsWorld::before_physics() { impl_->restore_simulated_poses(); }
+
 void PhysicsWorld::fixed_step(float dt) { impl_->step(dt); }
+
+void PhysicsWorld::after_physics(float alpha) { impl_->show_blended_poses(alpha); }
 
 void PhysicsWorld::pre_render() {
   // Lines recorded this frame are drawn this frame; the first line of a later frame (or
