@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,9 +43,11 @@ TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
   EXPECT_NE(help.message.find("--headless"), std::string::npos);
 }
 
-// Runs the game binary; returns its exit status and what it printed.
+// Runs the game binary with its run logs kept out of the user's state directory; returns
+// its exit status and what it printed.
 int run(const std::string& args, std::string& out, bool whole_command = false) {
-  const std::string cmd = (whole_command ? args : std::string(DM_BINARY) + " " + args) + " 2>&1";
+  const std::string state = (std::filesystem::temp_directory_path() / ("dm-app-run-state-" + std::to_string(::getpid()))).string();
+  const std::string cmd = "XDG_STATE_HOME=" + state + " " + (whole_command ? args : std::string(DM_BINARY) + " " + args) + " 2>&1";
   FILE* f = popen(cmd.c_str(), "r");
   out.clear();
   char buf[512];
@@ -91,7 +94,8 @@ TEST_F(AppRun, ASecondCopyOnTheSameDataDirectoryIsRefused) {
   const std::string data = (dir / "data").string();
   // The first copy plays a day of simulated time in the background: long enough to hold the
   // lock while the second one starts; it is killed afterwards.
-  const std::string first = std::string(DM_BINARY) + " --headless --seconds 86400 --data-dir " + data + " >/dev/null 2>&1 & echo $!";
+  const std::string first = "XDG_STATE_HOME=" + (dir / "state").string() + " " + std::string(DM_BINARY) +
+                            " --headless --seconds 86400 --data-dir " + data + " >/dev/null 2>&1 & echo $!";
   FILE* f = popen(first.c_str(), "r");
   char pid[32] = {0};
   ASSERT_TRUE(std::fgets(pid, sizeof pid, f));
