@@ -41,3 +41,26 @@ TEST(EndToEnd, AutopilotPlaysAFreshInstallFromBootToTheFirstReward) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndToEnd, PauseThenMenuReturnsToTheMenuSceneWithoutTheSplash) {
+  test::Harness h;
+  h.store().set(keys::Sound, 1);  // the menu's sound switch is muted
+  content::add_scenes(h.game());
+  h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
+  h.step(5);
+  ASSERT_TRUE(h.click("PGame"));
+  EXPECT_FLOAT_EQ(h.game().clock().time_scale(), 0.0001f);
+  EXPECT_FLOAT_EQ(h.game().audio().volume(), 0.f);
+  ASSERT_TRUE(h.click("Home"));
+  h.step();
+  EXPECT_EQ(h.scene().name(), content::kMenuScene);
+  h.step(2);
+  EXPECT_FLOAT_EQ(h.game().clock().time_scale(), 1.f);
+  // Muted stays muted: the menu applies its switch, and Home did not force full volume.
+  EXPECT_FLOAT_EQ(h.game().audio().volume(), 0.f);
+  EXPECT_NE(h.scene().find("PlayBtn"), nullptr);
+}
+
+}  // namespace
