@@ -116,14 +116,19 @@ void Autopilot::gameplay() {
     case Phase::Course:
       if (gc->CompletePanel && gc->CompletePanel->active_in_hierarchy()) {
         ++completed_;
-        ++next_zone_;
         driver->driving = false;
         set_phase(Phase::Outcome);
       }
       break;
     case Phase::Outcome:
-      // Read the rewards for a moment, then back to free roam.
-      if (phase_time_ > 2 && press("LeaveLevelBtn")) {
+      // Read the rewards for a moment; then every other time play the type's next level,
+      // else go back to free roam and on to the next zone.
+      if (phase_time_ < 2) break;
+      if (completed_ % 2 == 1 && press("NextLevelClick")) {
+        driver->driving = false;
+        set_phase(Phase::WaitingStart);
+      } else if (press("LeaveLevelBtn")) {
+        ++next_zone_;
         driver->set_path({});
         set_phase(Phase::ToZone);
       }

@@ -10,17 +10,20 @@
 
 namespace {
 
-TEST(EndToEnd, AutopilotCompletesAMissionOfEveryTypeInFreeRoam) {
+TEST(EndToEnd, AutopilotPlaysZonesAndNextLevelsFromFreeRoam) {
   test::Harness h({.seed = 5});
   content::add_scenes(h.game());
   h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
   auto& pilot = h.scene().create("Autopilot");
   auto& ap = pilot.add<content::Autopilot>();
-  ASSERT_TRUE(h.run_until([&] { return ap.completed() + ap.failed() >= 3; }, 900));
-  EXPECT_EQ(ap.completed(), 3);
-  // One level of each type was won, so each type's stored level is still 0 (only the
-  // next-level button advances it) and the coins hold three level-0 rewards at least.
-  EXPECT_GE(h.store().get(keys::TotalCoins), 3 * 319);
+  ASSERT_TRUE(h.run_until([&] { return ap.completed() + ap.failed() >= 4; }, 900));
+  EXPECT_EQ(ap.completed(), 4);
+  // Fire 0, then fire 1 through the next-level button, free roam, power 0, power 1: the
+  // next-level button advanced each type's stored level once.
+  EXPECT_EQ(h.store().get(keys::FireLevelNo), 1);
+  EXPECT_EQ(h.store().get(keys::PowerLevelNo), 1);
+  EXPECT_EQ(h.store().get(keys::SphereLevelNo), 0);
+  EXPECT_GE(h.store().get(keys::TotalCoins), 2 * 319 + 2 * 559);
 }
 
 }  // namespace
