@@ -70,27 +70,10 @@ void build_demo_scene(eng::Scene& scene) {
 
   // A straight run into a long left bend.
   Road road(RoadDef{.name = "Demo", .control = {{0, -120}, {0, -40}, {0, 40}, {-20, 100}, {-80, 130}}, .width = 12});
-  auto& road_obj = scene.create("Road");
-  road_obj.set_tag("Road");
-  auto ribbon = road.ribbon(0.02f);
-  auto& road_look = road_obj.add<eng::MeshRenderer>();
-  road_look.shape = eng::MeshShape::Triangles;
-  road_look.mesh = ribbon;
-  road_look.materials = {eng::Material{.name = "asphalt", .color = {0.32f, 0.32f, 0.35f, 1}, .texture = "asphalt"}};
-  auto& road_col = road_obj.add<eng::Collider>();
-  road_col.shape = eng::ColliderShape::Mesh;
-  road_col.mesh = ribbon;
-
-  auto& ramp = scene.create("Ramp");
-  ramp.transform().set_position({0, 0, 0});
-  auto ramp_shape = ramp_mesh({6, 1.2f, 9});
-  auto& ramp_look = ramp.add<eng::MeshRenderer>();
-  ramp_look.shape = eng::MeshShape::Triangles;
-  ramp_look.mesh = ramp_shape;
-  ramp_look.materials = {eng::Material{.name = "ramp", .color = {0.95f, 0.75f, 0.15f, 1}, .texture = "stripes"}};
-  auto& ramp_col = ramp.add<eng::Collider>();
-  ramp_col.shape = eng::ColliderShape::Mesh;
-  ramp_col.mesh = ramp_shape;
+  static_mesh(scene, nullptr, "Road", road.ribbon(0.02f),
+              eng::Material{.name = "asphalt", .color = {0.32f, 0.32f, 0.35f, 1}, .texture = "asphalt"}, "Road");
+  static_mesh(scene, nullptr, "Ramp", ramp_mesh({6, 1.2f, 9}),
+              eng::Material{.name = "ramp", .color = {0.95f, 0.75f, 0.15f, 1}, .texture = "stripes"}, "");
 
   auto& zone = scene.create("Zone");
   zone.set_tag("Zone");

@@ -231,30 +231,27 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
     icon.add<eng::Animator>().default_state = "Pulse";
   }
   auto& pickups = scene.create("Pickups");
-  for (std::size_t i = 0; i < map.gifts.size(); ++i) {
-    auto& gift = scene.create("Gift" + std::to_string(i), &pickups);
-    gift.set_tag("Gift");
-    gift.set_layer(eng::kIgnoreRaycastLayer);
-    set_placement(gift, map.gifts[i], 1.3f);
-    auto& c = gift.add<eng::Collider>();
+  // A spinning box with a spherical trigger, tagged for the vehicle's trigger handler.
+  auto pickup = [&](const std::string& tag, std::size_t i, const Placement& at, float size, float lift, float radius,
+                    const eng::Material& m, float spin) -> eng::Object& {
+    auto& o = scene.create(tag + std::to_string(i), &pickups);
+    o.set_tag(tag);
+    o.set_layer(eng::kIgnoreRaycastLayer);
+    set_placement(o, at, lift);
+    auto& c = o.add<eng::Collider>();
     c.shape = eng::ColliderShape::Sphere;
-    c.radius = 1.6f;
+    c.radius = radius;
     c.is_trigger = true;
-    mesh(gift, eng::MeshShape::Box, {1.2f, 1.2f, 1.2f}, look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}));
-    gift.add<RotateMe>().ySpeed = 90;
-  }
+    mesh(o, eng::MeshShape::Box, {size, size, size}, m);
+    o.add<RotateMe>().ySpeed = spin;
+    return o;
+  };
+  for (std::size_t i = 0; i < map.gifts.size(); ++i)
+    pickup("Gift", i, map.gifts[i], 1.2f, 1.3f, 1.6f, look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}), 90);
   for (std::size_t i = 0; i < map.rewards.size(); ++i) {
-    auto& reward = scene.create("RewardObj" + std::to_string(i), &pickups);
-    reward.set_tag("RewardObj");
-    reward.set_layer(eng::kIgnoreRaycastLayer);
-    set_placement(reward, map.rewards[i], 1.5f);
-    auto& c = reward.add<eng::Collider>();
-    c.shape = eng::ColliderShape::Sphere;
-    c.radius = 1.8f;
-    c.is_trigger = true;
-    mesh(reward, eng::MeshShape::Box, {1.8f, 1.8f, 1.8f}, look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}));
-    child_mesh(reward, "Ribbon", eng::MeshShape::Box, {1.9f, 0.35f, 1.9f}, {0, 0.3f, 0}, look("ribbon", {1, 0.85f, 0.2f, 1}, {0.4f, 0.3f, 0, 1}));
-    reward.add<RotateMe>().ySpeed = 70;
+    auto& reward = pickup("RewardObj", i, map.rewards[i], 1.8f, 1.5f, 1.8f, look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 70);
+    child_mesh(reward, "Ribbon", eng::MeshShape::Box, {1.9f, 0.35f, 1.9f}, {0, 0.3f, 0},
+               look("ribbon", {1, 0.85f, 0.2f, 1}, {0.4f, 0.3f, 0, 1}));
   }
   auto& spawns = scene.create("Spawns");
   for (std::size_t i = 0; i < map.spawns.size(); ++i) {

@@ -47,6 +47,20 @@ void place_buildings(eng::Scene& scene, eng::Object& parent, const MapData& map,
 
 }  // namespace
 
+eng::Object& static_mesh(eng::Scene& scene, eng::Object* parent, const std::string& name,
+                         std::shared_ptr<eng::MeshData> mesh, const eng::Material& material, const std::string& tag) {
+  auto& o = scene.create(name, parent);
+  if (!tag.empty()) o.set_tag(tag);
+  auto& mr = o.add<eng::MeshRenderer>();
+  mr.shape = eng::MeshShape::Triangles;
+  mr.mesh = mesh;
+  mr.materials = {material};
+  auto& c = o.add<eng::Collider>();
+  c.shape = eng::ColliderShape::Mesh;
+  c.mesh = std::move(mesh);
+  return o;
+}
+
 eng::Object& static_box(eng::Scene& scene, eng::Object* parent, const std::string& name, eng::Vec3 center,
                         eng::Vec3 size, float yaw_deg, eng::Color color, const std::string& tag) {
   auto& o = scene.create(name, parent);
@@ -88,18 +102,9 @@ BuiltMap build_map(eng::Scene& scene, const MapData& map) {
                             map.ground_color, "Ground");
   ground.get<eng::MeshRenderer>()->materials[0].texture = "grass";
 
-  for (const Road& r : map.roads) {
-    auto& o = scene.create("Road " + r.def().name, &root);
-    o.set_tag("Road");
-    auto mesh = r.ribbon(kRoadHeight);
-    auto& mr = o.add<eng::MeshRenderer>();
-    mr.shape = eng::MeshShape::Triangles;
-    mr.mesh = mesh;
-    mr.materials = {eng::Material{.name = "asphalt", .color = map.road_color, .texture = "asphalt"}};
-    auto& c = o.add<eng::Collider>();
-    c.shape = eng::ColliderShape::Mesh;
-    c.mesh = mesh;
-  }
+  for (const Road& r : map.roads)
+    static_mesh(scene, &root, "Road " + r.def().name, r.ribbon(kRoadHeight),
+                eng::Material{.name = "asphalt", .color = map.road_color, .texture = "asphalt"}, "Road");
 
   for (const BuildingArea& a : map.buildings) place_buildings(scene, root, map, a, out.building_count);
 
@@ -121,17 +126,10 @@ BuiltMap build_map(eng::Scene& scene, const MapData& map) {
   static_box(scene, &root, "Boundary W", {-half - 1, bh / 2, 0}, {2, bh, map.size + 4}, 0, wall, "Wall");
 
   for (const RampDef& rd : map.ramps) {
-    auto& o = scene.create("Ramp", &root);
+    auto& o = static_mesh(scene, &root, "Ramp", ramp_mesh(rd.size),
+                          eng::Material{.name = "ramp", .color = {0.95f, 0.75f, 0.15f, 1}, .texture = "stripes"}, "");
     o.transform().set_position({rd.at.x, 0, rd.at.y});
     o.transform().set_euler({0, rd.facing, 0});
-    auto mesh = ramp_mesh(rd.size);
-    auto& mr = o.add<eng::MeshRenderer>();
-    mr.shape = eng::MeshShape::Triangles;
-    mr.mesh = mesh;
-    mr.materials = {eng::Material{.name = "ramp", .color = {0.95f, 0.75f, 0.15f, 1}, .texture = "stripes"}};
-    auto& c = o.add<eng::Collider>();
-    c.shape = eng::ColliderShape::Mesh;
-    c.mesh = mesh;
   }
   return out;
 }

@@ -16,6 +16,10 @@ BuiltMap build_map(eng::Scene& scene, const MapData& map);
 // A wedge rising along +Z: width x height x length, its base centred on the origin.
 std::shared_ptr<eng::MeshData> ramp_mesh(eng::Vec3 size);
 
+// A static triangle mesh drawn with material and collided with, under parent; tag may be empty.
+eng::Object& static_mesh(eng::Scene& scene, eng::Object* parent, const std::string& name,
+                         std::shared_ptr<eng::MeshData> mesh, const eng::Material& material, const std::string& tag);
+
 // A static box (visual and collider) under parent; tag may be empty.
 eng::Object& static_box(eng::Scene& scene, eng::Object* parent, const std::string& name, eng::Vec3 center,
                         eng::Vec3 size, float yaw_deg, eng::Color color, const std::string& tag);

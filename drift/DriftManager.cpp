@@ -159,31 +159,19 @@ void DriftManager::powerUpdate() {
   }
 }
 
-void DriftManager::delayUpdate() {
-  if (isDrifting) {
-    setDelayShown(true);
-    if (canDrift) {
-      accrue();
-      openPanel();
-      showPoints();
-    } else {
-      delayDrain();
-    }
-  } else {
-    delayReset();
-    bank(kBarBanking);
-    closePanel();
-  }
-}
+void DriftManager::delayUpdate() { delayModeUpdate(false); }
 
-void DriftManager::delayPowerUpdate() {
-  healthColour();
+void DriftManager::delayPowerUpdate() { delayModeUpdate(true); }
+
+// Delay and DelayPower differ only by the health bar's three rules, each in its place.
+void DriftManager::delayModeUpdate(bool withHealth) {
+  if (withHealth) healthColour();
   if (isDrifting) {
     setDelayShown(true);
     if (canDrift) {
       accrue();
       openPanel();
-      healthWhileDrifting();
+      if (withHealth) healthWhileDrifting();
       showPoints();
     } else {
       delayDrain();
@@ -192,7 +180,7 @@ void DriftManager::delayPowerUpdate() {
     delayReset();
     bank(kBarBanking);
     closePanel();
-    healthDecay();
+    if (withHealth) healthDecay();
   }
 }
 

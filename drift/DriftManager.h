@@ -150,6 +150,7 @@ class DriftManager : public eng::Component {
   void powerUpdate();
   void delayUpdate();
   void delayPowerUpdate();
+  void delayModeUpdate(bool withHealth);
   void accrue();
   void openPanel();
   void showPoints();

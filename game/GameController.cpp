@@ -432,6 +432,17 @@ void GameController::bringBannerBack() {
   }
 }
 
+void GameController::openAdBreak() {
+  game().clock().set_time_scale(0);
+  setActive(LoadingForAd, true);
+  if (AdsScript* ad = ads()) ad->RemoveBanner();
+}
+
+void GameController::closeAdBreakOverlay() {
+  setActive(LoadingForAd, false);
+  bringBannerBack();
+}
+
 eng::Sequence GameController::ShowAD() {
   // Without an ad manager there is nothing to show: the break is skipped as when offline.
   if (AdsScript* ad = ads(); !ad || !ad->CheckInternet()) {
@@ -440,16 +451,13 @@ eng::Sequence GameController::ShowAD() {
     start_sequence("CallToAdAfter25Seconds", CallToAdAfter25Seconds());
     co_return;
   }
-  game().clock().set_time_scale(0);
-  setActive(LoadingForAd, true);
-  if (AdsScript* ad = ads()) ad->RemoveBanner();
+  openAdBreak();
   co_await eng::wait_real(3);
 
   if (AdsScript* ad = ads()) ad->ShowAdOnLevelCompleteOrPause();
   co_await eng::wait_real(1.5);
 
-  setActive(LoadingForAd, false);
-  bringBannerBack();
+  closeAdBreakOverlay();
   DefualtPlayerDrag();
   resumeAfterAd();
   start_sequence("CallToAdAfter25Seconds", CallToAdAfter25Seconds());
@@ -467,16 +475,13 @@ eng::Sequence GameController::ShowADReward() {
     DefualtPlayerDrag();
     co_return;
   }
-  game().clock().set_time_scale(0);
-  setActive(LoadingForAd, true);
-  if (AdsScript* ad = ads()) ad->RemoveBanner();
+  openAdBreak();
   co_await eng::wait_real(3);
 
   if (AdsScript* ad = ads()) ad->ShowAdOnLevelCompleteOrPause();
   co_await eng::wait_real(1.5);
 
-  setActive(LoadingForAd, false);
-  bringBannerBack();
+  closeAdBreakOverlay();
   setActive(RewardedADForCoinsPanel, false);
   resumeAfterAd();
   DefualtPlayerDrag();

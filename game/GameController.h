@@ -173,6 +173,10 @@ class GameController : public eng::Component {
   // End of an ad break: back to play, or to the pause's crawl when the pause panel is up.
   void resumeAfterAd();
   void bringBannerBack();
+  // An ad break's first step (time stopped, overlay up, banner down) and its last (overlay
+  // down, the banner that was shown before brought back).
+  void openAdBreak();
+  void closeAdBreakOverlay();
 
   // The level object set up by the last mission start; hidden when the player leaves.
   eng::Ref<eng::Object> currentLevel;
