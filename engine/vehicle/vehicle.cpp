@@ -67,6 +67,17 @@ const TouchControls& Vehicle::touch() const {
   return impl_ ? impl_->touch : none;
 }
 
+void Vehicle::set_input_gate(Object* gate) {
+  input_gate_ = gate;
+  gated_ = gate != nullptr;
+}
+
+bool Vehicle::input_open() const {
+  if (!gated_) return true;
+  const Object* gate = input_gate_.get();
+  return gate && gate->active_in_hierarchy();
+}
+
 float Vehicle::speed_kmh() const {
   const RigidBody* b = body();
   return b ? glm::length(b->velocity()) * 3.6f : 0.f;
@@ -111,6 +122,7 @@ void Vehicle::on_enable() {
 }
 
 void Vehicle::on_disable() {
+  applied_steer_ = 0;
   for (Wheel& w : wheels_) {
     w.grounded = false;
     w.sideways_slip = w.forward_slip = 0;
@@ -122,6 +134,7 @@ void Vehicle::on_destroy() { impl_.reset(); }
 Vehicle::Controls Vehicle::current_controls() const {
   Controls c{throttle_, steer_, handbrake_};
   if (!player_controlled) return c;
+  if (!input_open()) return {0, 0, false};
   const DriveAxes axes = game().input().drive();
   const TouchControls& t = impl_->touch;
   float steer = axes.steer;
@@ -254,6 +267,7 @@ void Vehicle::physics_step() {
     return;
   }
   const Controls ctl = current_controls();
+  applied_steer_ = ctl.steer;
   const Transform& t = transform();
   const Quat rot = t.rotation();
   StepFrame f{};

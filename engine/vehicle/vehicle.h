@@ -83,6 +83,17 @@ class Vehicle : public Component {
   void set_touch(const TouchControls& touch);
   const TouchControls& touch() const;
 
+  // The object whose showing lets the player drive, typically the on-screen drive controls:
+  // while it is not active in the hierarchy, or once it is destroyed, the keys, the gamepad
+  // and the touch controls give no throttle, steering or handbrake, and the car coasts and
+  // brakes as with no input. nullptr removes the gate (the player always drives).
+  void set_input_gate(Object* gate);
+  // Whether the player's input reaches the vehicle now (true without a gate).
+  bool input_open() const;
+  // The steering the vehicle was given at its last physics step, -1 full left .. 1 full
+  // right, whatever its source (keys, pad, touch, tilt or direct control).
+  float steering() const { return applied_steer_; }
+
   std::array<Wheel, 4>& wheels() { return wheels_; }
   const std::array<Wheel, 4>& wheels() const { return wheels_; }
   Wheel& wheel(WheelPos p) { return wheels_[static_cast<int>(p)]; }
@@ -115,6 +126,9 @@ class Vehicle : public Component {
   InputMode mode_ = InputMode::Buttons;
   float throttle_ = 0, steer_ = 0;
   bool handbrake_ = false;
+  float applied_steer_ = 0;
+  Ref<Object> input_gate_;
+  bool gated_ = false;  // a gate was set: its loss closes it rather than opening it
   std::shared_ptr<Impl> impl_;
 };
 

@@ -344,6 +344,60 @@ TEST_F(VehicleTest, InputModesPickTheSteeringSource) {
   EXPECT_GT(glm::dot(car->body()->velocity(), car->transform().forward()), 0.f);
 }
 
+TEST_F(VehicleTest, PlayerInputReachesTheCarOnlyWhileItsGateIsShown) {
+  Object* gate = nullptr;
+  build([&](Scene& s) { gate = &s.create("DriveControls"); });
+  driver->set_enabled(false);
+  car->player_controlled = true;
+  car->set_input_gate(gate);
+  h.run_seconds(1);  // settled on its wheels
+  const Vec3 start = car->transform().position();
+  // Each source held on (true) or let go (false); each must drive or steer the car.
+  struct Source {
+    const char* name;
+    std::function<void(bool)> hold;
+  };
+  const Source sources[] = {
+      {"W key", [&](bool on) { on ? h.input().press(eng::Key::W) : h.input().release(eng::Key::W); }},
+      {"D key", [&](bool on) { on ? h.input().press(eng::Key::D) : h.input().release(eng::Key::D); }},
+      {"pad trigger", [&](bool on) { h.input().set_analog({.throttle = on ? 1.f : 0.f}); }},
+      {"pad stick", [&](bool on) { h.input().set_analog({.steer = on ? -1.f : 0.f}); }},
+      {"GAS pedal", [&](bool on) { car->set_touch({.gas = on}); }},
+      {"> button", [&](bool on) { car->set_touch({.right = on}); }},
+  };
+  auto reacts = [&] { return car->speed_kmh() > 5.f || std::fabs(car->steering()) > 0.5f; };
+  for (const Source& src : sources) {
+    SCOPED_TRACE(src.name);
+    gate->set_active(false);
+    src.hold(true);
+    h.run_seconds(1.5);
+    EXPECT_FALSE(reacts());
+    EXPECT_EQ(car->wheel(WheelPos::FrontLeft).steer_deg, 0.f);
+    EXPECT_LT(glm::distance(start, car->transform().position()), 0.05f);
+    gate->set_active(true);
+    h.run_seconds(1.5);
+    EXPECT_TRUE(reacts());
+    src.hold(false);
+    car->body()->teleport(start, eng::Quat(1, 0, 0, 0));
+    car->body()->set_velocity(Vec3(0));
+    h.run_seconds(0.5);
+  }
+  // A gate inside a hidden parent is hidden; a destroyed gate stays closed; no gate opens.
+  h.input().press(eng::Key::W);
+  Object& panel = h.scene().create("Panel");
+  gate->transform().set_parent(&panel);
+  panel.set_active(false);
+  h.run_seconds(1);
+  EXPECT_LT(car->speed_kmh(), 0.5f);
+  gate->destroy();
+  h.run_seconds(1);
+  EXPECT_FALSE(car->input_open());
+  EXPECT_LT(car->speed_kmh(), 0.5f);
+  car->set_input_gate(nullptr);
+  h.run_seconds(1);
+  EXPECT_GT(car->speed_kmh(), 5.f);
+}
+
 TEST_F(VehicleTest, TheCarFeedsTriggersAndWallHits) {
   struct Log : eng::Component {
     std::vector<std::string> events;
