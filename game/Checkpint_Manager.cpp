@@ -83,18 +83,25 @@ void Checkpint_Manager::UpdateCheckpointStatus() {
   if (Checkpoint.size() > 1 && Checkpoint[1]) Checkpoint[1]->set_active(true);
 }
 
+bool Checkpint_Manager::counting() const {
+  return is_active_and_enabled() && courseBuilt && !courseComplete && !Checkpoint.empty() && GC &&
+         GC->isRunning;
+}
+
 void Checkpint_Manager::GetCheckpoint() {
-  if (Checkpoint.empty() || courseComplete) return;
+  if (!counting()) return;
   if (eng::Object* sound = scene().find("GetCheckpointSound"))
     if (auto* source = sound->get<eng::AudioSource>()) source->play();
   const auto last = static_cast<std::int32_t>(Checkpoint.size()) - 1;
   if (auto& due = Checkpoint[static_cast<std::size_t>(checkpointNum)]) due->set_active(false);
   if (checkpointNum < last) {
     ++checkpointNum;
-    if (GC) GC->UpdateCheckInfo(checkpointNum);
+    GC->UpdateCheckInfo(checkpointNum);
     if (auto& next = Checkpoint[static_cast<std::size_t>(checkpointNum)]) next->set_active(true);
     return;
   }
   courseComplete = true;
-  if (GC) GC->CallMissionComplete();
+  // The counter ends at the full count (04/04), as the player has passed them all.
+  GC->UpdateCheckInfo(last + 1);
+  GC->CallMissionComplete();
 }

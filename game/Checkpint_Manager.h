@@ -32,8 +32,12 @@ class Checkpint_Manager : public eng::Component {
   // The opening state of a power-box course; no effect otherwise.
   void UpdateCheckpointStatus();
   // The vehicle reached a checkpoint of this course. Whichever checkpoint was touched, the
-  // due one counts as passed.
+  // due one counts as passed. Nothing happens unless the course is counting.
   void GetCheckpoint();
+  // Whether a checkpoint reached now counts: the course is active, set up and not finished,
+  // and its mission's timer runs (not while loading or counting down, not after the time
+  // ran out).
+  bool counting() const;
 
   std::int32_t due_checkpoint() const { return checkpointNum; }
   bool complete() const { return courseComplete; }

@@ -1,8 +1,10 @@
 #include "game/GameController.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "ads/AdsScript.h"
@@ -83,9 +85,12 @@ void GameController::placeVehicle(const eng::Ref<eng::Object>& spot) {
   const eng::Vec3 position = spot->transform().position();
   const eng::Quat rotation = spot->transform().rotation();
   // The body owns the pose while it is simulated: move it with the object, or the next
-  // step puts the car back where it was.
+  // step puts the car back where it was. A placed car stands still: the speed it had
+  // elsewhere would carry it off the spot (or over a level's start line before GO).
   if (eng::RigidBody* body = car->get<eng::RigidBody>()) {
     body->teleport(position, rotation);
+    body->set_velocity(eng::Vec3(0));
+    body->set_angular_velocity(eng::Vec3(0));
     return;
   }
   car->transform().set_position(position);
@@ -134,6 +139,11 @@ void GameController::playClickSound() {
 
 void GameController::on_create() {
   if (AdsScript* ad = ads()) ad->ShowBanner("TopRight");
+  // Keys, pad and touch drive only while the drive controls are shown: not while loading,
+  // counting down, paused or on an outcome.
+  for (auto& car : AllCars)
+    if (car)
+      if (auto* vehicle = car->get<eng::Vehicle>()) vehicle->set_input_gate(AllControls.get());
   setActive(MissionObject, true);
   setActive(TimerObj, false);
   setActive(CheckObj, false);
@@ -160,11 +170,14 @@ void GameController::setUpLevel() {
   setActive(currentLevel, true);
   if (static_cast<std::size_t>(LevelNo) < row->times->size())
     timerTime = (*row->times)[static_cast<std::size_t>(LevelNo)];
+  // The countdown shows the time this run starts with, not what the last run left.
+  writeTimerText(std::max(timerTime, 0.0f));
   setActive(TimerObj, true);
   setActive(CheckObj, true);
 }
 
 eng::Sequence GameController::LoadingToMission() {
+  missionFailed = false;
   setActive(MissionObject, false);
   setActive(LevelInfoFire, false);
   setActive(LevelInfoSphere, false);
@@ -217,6 +230,7 @@ void GameController::update() {
   if (!isRunning) return;
   if (timerTime <= 0) {
     log("Time has run out!");
+    missionFailed = true;
     start_sequence("MissionFailed", MissionFailed());
     timerTime = 0;
     isRunning = false;
@@ -244,10 +258,24 @@ void GameController::UpdateCheckInfo(std::int32_t GetCheck) { setText(GetCheckTe
 
 void GameController::DefualtPlayerDrag() { setVehicleDrag(kDefaultDrag); }
 
+void GameController::addInGameCoins(std::int64_t coins) {
+  if (!InGameCoinsText) return;
+  const std::string& shown = InGameCoinsText->text();
+  std::int32_t before = 0;
+  const char* end = shown.data() + shown.size();
+  auto [ptr, ec] = std::from_chars(shown.data(), end, before);
+  if (ec != std::errc() || ptr != end) before = 0;
+  const std::int64_t sum =
+      std::clamp<std::int64_t>(before + coins, 0, std::numeric_limits<std::int32_t>::max());
+  InGameCoinsText->set_text(std::to_string(sum));
+}
+
 // ---------------------------------------------------------------------------------------
 // Outcome
 
 void GameController::CallMissionComplete() {
+  // Time ran out first: a course finished afterwards neither completes nor pays.
+  if (missionFailed) return;
   isRunning = false;
   CalculateScore();
   start_sequence("MissionComplete", MissionComplete());
@@ -261,8 +289,11 @@ void GameController::CalculateScore() {
   setText(TimeLeftText, std::to_string(timeBonus));
   setText(MissionRewardText, std::to_string(missionReward));
   setText(CheckpointRewardText, std::to_string(driftPoints));
-  setText(TotalText, std::to_string(timeBonus + missionReward));
-  store.add_saturating(keys::TotalCoins, static_cast<std::int64_t>(driftPoints) + timeBonus + missionReward);
+  // The total is what is credited: the drift points are paid with the reward.
+  const std::int64_t credited = static_cast<std::int64_t>(driftPoints) + timeBonus + missionReward;
+  setText(TotalText, std::to_string(credited));
+  store.add_saturating(keys::TotalCoins, credited);
+  addInGameCoins(credited);
   // Drift points are paid once: the next completion of this visit pays only what is
   // earned from here on.
   store.set(keys::TotalScores, 0);
@@ -292,6 +323,7 @@ void GameController::AppReviewPanelClose() {
 
 void GameController::CallMissionFail() {
   isRunning = false;
+  missionFailed = true;
   start_sequence("MissionFailed", MissionFailed());
 }
 
@@ -465,6 +497,7 @@ eng::Sequence GameController::ShowAD() {
 
 void GameController::ShowAdsOnRewarded() {
   game().store().add_saturating(keys::TotalCoins, kOfferCoins);
+  addInGameCoins(kOfferCoins);
   start_sequence("ShowADReward", ShowADReward());
 }
 
@@ -488,7 +521,8 @@ eng::Sequence GameController::ShowADReward() {
 }
 
 void GameController::CloseRewardAdDummy() {
-  game().clock().set_time_scale(1);
+  // The offer can be open over the pause panel: declining it must not unpause.
+  resumeAfterAd();
   setVehicleDrag(kDefaultDrag);
   setActive(RewardedADForCoinsPanel, false);
 }

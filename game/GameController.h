@@ -60,7 +60,7 @@ class GameController : public eng::Component {
   eng::Ref<eng::Text> TimerText;        // minutes:seconds:hundredths
   eng::Ref<eng::Text> TotalCheckText;   // checkpoints of the course
   eng::Ref<eng::Text> GetCheckText;     // checkpoints passed
-  eng::Ref<eng::Text> InGameCoinsText;  // gift coins of this visit (never stored)
+  eng::Ref<eng::Text> InGameCoinsText;  // coins earned this visit: gifts (never stored) and credits
   eng::Ref<eng::Object> StartMissionBtn;
   eng::Ref<eng::Object> MissionActiveLoading;
   eng::Ref<eng::Object> AllControls;
@@ -99,7 +99,8 @@ class GameController : public eng::Component {
 
   // Outcome. The course calls CallMissionComplete after its last checkpoint: the timer
   // stops, CalculateScore credits the level's reward plus the visit's drift points (paid
-  // once), then the notice shows for 3 game seconds and the completion panel follows.
+  // once), then the notice shows for 3 game seconds and the completion panel follows. A
+  // mission whose time ran out (or that was failed) is not completed and pays nothing.
   void CallMissionComplete();
   void CalculateScore();
   void AppReviewPanelClose();
@@ -123,7 +124,8 @@ class GameController : public eng::Component {
 
   // Coin offer: pays 800 coins at once, then holds an ad break that closes the offer.
   void ShowAdsOnRewarded();
-  // The offer's close button: nothing is paid.
+  // The offer's close button: nothing is paid; play goes on, or stays paused under the
+  // pause panel.
   void CloseRewardAdDummy();
 
   // The timed sequences, started under their own names. ResetToMissionPos has no caller in
@@ -170,6 +172,8 @@ class GameController : public eng::Component {
   void restoreVolume();
   void setUpLevel();
   void writeTimerText(float t);
+  // Adds credited coins to the HUD's coin count (a label that is not a number reads as 0).
+  void addInGameCoins(std::int64_t coins);
   // End of an ad break: back to play, or to the pause's crawl when the pause panel is up.
   void resumeAfterAd();
   void bringBannerBack();
@@ -178,6 +182,8 @@ class GameController : public eng::Component {
   void openAdBreak();
   void closeAdBreakOverlay();
 
+  // The timer ran out or the mission was failed; cleared by the next mission start.
+  bool missionFailed = false;
   // The level object set up by the last mission start; hidden when the player leaves.
   eng::Ref<eng::Object> currentLevel;
   // The out-of-range stored values already reported, so the log says it once.

@@ -83,9 +83,9 @@ void PlayerVehicleBehavior::on_trigger_enter(eng::Collider& other) {
     GetCoinCollection();
   }
   if (zone.compare_tag("check")) {
-    // Outside a mission (no course found yet, or its level was left) a checkpoint that is
-    // still in the world means nothing.
-    if (CM && CM->is_active_and_enabled()) {
+    // Outside a running mission (no course found yet, its level left, the countdown not
+    // over, the time run out) a checkpoint in the world means nothing.
+    if (CM && CM->counting()) {
       setActive(CheckFade, true);
       CM->GetCheckpoint();
     }

@@ -33,11 +33,12 @@ TEST(EndToEnd, AutopilotPlaysAFreshInstallFromBootToTheFirstReward) {
   EXPECT_EQ(ap.failed(), 0);
   h.run_seconds(1.5);  // the reward labels count up to their values
   // Level 0 pays 230 + 89 coins plus the drift points of the visit (and 800 for each coin
-  // offer that ran out on the way).
-  EXPECT_EQ(gc->TotalText->text(), "319");
+  // offer that ran out on the way); the total shown is what the completion paid.
+  const int driftPoints = std::stoi(gc->CheckpointRewardText->text());
+  EXPECT_EQ(gc->TotalText->text(), std::to_string(319 + driftPoints));
   const int coins = h.store().get(keys::TotalCoins);
   EXPECT_GE(coins, 319);
-  EXPECT_EQ((coins - 319 - std::stoi(gc->CheckpointRewardText->text())) % 800, 0);
+  EXPECT_EQ((coins - 319 - driftPoints) % 800, 0);
 }
 
 }  // namespace

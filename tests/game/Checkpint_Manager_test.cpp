@@ -74,7 +74,7 @@ TEST(Checkpint_Manager, ThePreviewCheckpointCountsAsTheDueOne) {
   EXPECT_TRUE(shown(h, "CheckFadePower"));
 }
 
-TEST(Checkpint_Manager, LastCheckpointCompletesWithTheLabelAtFour) {
+TEST(Checkpint_Manager, LastCheckpointCompletesWithTheCounterAtTheFullCount) {
   test::Harness h;
   h.store().set(keys::TotalCoins, 0);
   GameController& gc = build(h, {.withAds = false});
@@ -83,7 +83,7 @@ TEST(Checkpint_Manager, LastCheckpointCompletesWithTheLabelAtFour) {
   EXPECT_EQ(text(gc.GetCheckText), "04");
   EXPECT_TRUE(gc.isRunning);
   touch(h, cp("Power0", 4));
-  EXPECT_EQ(text(gc.GetCheckText), "04");
+  EXPECT_EQ(text(gc.GetCheckText), "05");  // 05/05 at MISSION COMPLETE, not one short
   EXPECT_FALSE(gc.isRunning);
   EXPECT_TRUE(shown(h, "CompleteNotice"));
   EXPECT_EQ(h.store().get(keys::TotalCoins), 319);
@@ -149,7 +149,7 @@ TEST(Checkpint_Manager, DrivingThroughTheCourseWithRealPhysicsCompletesTheMissio
     body->teleport(object(h, cp("Fire0", i)).transform().position(), eng::Quat(1, 0, 0, 0));
     h.step(3);
   }
-  EXPECT_EQ(text(gc.GetCheckText), "01");
+  EXPECT_EQ(text(gc.GetCheckText), "02");
   EXPECT_FALSE(gc.isRunning);
   EXPECT_TRUE(shown(h, "CompleteNotice"));
   EXPECT_EQ(h.count_plays("checkpoint"), 2u);

@@ -30,7 +30,7 @@ float drag(test::Harness& h, std::string_view car) {
 void startMission(test::Harness& h, GameController& gc, int missionType) {
   gc.MissionType = missionType;
   ASSERT_TRUE(h.click("StartMissionBtn"));
-  ASSERT_TRUE(h.run_until([&] { return h.logged("START"); }, 10));
+  ASSERT_TRUE(h.run_until([&] { return gc.isRunning; }, 10));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -162,7 +162,7 @@ TEST(GameControllerTimer, FirstRunningFrameOfANinetySecondLevelShowsOneTwentyNin
   test::Harness h;
   GameController& gc = build(h, {.withAds = false});
   startMission(h, gc, 1);
-  EXPECT_EQ(text(gc.TimerText), "00:00:00");  // the countdown leaves the earlier text
+  EXPECT_EQ(text(gc.TimerText), "01:30:00");  // the countdown shows the time allowed
   h.step();
   EXPECT_EQ(text(gc.TimerText), "01:29:98");
   h.run_seconds(30);
@@ -297,13 +297,14 @@ TEST(GameControllerOutcome, DriftPointsArePaidWithTheRewardAndOnlyOnce) {
   EXPECT_EQ(text(gc.TimeLeftText), "230");
   EXPECT_EQ(text(gc.MissionRewardText), "89");
   EXPECT_EQ(text(gc.CheckpointRewardText), "1234");
-  EXPECT_EQ(text(gc.TotalText), "319");
+  EXPECT_EQ(text(gc.TotalText), "1553");  // what is credited, drift points included
   EXPECT_EQ(h.store().get(keys::TotalCoins), 500 + 1553);
   EXPECT_EQ(h.store().get(keys::TotalScores), 0);
   // A second completion in the same visit pays only what was drifted since.
   h.store().set(keys::TotalScores, 100);
   gc.CalculateScore();
   EXPECT_EQ(text(gc.CheckpointRewardText), "100");
+  EXPECT_EQ(text(gc.TotalText), "419");
   EXPECT_EQ(h.store().get(keys::TotalCoins), 500 + 1553 + 419);
 }
 
@@ -568,6 +569,145 @@ TEST(GameControllerLeave, ResetToMissionPosReturnsToASpotInRealTime) {
   EXPECT_TRUE(shown(h, "AllControls"));
   const eng::Vec3 spawn = object(h, "Spawn" + std::to_string(gc.RandomMissionNo)).transform().position();
   EXPECT_NEAR(object(h, "Car0").transform().position().x, spawn.x, 1e-3);
+}
+
+// ---------------------------------------------------------------------------------------
+// Driving follows the drive controls: keys through the input model, a player's car on a
+// ground
+
+eng::RigidBody& body(test::Harness& h) { return *object(h, "Car0").get<eng::RigidBody>(); }
+float kmh(test::Harness& h) { return object(h, "Car0").get<eng::Vehicle>()->speed_kmh(); }
+
+// The car put down inside (or short of) a checkpoint, facing along the course (+z).
+void putCar(test::Harness& h, const std::string& checkpoint, float before = 0) {
+  const eng::Vec3 at = object(h, checkpoint).transform().position() - eng::Vec3(0, 0, before);
+  body(h).teleport(at, eng::Quat(1, 0, 0, 0));
+  body(h).set_velocity(eng::Vec3(0));
+  h.step(5);
+}
+
+TEST(GameControllerDriving, ThrottleHeldThroughLoadingAndCountdownLeavesTheCarAtRestOnTheStart) {
+  test::Harness h;
+  GameController& gc = build(h, {.withAds = false, .drivable = true});
+  h.run_seconds(0.5);
+  h.input().press(eng::Key::W);
+  h.run_seconds(1.5);
+  ASSERT_GT(kmh(h), 10.f) << "W drives in free roam";
+  startMission(h, gc, 1);
+  const eng::Vec3 start = object(h, "FirePos0").transform().position();
+  const eng::Vec3 at = object(h, "Car0").transform().position();
+  EXPECT_LT(glm::length(eng::Vec2(at.x - start.x, at.z - start.z)), 0.1f);
+  EXPECT_LT(kmh(h), 0.5f);
+  // GO: the held key drives from here.
+  h.run_seconds(1);
+  EXPECT_GT(kmh(h), 10.f);
+}
+
+TEST(GameControllerDriving, TheLevelsStartPlacementStopsAMovingCar) {
+  test::Harness h;
+  GameController& gc = build(h, {.withAds = false, .drivable = true});
+  gc.MissionType = 1;
+  gc.StartMissionClick();
+  // Still moving when the level is set up (pushed, rolling down a slope).
+  h.run_until([&] { return realNow(h) >= 1.95; });
+  body(h).set_velocity({0, 0, 30});
+  body(h).set_angular_velocity({0, 2, 0});
+  h.run_until([&] { return realNow(h) >= 2.1; });
+  const eng::Vec3 v = body(h).velocity();
+  EXPECT_LT(glm::length(eng::Vec2(v.x, v.z)), 0.1f);
+  EXPECT_LT(glm::length(body(h).angular_velocity()), 0.05f);
+}
+
+TEST(GameControllerDriving, ACheckpointTouchedBeforeGoDoesNotCount) {
+  test::Harness h;
+  GameController& gc = build(h, {.withAds = false, .drivable = true});
+  gc.MissionType = 1;
+  gc.StartMissionClick();
+  ASSERT_TRUE(h.run_until([&] { return shown(h, "Counter1"); }, 5));
+  putCar(h, "Fire0/cp0");
+  EXPECT_EQ(text(gc.GetCheckText), "00");
+  EXPECT_EQ(object(h, "Fire0").get<Checkpint_Manager>()->due_checkpoint(), 0);
+  EXPECT_EQ(h.count_plays("checkpoint"), 0u);
+  EXPECT_FALSE(shown(h, "CheckFadeFire"));
+  ASSERT_TRUE(h.run_until([&] { return gc.isRunning; }, 5));
+  // Once the timer runs, the same checkpoint counts.
+  putCar(h, "Fire0/cp0", 10);
+  putCar(h, "Fire0/cp0");
+  EXPECT_EQ(text(gc.GetCheckText), "01");
+  EXPECT_EQ(h.count_plays("checkpoint"), 1u);
+}
+
+TEST(GameControllerDriving, ATimedOutMissionDrivenThroughItsLastCheckpointPaysNothing) {
+  test::Harness h;
+  h.store().set(keys::TotalCoins, 100);
+  GameController& gc = build(h, {.fireTime = 3, .withAds = false, .drivable = true});
+  startMission(h, gc, 1);
+  putCar(h, "Fire0/cp0");
+  ASSERT_EQ(text(gc.GetCheckText), "01");
+  ASSERT_TRUE(h.run_until([&] { return h.logged("Time has run out!"); }, 4));
+  // Full throttle at the last checkpoint, 5 m ahead: the hidden controls give nothing.
+  putCar(h, "Fire0/cp1", 5);
+  const eng::Vec3 held = object(h, "Car0").transform().position();
+  h.input().press(eng::Key::W);
+  h.run_seconds(3);
+  EXPECT_LT(glm::distance(held, object(h, "Car0").transform().position()), 0.1f);
+  // Carried through it anyway, or completed by a scene control: still a failure.
+  putCar(h, "Fire0/cp1");
+  gc.CallMissionComplete();
+  h.run_seconds(3.5);
+  EXPECT_EQ(text(gc.GetCheckText), "01");
+  EXPECT_TRUE(shown(h, "FailedPanel"));
+  EXPECT_FALSE(shown(h, "CompleteNotice"));
+  EXPECT_FALSE(shown(h, "CompletePanel"));
+  EXPECT_EQ(h.store().get(keys::TotalCoins), 100);
+  EXPECT_EQ(h.store().get(keys::AppReview), 0);
+  EXPECT_EQ(text(gc.TotalText), "");
+  // The next attempt can be completed again.
+  gc.LeaveLevelBtn();
+  startMission(h, gc, 1);
+  putCar(h, "Fire0/cp0");
+  putCar(h, "Fire0/cp1");
+  EXPECT_TRUE(shown(h, "CompleteNotice"));
+  EXPECT_EQ(h.store().get(keys::TotalCoins), 100 + 319);
+}
+
+// ---------------------------------------------------------------------------------------
+// Figures the player reads
+
+TEST(GameControllerHud, CoinCountAddsEveryCreditOfTheVisitToTheGifts) {
+  test::Harness h;
+  h.store().set(keys::TotalCoins, 1000);
+  GameController& gc = build(h, {.withAds = false});
+  object(h, "Car0").get<PlayerVehicleBehavior>()->on_trigger_enter(gameplay_test::trigger(h, "Gift"));
+  ASSERT_EQ(text(gc.InGameCoinsText), "50");
+  h.store().set(keys::TotalScores, 30);
+  gc.LevelNo = 0;
+  gc.CalculateScore();
+  EXPECT_EQ(text(gc.InGameCoinsText), std::to_string(50 + 319 + 30));
+  gc.LevelNo = 1;
+  gc.CalculateScore();
+  EXPECT_EQ(text(gc.InGameCoinsText), std::to_string(50 + 349 + 559));
+  gc.ShowAdsOnRewarded();
+  EXPECT_EQ(text(gc.InGameCoinsText), std::to_string(50 + 349 + 559 + 800));
+  // Only the gifts are not in the stored balance.
+  EXPECT_EQ(h.store().get(keys::TotalCoins), 1000 + 349 + 559 + 800);
+}
+
+TEST(GameControllerHud, TheNextLevelsCountdownShowsItsOwnTimeNotTheLastRuns) {
+  test::Harness h;
+  GameController& gc = build(h, {.withAds = false});
+  startMission(h, gc, 1);
+  h.run_seconds(20);
+  ASSERT_EQ(text(gc.TimerText).substr(0, 5), "01:09");
+  gc.CallMissionComplete();
+  h.run_seconds(3.1);
+  gc.NextLevelClick();
+  ASSERT_TRUE(h.run_until([&] { return shown(h, "Counter1"); }, 5));
+  EXPECT_EQ(text(gc.TimerText), "01:00:00");  // level 1 allows 60 s
+  ASSERT_TRUE(h.run_until([&] { return gc.isRunning; }, 5));
+  EXPECT_EQ(text(gc.TimerText), "01:00:00");
+  h.step();
+  EXPECT_EQ(text(gc.TimerText), "00:59:98");
 }
 
 }  // namespace

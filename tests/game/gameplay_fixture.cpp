@@ -88,13 +88,22 @@ GameController& build(test::Harness& h, const SceneDef& def) {
         auto& gc = node(s, "GameController").add<GameController>();
         controller = &gc;
 
+        if (def.drivable) {
+          // Its top 0.8 m below the spots, where a car rests on its wheels.
+          eng::Object& ground = node(s, "Ground");
+          ground.transform().set_position({0, -1.3f, 0});
+          ground.add<eng::Collider>().size = {10000, 1, 10000};
+        }
         for (int i = 0; i < def.cars; ++i) {
           eng::Object& car =
               spot(s, "Car" + std::to_string(i), {0, 0, -100.0f - 10.0f * static_cast<float>(i)});
           auto& body = car.add<eng::RigidBody>();
-          body.use_gravity = false;
+          body.use_gravity = def.drivable;
           addTrigger(car).size = {2, 1, 4};
-          if (def.withVehicle) car.add<eng::Vehicle>().player_controlled = false;
+          if (def.drivable)
+            car.add<eng::Vehicle>();
+          else if (def.withVehicle)
+            car.add<eng::Vehicle>().player_controlled = false;
           car.add<PlayerVehicleBehavior>();
           car.add<Player_Car_Collider>();
           gc.AllCars.emplace_back(car);

@@ -21,6 +21,9 @@ struct SceneDef {
   bool withAds = true;       // an ad manager object (created before the controller)
   bool offline = false;      // reachability reads "not reachable"
   bool withVehicle = false;  // an eng::Vehicle on each car (input modes)
+  // The player drives: each car is a player-controlled eng::Vehicle under gravity on a flat
+  // ground, so keys, pad and touch reach it through the input model as in the game.
+  bool drivable = false;
 };
 
 // Builds the scene into h and returns its controller.
