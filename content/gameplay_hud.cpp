@@ -54,6 +54,45 @@ class ControlModeView : public eng::Component {
   }
 };
 
+eng::Vehicle* playerVehicle(const eng::Ref<GameController>& controller) {
+  eng::Object* car = controller ? controller->PlayerVehicle() : nullptr;
+  return car ? car->get<eng::Vehicle>() : nullptr;
+}
+
+// Turns the on-screen steering wheel with the steering the car is given, from the keys, the
+// pad or the wheel's own halves alike.
+class WheelTurn : public eng::Component {
+ public:
+  eng::Ref<GameController> controller;
+  float lockDeg = 100;  // the picture's turn at full steering
+
+  void update() override {
+    const eng::Vehicle* v = playerVehicle(controller);
+    const float steer = v ? v->steering() : 0.f;
+    // A positive angle turns the picture anticlockwise; steering right turns it clockwise.
+    transform().set_local_euler({0, 0, -steer * lockDeg});
+  }
+};
+
+// The pause panel's control-mode choice: the active mode's button is lit and named.
+class ControlModeChoice : public eng::Component {
+ public:
+  eng::Ref<GameController> controller;
+  std::vector<eng::Ref<eng::Image>> choices;  // by mode: buttons, wheel, tilt
+  std::vector<std::string> names;
+  eng::Ref<eng::Text> caption;
+  eng::Color active = kGold, inactive = kBlueBtn;
+
+  void update() override {
+    const eng::Vehicle* v = playerVehicle(controller);
+    const int mode = v ? static_cast<int>(v->input_mode()) : 0;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+      if (choices[i]) choices[i]->color = static_cast<int>(i) == mode ? active : inactive;
+    if (caption && static_cast<std::size_t>(mode) < names.size())
+      caption->set_text("Controls: " + names[static_cast<std::size_t>(mode)]);
+  }
+};
+
 eng::Object& panel(eng::Object& parent, const std::string& name, Box box, bool shown = false) {
   auto& img = ui::image(parent, name, box, kPanel);
   img.object().set_active(shown);
@@ -164,8 +203,12 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   drive(ui::button(touch, "Brake", {1040, 80, 120, 110}, "BRAKE", nullptr, {1, 0.3f, 0.3f, 0.3f}, 24), eng::DriveInput::Brake);
   drive(ui::button(touch, "Handbrake", {1040, 210, 120, 90}, "DRIFT", nullptr, {1, 0.8f, 0.2f, 0.3f}, 24),
         eng::DriveInput::Handbrake);
-  // The steering wheel: held on its left or right half it turns full that way.
-  auto& wheel = ui::image(touch, "SteeringWheel", {170, 130, 240, 240}, {1, 1, 1, 0.22f}, "wheel").object();
+  // The steering wheel: held on its left or right half it turns full that way. Only the
+  // picture turns; the halves stay where the player's thumbs are.
+  auto& wheel = ui::group(touch, "WheelMode", {170, 130, 240, 240});
+  auto& rim = ui::image(wheel, "SteeringWheel", {120, 120, 240, 240}, {1, 1, 1, 0.22f}, "wheel");
+  rim.raycast_target = false;
+  rim.object().add<WheelTurn>().controller = gc;
   drive(ui::button(wheel, "WheelLeft", {60, 120, 120, 240}, "", nullptr, {1, 1, 1, 0.05f}), eng::DriveInput::WheelLeft);
   drive(ui::button(wheel, "WheelRight", {180, 120, 120, 240}, "", nullptr, {1, 1, 1, 0.05f}), eng::DriveInput::WheelRight);
   auto& tilt = ui::label(touch, "TiltHint", {170, 90, 300, 40}, "Tilt to steer", 24, {1, 1, 1, 0.6f});
@@ -262,11 +305,20 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   auto& pausePanel = panel(canvas, "uiPause", {640, 360, 640, 520});
   gc.uiPause = pausePanel;
   ui::label(pausePanel, "Heading", {320, 470, 560, 60}, "PAUSED", 52, kWhite);
-  ui::label(pausePanel, "ControlsCaption", {320, 400, 560, 40}, "Controls", 26, {0.75f, 0.78f, 0.85f, 1});
+  auto& modeCaption =
+      ui::label(pausePanel, "ControlsCaption", {320, 400, 560, 40}, "Controls", 26, {0.75f, 0.78f, 0.85f, 1});
+  auto& choice = pausePanel.add<ControlModeChoice>();
+  choice.controller = gc;
+  choice.caption = modeCaption;
   const char* modes[3] = {"BUTTONS", "WHEEL", "TILT"};
-  for (int c = 0; c < 3; ++c)
-    ui::button(pausePanel, "SetController" + std::to_string(c), {120.f + 200.f * static_cast<float>(c), 340, 180, 60},
-               modes[c], [g, c] { g->SetController(c); }, kBlueBtn, 24);
+  for (int c = 0; c < 3; ++c) {
+    auto& b = ui::button(
+        pausePanel, "SetController" + std::to_string(c),
+        {120.f + 200.f * static_cast<float>(c), 340, 180, 60}, modes[c], [g, c] { g->SetController(c); },
+        kBlueBtn, 24);
+    choice.choices.emplace_back(b.object().get<eng::Image>());
+    choice.names.emplace_back(modes[c]);
+  }
   ui::button(pausePanel, "RGame", {320, 230, 320, 76}, "RESUME", [g] { g->RGame(); }, kGreenBtn, 34);
   ui::button(pausePanel, "Replay", {200, 110, 220, 60}, "RESTART", [g] { g->Replay(); }, kGreyBtn, 26);
   ui::button(pausePanel, "Home", {440, 110, 220, 60}, "MENU", [g] { g->Home(); }, kGreyBtn, 26);
@@ -279,18 +331,22 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   ui::label(review, "Text", {280, 160, 500, 60}, "A rating helps a lot.", 26);
   ui::button(review, "AppReviewPanelClose", {280, 60, 220, 60}, "CLOSE", [g] { g->AppReviewPanelClose(); }, kGreyBtn, 26);
 
-  // The coin offer: a five-second countdown, then 800 coins and an ad break.
-  auto& offer = panel(canvas, "RewardedADForCoinsPanel", {640, 360, 560, 320});
+  // The coin offer: a five-second countdown, then 800 coins and an ad break. A card in the
+  // free column left of the pause panel and above the steering controls: it can be open
+  // while paused, and must leave RESUME and the control choice uncovered.
+  auto& offer = panel(canvas, "RewardedADForCoinsPanel", {160, 430, 300, 330});
   gc.RewardedADForCoinsPanel = offer;
   auto& rvc = offer.add<RewardedVideoCounter>();
   rvc.GC = gc;
   rvc.RewardedPanelObj = offer;
-  ui::label(offer, "Heading", {280, 260, 500, 60}, "800 COINS!", 48, kGold);
-  ui::label(offer, "Text", {280, 200, 500, 40}, "Yours after a short ad in", 24);
+  ui::label(offer, "Heading", {150, 285, 280, 56}, "800 COINS!", 40, kGold);
+  ui::label(offer, "Text", {150, 232, 280, 36}, "Yours after a short ad in", 20);
   auto& countdown = offer.add<OfferCountdown>();
-  countdown.CountText = ui::label(offer, "Countdown", {280, 130, 200, 80}, "5", 72, kWhite);
+  countdown.CountText = ui::label(offer, "Countdown", {150, 160, 160, 90}, "5", 72, kWhite);
   countdown.Counter = rvc;
-  ui::button(offer, "CloseRewardAdDummy", {280, 40, 200, 54}, "NO THANKS", [g] { g->CloseRewardAdDummy(); }, kGreyBtn, 22);
+  ui::button(
+      offer, "CloseRewardAdDummy", {150, 55, 200, 54}, "NO THANKS", [g] { g->CloseRewardAdDummy(); },
+      kGreyBtn, 22);
 
   auto& adLoading = panel(canvas, "LoadingForAd", {640, 360, 1280, 720});
   gc.LoadingForAd = adLoading;
