@@ -124,8 +124,10 @@ void UiControl::pointer_up(eng::Game& game, eng::Vec2 at, const eng::UiViewport&
 bool UiControl::menu_navigation(eng::Game& game) {
   if (!game.has_scene()) return false;
   if (game.clock().time_scale() < 0.5f) return true;  // paused or an ad break: menus are up
+  // A car whose drive controls are hidden (the countdown, an outcome panel) ignores the
+  // arrows: they are free for the panel.
   for (const eng::Vehicle* v : game.scene().find_all<eng::Vehicle>())
-    if (v->player_controlled) return false;
+    if (v->player_controlled && v->input_open()) return false;
   return true;
 }
 

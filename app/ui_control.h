@@ -30,7 +30,7 @@ class UiControl {
   // menu_navigation holds (they steer otherwise); Tab, Enter and the D-pad always do.
   void command(eng::Game& game, eng::UiCommand command, bool from_arrow_keys = false);
 
-  // Whether arrows and Enter steer the focus: not while the player drives.
+  // Whether arrows and Enter steer the focus: not while the player can drive.
   static bool menu_navigation(eng::Game& game);
 
   // For drawing: the button held under the pointer and the focus (shown once the keys or a

@@ -79,15 +79,21 @@ class ControlModeChoice : public eng::Component {
  public:
   eng::Ref<GameController> controller;
   std::vector<eng::Ref<eng::Image>> choices;  // by mode: buttons, wheel, tilt
+  std::vector<eng::Ref<eng::Text>> choiceCaptions;
   std::vector<std::string> names;
   eng::Ref<eng::Text> caption;
   eng::Color active = kGold, inactive = kBlueBtn;
+  eng::Color activeText{0.1f, 0.1f, 0.14f, 1}, inactiveText = kWhite;  // readable on each
 
   void update() override {
     const eng::Vehicle* v = playerVehicle(controller);
     const int mode = v ? static_cast<int>(v->input_mode()) : 0;
-    for (std::size_t i = 0; i < choices.size(); ++i)
-      if (choices[i]) choices[i]->color = static_cast<int>(i) == mode ? active : inactive;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      const bool on = static_cast<int>(i) == mode;
+      if (choices[i]) choices[i]->color = on ? active : inactive;
+      if (i < choiceCaptions.size() && choiceCaptions[i])
+        choiceCaptions[i]->set_color(on ? activeText : inactiveText);
+    }
     if (caption && static_cast<std::size_t>(mode) < names.size())
       caption->set_text("Controls: " + names[static_cast<std::size_t>(mode)]);
   }
@@ -317,6 +323,8 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
         {120.f + 200.f * static_cast<float>(c), 340, 180, 60}, modes[c], [g, c] { g->SetController(c); },
         kBlueBtn, 24);
     choice.choices.emplace_back(b.object().get<eng::Image>());
+    if (eng::Object* text = b.object().transform().find_child("Caption"))
+      choice.choiceCaptions.emplace_back(text->get<eng::Text>());
     choice.names.emplace_back(modes[c]);
   }
   ui::button(pausePanel, "RGame", {320, 230, 320, 76}, "RESUME", [g] { g->RGame(); }, kGreenBtn, 34);

@@ -109,6 +109,17 @@ TEST_F(UiControlTest, ArrowKeysSteerWhileDrivingButTheDpadStillMovesTheFocus) {
   EXPECT_EQ(ui_.focused()->object().name(), "Middle");
 }
 
+TEST_F(UiControlTest, ArrowKeysMoveTheFocusWhileTheCarsDriveControlsAreHidden) {
+  auto& controls = h_.scene().create("DriveControls");
+  h_.scene().create("Car").add<eng::Vehicle>().set_input_gate(&controls);
+  ui_.command(h_.game(), eng::UiCommand::Down, true);
+  EXPECT_EQ(ui_.state(h_.game()).focused, nullptr) << "the arrows are steering";
+  controls.set_active(false);  // an outcome panel is up
+  ui_.command(h_.game(), eng::UiCommand::Down, true);
+  ASSERT_NE(ui_.state(h_.game()).focused, nullptr);
+  EXPECT_EQ(ui_.focused()->object().name(), "Top");
+}
+
 TEST_F(UiControlTest, FocusSkipsButtonsThatCannotBePressed) {
   h_.scene().find("Top")->get<eng::Button>()->interactable = false;
   ui_.command(h_.game(), eng::UiCommand::Down);

@@ -99,6 +99,13 @@ TEST_F(GameplayHud, ThePausePanelShowsTheActiveControlMode) {
       const eng::Color shown = any("SetController" + std::to_string(c)).get<eng::Image>()->color;
       const eng::Color want = c == mode ? content::ui::kGold : content::ui::kBlueBtn;
       EXPECT_TRUE(shown.r == want.r && shown.g == want.g && shown.b == want.b) << "button " << c;
+      // Its caption stays readable on the lit button: dark on gold, white on blue.
+      const eng::Color text = any("SetController" + std::to_string(c))
+                                  .transform()
+                                  .find_child("Caption")
+                                  ->get<eng::Text>()
+                                  ->color();
+      EXPECT_EQ(text.r < 0.5f, c == mode) << "button " << c;
     }
     ASSERT_TRUE(h.click("RGame"));
   }
