@@ -270,7 +270,8 @@ TEST_F(MenuTest, PanelsSwitchOnlyTheOnesNamedWithAClickEach) {
       {&Menu_Manager::PlayBtn, {{"MenuPanel", false}, {"CarsPanel", true}, {"ModesPanel", false}}},
       {&Menu_Manager::BackToMain, {{"MenuPanel", true}, {"CarsPanel", false}}},
       {&Menu_Manager::PlayBtn, {{"MenuPanel", false}, {"CarsPanel", true}}},
-      {&Menu_Manager::BackToTruckSelection, {{"CarsPanel", false}, {"ModesPanel", true}, {"MenuPanel", false}}},
+      {&Menu_Manager::BackToTruckSelection,
+       {{"CarsPanel", false}, {"ModesPanel", true}, {"MenuPanel", false}}},
       {&Menu_Manager::ModesNextBtn, {{"ModesPanel", false}, {"LevelPanel", true}}},
       {&Menu_Manager::BackToModes, {{"ModesPanel", true}, {"LevelPanel", false}}},
   };
@@ -278,7 +279,8 @@ TEST_F(MenuTest, PanelsSwitchOnlyTheOnesNamedWithAClickEach) {
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     (menu().*steps[i].op)();
     EXPECT_EQ(clicks(), ++expectedClicks) << "step " << i;
-    for (auto [panel, active] : steps[i].after) EXPECT_EQ(shown(panel), active) << "step " << i << " " << panel;
+    for (auto [panel, active] : steps[i].after)
+      EXPECT_EQ(shown(panel), active) << "step " << i << " " << panel;
   }
 }
 
@@ -309,7 +311,7 @@ TEST_F(MenuTest, OpenUrlBtnHandsOnlyWebAddressesToTheApplication) {
   app.record_only = true;
   StartMenu();
   const std::pair<const char*, bool> cases[] = {
-      {"https://example.com/privacy", true}, {"http://example.org", true},  {"HTTPS://EXAMPLE.COM", true},
+      {"https://example.com/privacy", true}, {"http://example.org", true},   {"HTTPS://EXAMPLE.COM", true},
       {"file:///etc/passwd", false},         {"javascript:alert(1)", false}, {"", false},
       {"example.com; rm -rf ~", false},
   };
@@ -397,9 +399,72 @@ TEST_F(MenuTest, BuyingWithExactlyThePriceLeavesZeroAndOwnsTheVehicle) {
   EXPECT_FALSE(shown("BuyBtn"));
   EXPECT_TRUE(shown("SelectBtn"));
   EXPECT_FALSE(shown("PurchaseAllCars"));
-  // Zero coins: the labels keep the last total they showed.
-  EXPECT_EQ(coinLabels(), (std::vector<std::string>{"300", "300"}));
+  // Spent to the last coin: the labels say so instead of keeping the old balance.
+  EXPECT_EQ(coinLabels(), (std::vector<std::string>{"0", "0"}));
   EXPECT_EQ(clicks(), 1u);
+  // A later reward shows the new balance as usual.
+  menu().OnUserEarnedReward();
+  EXPECT_EQ(coinLabels(), (std::vector<std::string>{"1000", "1000"}));
+}
+
+TEST_F(MenuTest, AnOwnedVehicleShownAgainIsNeverSoldAgain) {
+  // Select an owned vehicle, browse to one for sale, go back, open the garage again: the
+  // garage shows the owned vehicle with its own SELECT button, and BUY charges nothing.
+  store().set(keys::TotalCoins, 50000);
+  store().set(keys::Car(4), 1);
+  store().set(keys::SelectedCar, 4);
+  StartMenu();
+  auto expectOffer = [&](int car, bool owned, const char* when) {
+    EXPECT_EQ(shownCar(), car) << when;
+    EXPECT_EQ(shown("SelectBtn"), owned) << when;
+    EXPECT_EQ(shown("BuyBtn"), !owned) << when;
+    EXPECT_EQ(any("Price").get<eng::Text>()->text(), std::to_string(car * 100)) << when;
+    for (int c = 0; c < kCars; ++c)
+      EXPECT_EQ(shown("Neon" + std::to_string(c)), c == car) << when << " neon " << c;
+  };
+  menu().PlayBtn();
+  expectOffer(4, true, "garage opened");
+  browse(1);
+  expectOffer(5, false, "browsed");
+  menu().BackToMain();
+  menu().PlayBtn();
+  expectOffer(4, true, "garage opened again");
+
+  h.clear_logs();
+  const auto before = store().all();
+  const auto clicksBefore = clicks();
+  menu().BuyThisCar();
+  EXPECT_EQ(store().all(), before);
+  EXPECT_TRUE(h.logs().empty());
+  EXPECT_EQ(clicks(), clicksBefore + 1);
+  EXPECT_FALSE(shown("PurchaseAllCars"));
+
+  // Even with a stale BUY button on screen an owned vehicle costs nothing.
+  any("BuyBtn").set_active(true);
+  menu().BuyThisCar();
+  EXPECT_EQ(store().get(keys::TotalCoins), 50000);
+}
+
+TEST_F(MenuTest, SetUpShowsTheSelectedVehiclesOwnOffer) {
+  // The menu can start on a vehicle bought earlier or on one whose key was lost; the offer
+  // follows the vehicle either way, and the vehicle stays where it stood.
+  struct Case {
+    int selected;
+    int ownedKey;
+    bool owned;
+  };
+  const Case cases[] = {{0, 0, true}, {6, 1, true}, {9, 0, false}};
+  for (auto [selected, ownedKey, owned] : cases) {
+    store().set(keys::SelectedCar, selected);
+    store().set(keys::Car(selected), ownedKey);
+    StartMenu();
+    EXPECT_EQ(shown("SelectBtn"), owned) << selected;
+    EXPECT_EQ(shown("BuyBtn"), !owned) << selected;
+    EXPECT_EQ(any("Price").get<eng::Text>()->text(), std::to_string(selected * 100)) << selected;
+    EXPECT_TRUE(shown("Neon" + std::to_string(selected))) << selected;
+    EXPECT_EQ(any("Car" + std::to_string(selected)).transform().position(),
+              eng::Vec3(static_cast<float>(selected), 0, -3));
+  }
 }
 
 TEST_F(MenuTest, BuyingWithChangeShowsTheNewTotal) {
@@ -516,7 +581,6 @@ enum class Look { Locked, Unlocked, Active };
 
 class LevelPanelTest : public MenuTest {
  protected:
-
   // Checks every element of one level button against the layout of its state.
   void expectLook(int level, Look look) {
     SCOPED_TRACE("level " + std::to_string(level));
@@ -524,15 +588,18 @@ class LevelPanelTest : public MenuTest {
     auto img = [&](int child) { return b.transform().child(child)->get<eng::Image>(); };
     const bool locked = look == Look::Locked;
     EXPECT_EQ(b.get<eng::Button>()->interactable, !locked);
-    EXPECT_EQ(img(1)->sprite, locked ? "LockedStarBg" : look == Look::Active ? "ActiveStarBg" : "UnlockedStarBg");
+    EXPECT_EQ(img(1)->sprite, locked                 ? "LockedStarBg"
+                              : look == Look::Active ? "ActiveStarBg"
+                                                     : "UnlockedStarBg");
     EXPECT_EQ(b.transform().child(1)->transform().child(0)->get<eng::Image>()->sprite,
               locked ? "LockedStar" : "UnlockedStar");
     EXPECT_EQ(b.transform().child(2)->get<eng::Animator>()->enabled(), !locked);
     EXPECT_EQ(img(3)->sprite, locked ? "LockedPin" : look == Look::Active ? "ActivePin" : "UnlockedPin");
     EXPECT_EQ(b.transform().child(3)->get<eng::Shine>()->enabled(), !locked);
     EXPECT_EQ(img(4)->sprite, locked ? "LockedBase" : look == Look::Active ? "ActiveBase" : "UnlockedBase");
-    const eng::Color tint = locked ? eng::Color{0.5f, 0.5f, 0.5f, 1} : look == Look::Active ? eng::Color{0, 1, 0, 1}
-                                                                                              : eng::Color{1, 1, 1, 1};
+    const eng::Color tint = locked                 ? eng::Color{0.5f, 0.5f, 0.5f, 1}
+                            : look == Look::Active ? eng::Color{0, 1, 0, 1}
+                                                   : eng::Color{1, 1, 1, 1};
     EXPECT_EQ(img(5)->color, tint);
     // Child 2 is hidden by the locked state and never shown again by the panel.
     if (locked) {
@@ -610,7 +677,8 @@ TEST_F(LevelPanelTest, ACounterOutsideTheButtonsIsClampedAndLogged) {
     StartMenu();
     h.clear_logs();
     menu().ModesNextBtn();
-    for (int l = 0; l < kLevels; ++l) expectLook(l, l < active ? Look::Unlocked : l == active ? Look::Active : Look::Locked);
+    for (int l = 0; l < kLevels; ++l)
+      expectLook(l, l < active ? Look::Unlocked : l == active ? Look::Active : Look::Locked);
     EXPECT_EQ(h.logs(), std::vector<std::string>{line});
     EXPECT_EQ(store().get(keys::UnlockMode(0)), stored);
   }
