@@ -104,6 +104,9 @@ void BuildMenu(eng::Scene& s) {
   manager.set_reward_panel(rewardButton, caption);
 
   s.create("Btn_Click").add<eng::AudioSource>().clip = "click";
+  auto& linkFailed = s.create("LinkFailed");
+  linkFailed.set_active(false);
+  manager.LinkFailedText = linkFailed.add<eng::Text>();
 }
 
 class MenuTest : public ::testing::Test {
@@ -325,6 +328,41 @@ TEST_F(MenuTest, OpenUrlBtnWithoutAnApplicationServiceIsLogged) {
   StartMenu();
   menu().OpenUrlBtn("https://example.com");
   EXPECT_TRUE(h.logged("Not opening \"https://example.com\": no application service"));
+}
+
+TEST_F(MenuTest, ALinkThatOpensNothingSaysSoOnScreenForAFewSeconds) {
+  struct Case {
+    bool withApplication;
+    const char* address;
+    bool opens;
+  };
+  const Case cases[] = {
+      {true, "https://example.com/games", true},
+      {true, "file:///etc/passwd", false},
+      {false, "https://example.com/rate", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    test::Harness local;
+    local.game().add_scene("Menu_scene", BuildMenu);
+    if (c.withApplication)
+      local.game().set_service(std::make_unique<eng::Application>(local.game())).record_only = true;
+    local.game().load_scene_now(0);
+    local.step();
+    auto& manager = *local.scene().find_first<Menu_Manager>();
+    manager.OpenUrlBtn(c.address);
+    local.step();
+    eng::Object& notice = *local.scene().find_any("LinkFailed");
+    EXPECT_EQ(notice.active_self(), !c.opens);
+    if (c.opens) continue;
+    EXPECT_EQ(notice.get<eng::Text>()->text(), std::string("Could not open a web browser for ") + c.address);
+    // Real seconds: a stopped game does not keep the notice up.
+    local.game().clock().set_time_scale(0);
+    local.run_seconds(3.9);
+    EXPECT_TRUE(notice.active_self());
+    local.run_seconds(0.2);
+    EXPECT_FALSE(notice.active_self());
+  }
 }
 
 TEST_F(MenuTest, ARewardIsPaidEvenWithoutTheRewardPanelSet) {
