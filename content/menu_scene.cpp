@@ -301,7 +301,8 @@ void build_main_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& d
         [m, url] { m->OpenUrlBtn(url); }, kBlueBtn, 24);
   }
 
-  auto& linkFailed = ui::label(panel, "LinkFailedText", {640, 175, 1100, 36}, "", 24, kSoft);
+  // Under the title, over the plain back wall where it reads clearly.
+  auto& linkFailed = ui::label(panel, "LinkFailedText", {640, 508, 1000, 34}, "", 24, kGold);
   linkFailed.object().set_active(false);
   menu.LinkFailedText = linkFailed;
 
