@@ -2,9 +2,10 @@
 // The gameplay scene's drift scoring. The vehicle feed (DriftFeed) reports sliding every
 // physics step and the speed every frame; from that a drift starts at the first slide and
 // ends once the vehicle has not slid for driftTime seconds. While it lasts the drift gains
-// points every 60 Hz reference frame of game time and a multiplier that grows by one every driftFactorDelay
-// seconds; when it ends, points x multiplier x the mode's banking factor go into the banked total. Banked
-// points reach the stored "TotalScores" every 3 seconds, which the mission outcome pays out as coins.
+// points every 60 Hz reference frame of game time and a multiplier that grows by one every
+// driftFactorDelay seconds; when it ends, points x multiplier x the mode's banking factor
+// go into the banked total. Banked points reach the stored "TotalScores" every 3 seconds,
+// which the mission outcome pays out as coins.
 //
 // Scene set-up: every widget and object reference below is set by the scene for every mode
 // (the creation step shows or hides the bars in all of them). A missing one is logged once
