@@ -37,6 +37,8 @@ Parsed parse_options(const std::vector<std::string>& args) {
   cli.add_flag("--offline", o.offline, "Simulate no network connection");
   cli.add_option("--ads", ads, "Simulated ad networks: fill or nofill")->check(CLI::IsMember({"fill", "nofill"}));
   cli.add_option("--ad-latency", o.ad_latency, "Seconds a simulated ad request takes")->check(CLI::Range(0.0, 60.0));
+  cli.add_option("--ad-seconds", o.ad_seconds, "Headless: seconds a full-screen test ad stays up")
+      ->check(CLI::Range(0.0, 600.0));
   cli.add_flag("--no-store", o.no_store, "Simulate a device without the store's review service");
   cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   cli.add_option("--window", window, "Window size as WIDTHxHEIGHT (default 1280x720)");

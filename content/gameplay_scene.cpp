@@ -145,7 +145,7 @@ eng::Object& build_checkpoint(eng::Scene& scene, eng::Object& level, int type, i
     set_placement(cp, at, 3.0f);
     mesh(cp, eng::MeshShape::Box, {w, 6, 0.3f}, preActive);
     trig.size = {w, 6, 2.5f};
-    child_mesh(cp, "Marker", eng::MeshShape::Box, {1.2f, 1.2f, 1.2f}, {0, 5.2f, 0}, gold).add<RotateMe>().ySpeed = 120;
+    child_mesh(cp, "Marker", eng::MeshShape::Box, {1.2f, 1.2f, 1.2f}, {0, 5.2f, 0}, gold).add<RotateMe>().ySpeed = 2;
     const eng::Material stone = look("arch", {0.25f, 0.22f, 0.2f, 1}, {0.35f, 0.08f, 0, 1});
     child_mesh(cp, "PillarL", eng::MeshShape::Box, {0.9f, 6.6f, 0.9f}, {-w / 2, 0.3f, 0}, stone);
     child_mesh(cp, "PillarR", eng::MeshShape::Box, {0.9f, 6.6f, 0.9f}, {w / 2, 0.3f, 0}, stone);
@@ -154,13 +154,13 @@ eng::Object& build_checkpoint(eng::Scene& scene, eng::Object& level, int type, i
     set_placement(cp, at, 1.3f);
     mesh(cp, eng::MeshShape::Box, {2.6f, 2.6f, 2.6f}, preActive);
     trig.size = {5, 4, 5};
-    child_mesh(cp, "Marker", eng::MeshShape::Cylinder, {0.6f, 3.5f, 0.6f}, {0, 3.6f, 0}, gold).add<RotateMe>().ySpeed = 90;
+    child_mesh(cp, "Marker", eng::MeshShape::Cylinder, {0.6f, 3.5f, 0.6f}, {0, 3.6f, 0}, gold).add<RotateMe>().ySpeed = 1.5f;
   } else {  // floating sphere
     set_placement(cp, at, 3.2f);
     mesh(cp, eng::MeshShape::Sphere, {5, 5, 5}, preActive);
     trig.shape = eng::ColliderShape::Sphere;
     trig.radius = 3.4f;
-    child_mesh(cp, "Marker", eng::MeshShape::Sphere, {1.4f, 1.4f, 1.4f}, {0, 4.2f, 0}, gold).add<RotateMe>().ySpeed = 60;
+    child_mesh(cp, "Marker", eng::MeshShape::Sphere, {1.4f, 1.4f, 1.4f}, {0, 4.2f, 0}, gold).add<RotateMe>().ySpeed = 1;
   }
   return cp;
 }
@@ -227,11 +227,12 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
     (void)beacon;
     auto& icon = child_mesh(zone, "Icon", eng::MeshShape::Box, {2.5f, 2.5f, 2.5f}, {0, 6, 0},
                             look("icon", {c.r, c.g, c.b, 1}, {c.r, c.g, c.b, 1}));
-    icon.add<RotateMe>().ySpeed = 60;
+    icon.add<RotateMe>().ySpeed = 1;
     icon.add<eng::Animator>().default_state = "Pulse";
   }
   auto& pickups = scene.create("Pickups");
-  // A spinning box with a spherical trigger, tagged for the vehicle's trigger handler.
+  // A spinning box with a spherical trigger, tagged for the vehicle's trigger handler; spin in
+  // degrees per 60 Hz frame (1.5 is 90 degrees a second).
   auto pickup = [&](const std::string& tag, std::size_t i, const Placement& at, float size, float lift, float radius,
                     const eng::Material& m, float spin) -> eng::Object& {
     auto& o = scene.create(tag + std::to_string(i), &pickups);
@@ -247,9 +248,9 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
     return o;
   };
   for (std::size_t i = 0; i < map.gifts.size(); ++i)
-    pickup("Gift", i, map.gifts[i], 1.2f, 1.3f, 1.6f, look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}), 90);
+    pickup("Gift", i, map.gifts[i], 1.2f, 1.3f, 1.6f, look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}), 1.5f);
   for (std::size_t i = 0; i < map.rewards.size(); ++i) {
-    auto& reward = pickup("RewardObj", i, map.rewards[i], 1.8f, 1.5f, 1.8f, look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 70);
+    auto& reward = pickup("RewardObj", i, map.rewards[i], 1.8f, 1.5f, 1.8f, look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 1.2f);
     child_mesh(reward, "Ribbon", eng::MeshShape::Box, {1.9f, 0.35f, 1.9f}, {0, 0.3f, 0},
                look("ribbon", {1, 0.85f, 0.2f, 1}, {0.4f, 0.3f, 0, 1}));
   }

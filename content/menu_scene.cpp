@@ -301,6 +301,11 @@ void build_main_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& d
         [m, url] { m->OpenUrlBtn(url); }, kBlueBtn, 24);
   }
 
+  // Under the title, over the plain back wall where it reads clearly.
+  auto& linkFailed = ui::label(panel, "LinkFailedText", {640, 508, 1000, 34}, "", 24, kGold);
+  linkFailed.object().set_active(false);
+  menu.LinkFailedText = linkFailed;
+
   auto& freeCoins = ui::button(
       panel, "FreeCoinsBtn", {1140, 330, 230, 70}, "", [m] { open_low_coins(m); }, kGoldBtn);
   ui::image(freeCoins.object(), "CoinIcon", {36, 35, 40, 40}, kWhite, "coin");

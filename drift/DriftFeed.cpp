@@ -44,6 +44,9 @@ void DriftFeed::countAirTime() {
   // Frames of a stopped game (an ad break) are no time in the air: the vehicle hangs where
   // it was and would otherwise earn a jump it never made.
   if (game().clock().delta() <= 0) return;
+  // The count is of 60 Hz reference frames of game time, so 50 of them are the same jump
+  // (5/6 s in the air) at any frame rate.
+  const int frames = airFrames_.advance(game().clock().game_delta_ns());
   DriftManager* manager = manager_.get();
   for (eng::Wheel& wheel : vehicle_->wheels()) {
     if (!wheel.AirTimeDetector) continue;
@@ -51,7 +54,7 @@ void DriftFeed::countAirTime() {
       wheel.AirTimeCount = 0;
       continue;
     }
-    wheel.AirTimeCount += 1;
+    wheel.AirTimeCount += frames;
     if (wheel.AirTimeCount >= kAirTimeFrames && !manager->AirTime) {
       wheel.AirTimeCount = 0;
       // Run by the manager, not by this component: a vehicle swapped out mid-bonus must not

@@ -5,9 +5,10 @@
 //
 // Every physics step the rear right wheel's sideways slip decides whether the vehicle
 // slides (and so starts or stops a drift); every frame the slide and the speed are written
-// into the DriftManager, and each wheel marked AirTimeDetector counts its frames in the air
-// toward the air-time bonus.
+// into the DriftManager, and each wheel marked AirTimeDetector counts its 60 Hz reference
+// frames in the air toward the air-time bonus.
 #include "drift/DriftManager.h"
+#include "engine/core/clock.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/vehicle/vehicle.h"
@@ -16,7 +17,8 @@ class DriftFeed : public eng::Component {
  public:
   // |sideways slip| of the rear right wheel above which the vehicle counts as sliding.
   static constexpr float kSlipThreshold = 0.25f;
-  // Frames a detecting wheel must spend off the ground to earn the air-time bonus.
+  // 60 Hz reference frames a detecting wheel must spend off the ground to earn the air-time
+  // bonus.
   static constexpr int kAirTimeFrames = 50;
 
   // The vehicle slid at the last physics step.
@@ -35,4 +37,5 @@ class DriftFeed : public eng::Component {
   eng::Ref<DriftManager> manager_;
   eng::Ref<eng::Vehicle> vehicle_;
   bool sliding_ = false;
+  eng::TickCounter airFrames_;
 };

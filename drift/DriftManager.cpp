@@ -111,6 +111,12 @@ void DriftManager::reportMissingReferences() {
 // ---- Per frame ----
 
 void DriftManager::update() {
+  // The health bar moves in whole steps of a 60 Hz reference frame of game time: one a frame
+  // at 60 fps as on the phone, the same per second at any other rate, and none in the crawl
+  // of a pause.
+  healthSteps = healthTicks.advance(game().clock().game_delta_ns());
+  // A completion pays the stored points and zeroes them: the label then owes nothing more.
+  if (started && game().store().get(keys::TotalScores) != shownStored) showOwed();
   // A stopped game (an ad break on screen) changes no drift state: the vehicle stands
   // frozen in whatever slide it was in, and that must not keep scoring or filling bars.
   if (game().clock().delta() > 0) {
@@ -189,10 +195,10 @@ void DriftManager::delayModeUpdate(bool withHealth) {
 void DriftManager::accrue() {
   if (!isDriftingTemp) return;
   if (roadDetection && !isOnRoad) return;
-  // Points per frame, not per second: at 100 km/h a drift gains one point a frame. Scaled by
-  // the time scale so that a paused game (0.0001) does not go on scoring a frozen slide;
-  // at the play scale of 1 this is the plain per-frame amount.
-  driftScore += speed / 100.0f * game().clock().time_scale();
+  // Points per 60 Hz reference frame of game time: at 100 km/h a drift gains one point a
+  // frame at 60 fps, and the same 60 points a second at any other rate. Game time carries
+  // the time scale, so a paused game (0.0001) does not go on scoring a frozen slide.
+  driftScore += speed / 100.0f * game().clock().game_frames();
 }
 
 bool DriftManager::panelOpen() const {
@@ -217,7 +223,7 @@ void DriftManager::bank(float bankingFactor) {
   totalDriftScore = totalDriftScore + driftScore * driftFactor * bankingFactor;
   driftScore = 0;
   saved = true;
-  setLabel(totalDriftScoreText, drift::FormatTotal(totalDriftScore));
+  showOwed();
 }
 
 void DriftManager::closePanel() {
@@ -244,16 +250,18 @@ void DriftManager::healthColour() {
 }
 
 void DriftManager::healthWhileDrifting() {
-  if (!healthSlider) return;
+  if (!healthSlider || healthSteps == 0) return;
   const float value = healthSlider->value();
-  if (isDriftingTemp && value < maxHealth) healthSlider->set_value(value + 1);
-  if (!isDriftingTemp && value > 0) healthSlider->set_value(value - 1);
+  const auto steps = static_cast<float>(healthSteps);
+  if (isDriftingTemp && value < maxHealth) healthSlider->set_value(std::min(value + steps, maxHealth));
+  if (!isDriftingTemp && value > 0) healthSlider->set_value(std::max(value - steps, 0.0f));
 }
 
 void DriftManager::healthDecay() {
-  if (!healthSlider) return;
+  if (!healthSlider || healthSteps == 0) return;
   const float value = healthSlider->value();
-  if (!isDriftingTemp && value > 0) healthSlider->set_value(value - 1);
+  if (!isDriftingTemp && value > 0)
+    healthSlider->set_value(std::max(value - static_cast<float>(healthSteps), 0.0f));
 }
 
 void DriftManager::delayDrain() {
@@ -285,8 +293,13 @@ void DriftManager::setDelayShown(bool shown) {
   if (delaySliderImage) delaySliderImage->object().set_active(shown);
 }
 
-void DriftManager::showStoredTotal() {
-  setLabel(totalDriftScoreText, drift::FormatTotal(game().store().get(keys::TotalScores)));
+void DriftManager::showOwed() {
+  // What the next completion pays: the stored points (bonuses included) and what has been
+  // banked since the last save. Shown banked totals of earlier completions are paid already.
+  shownStored = game().store().get(keys::TotalScores);
+  const double unsaved = static_cast<double>(totalDriftScore) - static_cast<double>(savedDriftScore);
+  setLabel(totalDriftScoreText,
+           drift::FormatTotal(static_cast<double>(shownStored) + std::max(unsaved, 0.0)));
 }
 
 // ---- Drift state ----
@@ -385,7 +398,7 @@ eng::Sequence DriftManager::AirTimeCollect() {
   co_await eng::wait_game(1.5);
   setShown(GetCoinsMsgAir, false);
   game().store().add_saturating(keys::TotalScores, kAirTimeBonus);
-  showStoredTotal();
+  showOwed();
   co_await eng::wait_game(5);
   AirTime = false;
 }
@@ -396,7 +409,7 @@ eng::Sequence DriftManager::FreeCashbackCollection(eng::Ref<eng::Object> Obj) {
   co_await eng::wait_game(1.5);
   setShown(FreeCashUiMsg, false);
   game().store().add_saturating(keys::TotalScores, kFreeCashback);
-  showStoredTotal();
+  showOwed();
   co_await eng::wait_game(5);
   setShown(Obj, true);
 }
@@ -414,7 +427,7 @@ eng::Sequence DriftManager::VideoCashbackCollection(eng::Ref<eng::Object> Obj) {
   co_await eng::wait_game(1.5);
   setShown(VideoCashBackUiMsg, false);
   game().store().add_saturating(keys::TotalScores, kVideoCashback);
-  showStoredTotal();
+  showOwed();
   co_await eng::wait_game(5);
   setShown(Obj, true);
 }

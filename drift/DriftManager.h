@@ -2,10 +2,10 @@
 // The gameplay scene's drift scoring. The vehicle feed (DriftFeed) reports sliding every
 // physics step and the speed every frame; from that a drift starts at the first slide and
 // ends once the vehicle has not slid for driftTime seconds. While it lasts the drift gains
-// points every frame and a multiplier that grows by one every driftFactorDelay seconds;
-// when it ends, points x multiplier x the mode's banking factor go into the banked total.
-// Banked points reach the stored "TotalScores" every 3 seconds, which the mission outcome
-// pays out as coins.
+// points every 60 Hz reference frame of game time and a multiplier that grows by one every
+// driftFactorDelay seconds; when it ends, points x multiplier x the mode's banking factor
+// go into the banked total. Banked points reach the stored "TotalScores" every 3 seconds,
+// which the mission outcome pays out as coins.
 //
 // Scene set-up: every widget and object reference below is set by the scene for every mode
 // (the creation step shows or hides the bars in all of them). A missing one is logged once
@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/clock.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -40,7 +41,7 @@ class DriftManager : public eng::Component {
 
   // Informations
   eng::Ref<eng::Text> driftScoreText;       // current drift's points
-  eng::Ref<eng::Text> totalDriftScoreText;  // banked total (and the stored value after a bonus)
+  eng::Ref<eng::Text> totalDriftScoreText;  // points the next completion pays
 
   // Drift Score Menu: shown while a drift scores; holds the two drift labels.
   eng::Ref<eng::Object> driftScoreMenu;
@@ -164,11 +165,16 @@ class DriftManager : public eng::Component {
 
   void setHealthShown(bool shown);
   void setDelayShown(bool shown);
-  void showStoredTotal();
+  // The banked-total label shows what is still to be paid.
+  void showOwed();
   void handleDevKeys();
 
   // Banked points already credited to "TotalScores", so each save adds only what was
   // banked since the one before. Whole points only: the fraction waits for the next save.
   float savedDriftScore = 0;
   bool started = false;
+  // "TotalScores" when the label was last written; a change from elsewhere rewrites it.
+  std::int64_t shownStored = 0;
+  eng::TickCounter healthTicks;
+  int healthSteps = 0;  // health-bar steps due this frame
 };

@@ -1,3 +1,9 @@
 #include "effects/RotateMe.h"
 
-void RotateMe::update() { transform().rotate({xSpeed, ySpeed, zSpeed}); }
+#include "engine/core/game.h"
+
+void RotateMe::update() {
+  // Real time: the spin is decoration and goes on while the game is paused.
+  const float frames = game().clock().real_frames();
+  transform().rotate({xSpeed * frames, ySpeed * frames, zSpeed * frames});
+}

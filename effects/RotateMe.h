@@ -1,11 +1,12 @@
 #pragma once
-// Spins its object about its own axes by fixed angles every frame (so the speed follows the
-// frame rate, and it turns on while the game time is stopped).
+// Spins its object about its own axes by fixed angles every 60 Hz reference frame of real
+// time (so a speed of 2 turns 120 degrees a second at any frame rate, and it turns on while
+// the game time is stopped).
 #include "engine/core/component.h"
 
 class RotateMe : public eng::Component {
  public:
-  // Degrees per frame about the object's own x, y and z axes.
+  // Degrees per 60 Hz frame about the object's own x, y and z axes.
   float xSpeed = 0;
   float ySpeed = 0;
   float zSpeed = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/MenuInstructionText.h"
+#include "engine/core/game.h"
 #include "engine/ui/utf8.h"
 #include "engine/ui/widgets.h"
 
@@ -16,6 +17,8 @@ constexpr double kHideDelay = 3;            // seconds of game time from the end
 
 std::int32_t length_of(const std::u32string& s) { return static_cast<std::int32_t>(s.size()); }
 
+constexpr int kTicksPerStep = 2;  // 60 Hz ticks of game time per typing step
+
 }  // namespace
 
 void TW_Regular::on_enable() {
@@ -28,6 +31,7 @@ void TW_Regular::on_enable() {
   }
   if (LaunchOnStart) {
     start = true;
+    readyPace();
     time = 0;
     сharIndex = 0;
   }
@@ -35,11 +39,19 @@ void TW_Regular::on_enable() {
 }
 
 void TW_Regular::update() {
-  if (start) NewLineCheck(ORIGINAL_TEXT);
+  // A step takes two frames of a 60 fps phone (its wait, then the next frame's check): here
+  // it takes two 60 Hz ticks of game time. Faster frames wait for the ticks; slower ones
+  // let a step cover the steps of the ticks that passed, so the pace is the same.
+  paceTicks += pace.advance(game().clock().game_delta_ns());
+  if (!start || paceTicks < kTicksPerStep) return;
+  stepsDue = paceTicks / kTicksPerStep;
+  paceTicks %= kTicksPerStep;
+  NewLineCheck(ORIGINAL_TEXT);
 }
 
 void TW_Regular::StartTypewriter() {
   start = true;
+  readyPace();
   time = 0;
   сharIndex = 0;
 }
@@ -96,6 +108,22 @@ std::string TW_Regular::InsertNewLine(const std::string& TEXT, const std::vector
   return eng::utf8_encode(text);
 }
 
+void TW_Regular::readyPace() {
+  // The first step of a typing starts on the next frame, as on the phone.
+  pace.reset();
+  paceTicks = kTicksPerStep;
+}
+
+void TW_Regular::CatchUp(std::int32_t length) {
+  // The steps a slow frame covered beyond the one just shown: counted, not shown, and never
+  // past the whole text, which a step of its own always shows.
+  for (int extra = stepsDue - 1; extra > 0 && сharIndex < length; --extra) {
+    time += 1;
+    CharIndexPlus();
+  }
+  stepsDue = 1;
+}
+
 void TW_Regular::CharIndexPlus() {
   if (time == static_cast<float>(timeOut)) {
     time = 0;
@@ -121,6 +149,7 @@ eng::Sequence TW_Regular::MakeTypewriterText(std::string ORIGINAL, std::string P
   if (Typing) Typing->play();
   co_await eng::wait_game(kPlainStepWait);
   CharIndexPlus();
+  CatchUp(length_of(original));
   start = true;
 }
 
@@ -133,5 +162,6 @@ eng::Sequence TW_Regular::MakeTypewriterTextWithNewLine(std::string ORIGINAL, st
   time += 1;
   co_await eng::wait_game(kNewLineStepWait);
   CharIndexPlus();
+  CatchUp(length_of(original));
   start = true;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/clock.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/sequence.h"
@@ -58,6 +59,10 @@ class TW_Regular : public eng::Component {
   std::string InsertNewLine(const std::string& TEXT, const std::vector<std::int32_t>& List);
   std::string GetPointerSymbol() const;
   void CharIndexPlus();
+  // Typing pace: a new typing starts its first step on the next frame.
+  void readyPace();
+  // Counts the further steps a slow frame's step stood for.
+  void CatchUp(std::int32_t length);
   // The step's display text before line breaks are inserted.
   std::string DisplayText(const std::u32string& original, const std::u32string& cursor) const;
   void ShowOnLabel(const std::string& text);
@@ -67,4 +72,7 @@ class TW_Regular : public eng::Component {
   bool start = false;                  // the next typing step is due
   std::vector<std::int32_t> n_l_list;  // line-break positions of the text being typed
   eng::Ref<eng::AudioSource> Typing;   // the typing sound on this object
+  eng::TickCounter pace;               // 60 Hz ticks of game time
+  int paceTicks = 0;                   // ticks not yet spent on steps
+  int stepsDue = 1;                    // reference steps the running step stands for
 };

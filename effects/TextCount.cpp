@@ -1,11 +1,13 @@
 #include "effects/TextCount.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "engine/audio/audio.h"
+#include "engine/core/game.h"
 #include "engine/ui/widgets.h"
 
 namespace {
@@ -46,16 +48,29 @@ void TextCount::on_create() {
 
 void TextCount::late_update() {
   if (invalid) return;
-  auto* label = object().get<eng::Text>();
-  if (!count || counter > Limit || reachedLimit) {
+  if (!count || counter > Limit) {
     Finish();
     return;
   }
-  if (label) label->set_text(std::to_string(counter));
-  if (counter < Limit)
-    ++counter;
-  else
-    reachedLimit = true;
+  // One step per 60 Hz reference frame of real time: a frame at 30 fps takes two steps and
+  // shows the second, one at 144 fps often none.
+  auto* label = object().get<eng::Text>();
+  int due = steps.advance(game().clock().real_delta_ns());
+  // The first value shows on the first frame, so the authored final value never flashes
+  // up before the count.
+  if (!begun) due = std::max(due, 1);
+  begun = true;
+  for (; due > 0; --due) {
+    if (reachedLimit) {
+      Finish();
+      return;
+    }
+    if (label) label->set_text(std::to_string(counter));
+    if (counter < Limit)
+      ++counter;
+    else
+      reachedLimit = true;
+  }
 }
 
 void TextCount::Finish() {

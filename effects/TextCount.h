@@ -1,10 +1,11 @@
 #pragma once
-// A number label that counts up to the value it was authored with, one step per frame
-// (from 50 below it), with an optional looping tick sound (the AudioSource on this object).
-// It works once: after the final value it removes itself and the label keeps the text.
+// A number label that counts up to the value it was authored with, one step per 60 Hz
+// reference frame of real time (from 50 below it), with an optional looping tick sound (the AudioSource on
+// this object). It works once: after the final value it removes itself and the label keeps the text.
 #include <cstdint>
 #include <string>
 
+#include "engine/core/clock.h"
 #include "engine/core/component.h"
 
 class TextCount : public eng::Component {
@@ -23,4 +24,6 @@ class TextCount : public eng::Component {
   std::int32_t counter = 0;   // the value shown next
   bool reachedLimit = false;  // counter has been shown at Limit (keeps counter from overflowing)
   bool invalid = false;       // the label did not hold an integer
+  eng::TickCounter steps;     // counting steps due, at 60 a second
+  bool begun = false;         // the first step has been shown
 };

@@ -17,6 +17,7 @@ constexpr std::int32_t kVehicleCount = 15;
 constexpr std::int32_t kModeCount = 4;
 constexpr float kIdleModeScale = 0.8f;
 constexpr double kLoadingSeconds = 5.0;
+constexpr double kLinkNoticeSeconds = 4.0;
 
 constexpr eng::Color kLockedTint{0.5f, 0.5f, 0.5f, 1};
 constexpr eng::Color kUnlockedTint{1, 1, 1, 1};
@@ -92,9 +93,10 @@ void Menu_Manager::on_start() {
 // ---- Main menu, sound and coins --------------------------------------------------------
 
 void Menu_Manager::UpdateAllCoinsText() {
-  // A balance of 0 leaves the labels with the text the scene gave them.
+  // Before any purchase a balance of 0 leaves the labels with the text the scene gave them;
+  // once a purchase has spent coins the labels always show the true balance, 0 included.
   const auto coins = game().store().get(keys::TotalCoins);
-  if (coins < 1) return;
+  if (coins < 1 && !(Purchased && coins == 0)) return;
   for (auto& label : AllCoinsText)
     if (label) label->set_text(std::to_string(coins));
 }
@@ -151,10 +153,24 @@ void Menu_Manager::QuitGame() { game().request_quit(0); }
 
 void Menu_Manager::OpenUrlBtn(const std::string& Str) {
   // The application refuses anything but http and https and logs the refusal.
+  bool opened = false;
   if (auto* app = game().find_service<eng::Application>())
-    app->open_url(Str);
+    opened = app->open_url(Str);
   else
     log("Not opening \"" + Str + "\": no application service");
+  // A press that opens nothing must not look like one that did.
+  if (opened) return;
+  stop_sequence("ShowLinkFailed");
+  start_sequence("ShowLinkFailed", ShowLinkFailed(Str));
+}
+
+eng::Sequence Menu_Manager::ShowLinkFailed(std::string url) {
+  if (!LinkFailedText) co_return;
+  LinkFailedText->set_text("Could not open a web browser for " + url);
+  LinkFailedText->object().set_active(true);
+  // Real time: the notice is read by the player whatever the game's time scale.
+  co_await eng::wait_real(kLinkNoticeSeconds);
+  LinkFailedText->object().set_active(false);
 }
 
 void Menu_Manager::ShowSelectedCar() {
@@ -166,8 +182,24 @@ void Menu_Manager::ShowSelectedCar() {
     log("Stored SelectedCar " + std::to_string(selected) + " is not a showroom vehicle; showing vehicle 0");
     CarNo = 0;
   }
+  // Shown where it last stood: only browsing moves a vehicle onto the showroom spot.
   SetActive(CarEntry(CarNo), true);
+  ShowCarOffer();
 }
+
+void Menu_Manager::ShowCarOffer() {
+  // The garage's buttons, price and neon always belong to the vehicle on show: an owned
+  // vehicle under another one's BUY button would be sold a second time.
+  for (auto& neon : CarNeonLightsPng) SetActive(neon.get(), false);
+  SetActive(EntryOf(CarNeonLightsPng, CarNo), true);
+  const bool owned = CarOwned();
+  SetActive(BuyThisCarBtn.get(), !owned);
+  SetActive(SelectCarBtn.get(), owned);
+  if (CarPriceText && CarNo >= 0 && CarNo < static_cast<std::int32_t>(CarPrice.size()))
+    CarPriceText->set_text(std::to_string(CarPrice[static_cast<std::size_t>(CarNo)]));
+}
+
+bool Menu_Manager::CarOwned() const { return game().store().get(keys::Car(CarNo)) == 1; }
 
 eng::Object* Menu_Manager::CarEntry(std::int32_t carNo) const { return EntryOf(AllCars, carNo); }
 
@@ -185,16 +217,15 @@ void Menu_Manager::NextTruckSkin() {
     car->set_active(true);
     car->transform().set_position(TransformPos->transform().position());
   }
-  for (auto& neon : CarNeonLightsPng) SetActive(neon.get(), false);
-  SetActive(EntryOf(CarNeonLightsPng, CarNo), true);
-  const bool owned = game().store().get(keys::Car(CarNo)) == 1;
-  BuyThisCarBtn->set_active(!owned);
-  SelectCarBtn->set_active(owned);
-  if (CarNo < static_cast<std::int32_t>(CarPrice.size()))
-    CarPriceText->set_text(std::to_string(CarPrice[static_cast<std::size_t>(CarNo)]));
+  ShowCarOffer();
 }
 
 void Menu_Manager::BuyThisCar() {
+  // A vehicle is bought once; whatever button a stale panel shows, an owned one costs nothing.
+  if (CarOwned()) {
+    ClickSound();
+    return;
+  }
   if (CarNo < 0 || CarNo >= static_cast<std::int32_t>(CarPrice.size())) {
     log("Vehicle " + std::to_string(CarNo) + " has no price; it cannot be bought");
     ClickSound();
@@ -213,6 +244,7 @@ void Menu_Manager::BuyThisCar() {
     log("Car" + std::to_string(CarNo));
     log("TotalCoins : " + std::to_string(total));
     store.set(keys::Car(CarNo), 1);
+    Purchased = true;
     UpdateAllCoinsText();
     BuyThisCarBtn->set_active(false);
     SelectCarBtn->set_active(true);
@@ -283,8 +315,8 @@ void Menu_Manager::ModesNextBtn() {
   const auto last = static_cast<std::int32_t>(LevelsBtn.size()) - 1;
   const auto unlocked = std::clamp(stored, 0, last);
   if (unlocked != stored)
-    log("Stored " + std::string(key) + " " + std::to_string(stored) + " is outside the level buttons; using " +
-        std::to_string(unlocked));
+    log("Stored " + std::string(key) + " " + std::to_string(stored) +
+        " is outside the level buttons; using " + std::to_string(unlocked));
   for (std::int32_t level = 0; level <= unlocked; ++level)
     if (eng::Object* button = EntryOf(LevelsBtn, level)) ApplyLevelState(*button, LevelState::Unlocked);
   if (eng::Object* button = EntryOf(LevelsBtn, unlocked)) ApplyLevelState(*button, LevelState::Active);
@@ -313,7 +345,8 @@ void Menu_Manager::ApplyLevelState(eng::Object& button, LevelState state) {
   SetSprite(t.child(4), locked ? LevelLockedBase : active ? LevelActiveBase : LevelUnlockedBase);
 
   if (eng::Object* tint = t.child(5))
-    if (auto* img = tint->get<eng::Image>()) img->color = locked ? kLockedTint : active ? kActiveTint : kUnlockedTint;
+    if (auto* img = tint->get<eng::Image>())
+      img->color = locked ? kLockedTint : active ? kActiveTint : kUnlockedTint;
 }
 
 void Menu_Manager::BackToModes() {

@@ -62,6 +62,9 @@ class Menu_Manager : public eng::Component {
   eng::Ref<eng::Image> SoundImgBtn;
   std::string OnSound;
   std::string OffSound;
+  // Says so for a few seconds when a link button's address could not be opened (no browser
+  // could be started); hidden otherwise.
+  eng::Ref<eng::Text> LinkFailedText;
 
  private:
   // Set by the scene through set_reward_panel.
@@ -85,7 +88,7 @@ class Menu_Manager : public eng::Component {
   // Ends the application; the app closes the store and the window.
   void QuitGame();
   // Opens an http or https address in the desktop's browser; any other is logged and
-  // ignored.
+  // ignored. When nothing was opened, LinkFailedText says so with the address.
   void OpenUrlBtn(const std::string& Str);
 
   // Garage.
@@ -112,12 +115,21 @@ class Menu_Manager : public eng::Component {
 
   // Shows the loading panel, waits 5 game seconds, loads "Gameplay".
   eng::Sequence LoadNextScene();
+  // Shows LinkFailedText for a few real seconds.
+  eng::Sequence ShowLinkFailed(std::string url);
 
   void ReportShortArrays();
   void HighlightMode();
   void ShowSelectedCar();
+  // Neon, buy or select button and price of the vehicle on show.
+  void ShowCarOffer();
+  bool CarOwned() const;
   void ApplyLevelState(eng::Object& button, LevelState state);
   void SetSound(bool on);
   void RequestBanner(const char* position);
   eng::Object* CarEntry(std::int32_t carNo) const;
+
+  // A purchase has been made in this menu visit: from then on the coin labels show the
+  // balance even at 0.
+  bool Purchased = false;
 };

@@ -39,6 +39,16 @@ class Clock {
   float time_scale() const { return time_scale_; }
   void set_time_scale(float scale) { time_scale_ = scale < 0 ? 0 : scale; }
 
+  // Held: something covers the whole game (a full-screen ad), so game time stands still
+  // whatever the time scale, while real time goes on. The scale is left as it was.
+  bool held() const { return held_; }
+  void set_held(bool held) { held_ = held; }
+
+  // This frame's length in frames of the 60 Hz reference that per-frame rules were written
+  // for: 1 for a frame of 1/60 s (the nanosecond rounding vanishes in float), 2 at 30 fps.
+  float game_frames() const { return static_cast<float>(static_cast<double>(game_delta_ns_) * 60e-9); }
+  float real_frames() const { return static_cast<float>(static_cast<double>(real_delta_ns_) * 60e-9); }
+
   std::int64_t frame() const { return frame_; }
 
  private:
@@ -47,7 +57,30 @@ class Clock {
   Nanos real_delta_ns_ = 0;
   Nanos game_delta_ns_ = 0;
   float time_scale_ = 1.0f;
+  bool held_ = false;
   std::int64_t frame_ = 0;
+};
+
+// Whole ticks of a fixed rate in a stream of frame times, counted exactly in nanoseconds,
+// for counts written per frame of a fixed-rate device: at 60 Hz a 1/60 s frame is one tick,
+// a 1/30 s frame two, and a 1/144 s frame none or one, so a count keeps its pace in seconds.
+class TickCounter {
+ public:
+  explicit TickCounter(int rate_hz = 60) : rate_hz_(rate_hz) {}
+  // Adds a frame of delta and returns the ticks that fell due in it.
+  int advance(Nanos delta) {
+    if (delta > 0) elapsed_ += delta;
+    const std::int64_t total = elapsed_ * rate_hz_ / 1'000'000'000;
+    const auto due = static_cast<int>(total - ticks_);
+    ticks_ = total;
+    return due;
+  }
+  void reset() { elapsed_ = ticks_ = 0; }
+
+ private:
+  int rate_hz_;
+  Nanos elapsed_ = 0;
+  std::int64_t ticks_ = 0;
 };
 
 }  // namespace eng

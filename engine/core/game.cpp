@@ -116,6 +116,12 @@ void Game::frame(Nanos real_delta) {
   if (!scene_) return;
   Scene& s = *scene_;
   auto& comps = s.components_;
+  // Held (a full-screen ad covers the game): the platform's callbacks and input above have
+  // run, game time stood still, and no game logic runs; the frame is only drawn.
+  if (clock_.held()) {
+    draw(s);
+    return;
+  }
   // The loops below test live_enabled_ (set between on_enable and on_disable, so exactly
   // "enabled and active in the hierarchy" in a live scene) instead of walking the parents.
   // 4. First-frame starts.
@@ -153,18 +159,23 @@ void Game::frame(Nanos real_delta) {
     if (c->started_ && c->live_enabled_) c->late_update();
   }
   // 9. UI meshes, the immediate pass, drawing.
+  draw(s);
+  // 10. Destruction, then a requested scene load.
+  s.destroy_pending();
+  compact_schedulers();
+  if (pending_load_) do_load(*pending_load_);
+}
+
+void Game::draw(Scene& s) {
   for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->pre_render();
   gui_.begin_pass();
+  auto& comps = s.components_;
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
     if (c->started_ && c->live_enabled_) c->on_gui(gui_);
   }
   audio_.mixer().update(clock_.unscaled_delta());
   if (render) render(*this);
-  // 10. Destruction, then a requested scene load.
-  s.destroy_pending();
-  compact_schedulers();
-  if (pending_load_) do_load(*pending_load_);
 }
 
 // ---- Sequences ----

@@ -14,6 +14,7 @@
 //  8. late_update.
 //  9. Scene systems' pre_render (UI meshes), the on_gui pass, then the render hook.
 // 10. Destroy objects marked for destruction; carry out a requested scene load.
+// While the clock is held only steps 1 to 3 and 9 run.
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -168,6 +169,8 @@ class Game {
   void compact_schedulers();
   void do_load(int index);
   void deliver_posted();
+  // Step 9: UI meshes, the immediate pass, the mixer and the render hook.
+  void draw(Scene& s);
 
   Store* store_;
   GameDef def_;

@@ -25,6 +25,7 @@ struct LaunchOptions : Service {
   bool offline = false;             // no network reachable
   bool ads_fill = true;             // ad requests fill (false: no fill)
   double ad_latency = 1.0;          // seconds from an ad request to its answer
+  double ad_seconds = 5.0;          // headless: real seconds a full-screen ad stays up
   bool no_store = false;            // the store's review service is absent
   // Window.
   bool fullscreen = false;

@@ -205,9 +205,14 @@ void FullScreenAdBase::show() {
   // The overlay reports from a click or a timer; the ad's events go out at the start of the
   // next frame like every other network report.
   handlers.on_reward = [&game, self] { deliver_after(game, 0, [self] { self->raise_earned_reward(); }); };
-  handlers.on_close = [&game, self](bool) { deliver_after(game, 0, [self] { self->raise_closed(); }); };
+  handlers.on_close = [&game, self](bool) {
+    game.clock().set_held(false);
+    deliver_after(game, 0, [self] { self->raise_closed(); });
+  };
   state_ = AdLoadState::Shown;
-  overlay.show(std::move(ad), std::move(handlers), self);
+  // As on a phone, the game behind a full-screen ad stands still until the ad closes; the
+  // ad's own events still arrive.
+  if (overlay.show(std::move(ad), std::move(handlers), self)) game.clock().set_held(true);
   deliver_after(game, 0, [self] { self->raise_opening(); });
 }
 

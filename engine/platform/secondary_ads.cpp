@@ -164,12 +164,14 @@ void SecondaryAdNetwork::show(std::string placement, ShowListener* listener, con
     });
   };
   handlers.on_close = [this, g, placement](bool completed) {
+    game_->clock().set_held(false);
     const auto state = completed ? ShowCompletionState::COMPLETED : ShowCompletionState::SKIPPED;
     deliver_after(*game_, 0, [g, placement, state] {
       if (auto* l = g.get()) l->on_show_complete(placement, state);
     });
   };
-  overlay.show(std::move(ad), std::move(handlers));
+  // The game behind the ad stands still until it closes, as with the primary network.
+  if (overlay.show(std::move(ad), std::move(handlers))) game_->clock().set_held(true);
   deliver_after(*game_, 0, [g, placement] {
     if (auto* l = g.get()) l->on_show_start(placement);
   });

@@ -46,7 +46,10 @@ void install_platform_services(Game& game, const LaunchOptions& options) {
   get_or_make<PrimaryAdNetwork>(game, game, sim).simulation = sim;
   get_or_make<SecondaryAdNetwork>(game, game, sim).simulation = sim;
   auto& overlay = get_or_make<AdOverlay>(game, game);
-  overlay.auto_close_seconds = options.headless ? std::optional(kHeadlessAdSeconds) : std::nullopt;
+  // The game waits behind a full-screen ad, so where no player closes it (headless, or the
+  // autopilot playing in a window) it closes by itself.
+  const bool unattended = options.headless || options.autopilot;
+  overlay.auto_close_seconds = unattended ? std::optional(options.ad_seconds) : std::nullopt;
   if (!options.no_store) get_or_make<ReviewService>(game, game);
 }
 

@@ -16,7 +16,8 @@
 
 namespace eng {
 
-// Headless full-screen ads close after this many real seconds.
+// Headless full-screen ads close after this many real seconds unless the launch options
+// say otherwise.
 inline constexpr double kHeadlessAdSeconds = 5.0;
 
 void install_platform_services(Game& game, const LaunchOptions& options);

@@ -75,18 +75,22 @@ TEST_F(RewardPanelTest, RewardAndCloseWithinSixSeconds) {
   EXPECT_EQ(rewards, 1);
 }
 
-TEST_F(RewardPanelTest, AdStillOnScreenAtSixSeconds) {
+TEST_F(RewardPanelTest, AdStillOnScreenAtSixSecondsHoldsThePanelUntilItCloses) {
   overlay().auto_close_seconds.reset();
   loadPanel();
   h.click("BtnReward");
   h.run_seconds(6.05);
   EXPECT_TRUE(overlay().showing());
-  EXPECT_EQ(status(), "Video is not available");
+  // The ad's own reward report arrives while it covers the game; the panel's six-second
+  // notice is game logic and waits behind the ad.
   EXPECT_EQ(rewards, 1) << "the video ran its length";
+  EXPECT_EQ(status(), "Loading Ad...");
+  EXPECT_FALSE(buttonOn());
   h.click(eng::kCloseAdObject);
-  h.step();
-  EXPECT_EQ(status(), kHeading);
+  h.step(2);
+  EXPECT_TRUE(h.logged("Reward AD Close"));
   EXPECT_TRUE(buttonOn());
+  EXPECT_EQ(status(), "Video is not available") << "the notice came due during the ad";
 }
 
 TEST_F(RewardPanelTest, ClosedBeforeTheRewardPaysNothing) {

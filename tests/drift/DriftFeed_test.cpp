@@ -103,6 +103,36 @@ TEST_F(DriftFeedTest, AirTimeNeedsFiftyFramesOffTheGround) {
   }
 }
 
+TEST(DriftFeedRates, AirTimeNeedsFiftySixtiethsOfASecondAtAnyFrameRate) {
+  // Fifty frames of a 60 fps phone (5/6 s): 0.78 s in the air earns nothing, 0.85 s the
+  // bonus.
+  for (const double fps : {30.0, 60.0, 144.0}) {
+    for (const auto& [seconds, bonus] : {std::pair{0.78, false}, std::pair{0.85, true}}) {
+      SCOPED_TRACE(testing::Message() << fps << " fps, " << seconds << " s");
+      test::Harness h({.step = 1.0 / fps});
+      drifttest::DriftPanel p;
+      eng::Vehicle* vehicle = nullptr;
+      h.load([&](eng::Scene& s) {
+        p = drifttest::build_panel(s);
+        p.feed->manager = nullptr;
+        eng::Object& car = s.create("Car");
+        car.add_with<eng::RigidBody>([](eng::RigidBody& rb) { rb.set_kinematic(true); });
+        vehicle = &car.add<eng::Vehicle>();
+        vehicle->player_controlled = false;
+        car.add<DriftFeed>();
+      });
+      vehicle->set_enabled(false);
+      for (eng::Wheel& w : vehicle->wheels()) w.grounded = true;
+      h.step();
+      eng::Wheel& w = vehicle->wheel(WheelPos::RearLeft);
+      w.AirTimeDetector = true;
+      w.grounded = false;
+      h.run_seconds(seconds);
+      EXPECT_EQ(p.dm->AirTime, bonus);
+    }
+  }
+}
+
 TEST_F(DriftFeedTest, TwoWheelsReachingFiftyTogetherStartOneBonus) {
   build();
   eng::Wheel& left = wheel(WheelPos::RearLeft);
@@ -259,6 +289,49 @@ TEST_F(DriftFeedDriving, SlidingIntoAWallWipesTheDriftsPoints) {
   wall.add_with<eng::Collider>([](eng::Collider& c) { c.size = {6, 2, 6}; });
   ASSERT_TRUE(h.run_until([&] { return p.dm->driftScore < 5; }, 2));
   EXPECT_TRUE(p.dm->isDrifting);
+}
+
+}  // namespace
+
+namespace {
+
+// The same scripted drive (4 s of throttle, a 2.5 s handbrake turn, then coasting until the
+// drift is banked and saved) on the real vehicle, at a frame rate; returns "TotalScores".
+int storedScoreOfADriveAt(double fps) {
+  test::Harness h({.step = 1.0 / fps});
+  drifttest::DriftPanel p;
+  eng::Vehicle* vehicle = nullptr;
+  h.load([&](eng::Scene& s) {
+    p = drifttest::build_panel(s, [](DriftManager& dm) { dm.driftMode = DriftMode::Power; });
+    p.feed->manager = nullptr;
+    eng::Object& ground = s.create("Ground");
+    ground.set_tag("Road");
+    ground.transform().set_position({0, -0.5f, 0});
+    ground.add_with<eng::Collider>([](eng::Collider& c) { c.size = {400, 1, 400}; });
+    eng::Object& car = s.create("Car");
+    car.transform().set_position({0, 1.2f, 0});
+    car.add_with<eng::RigidBody>([](eng::RigidBody& rb) { rb.mass = 1200; });
+    vehicle = &car.add<eng::Vehicle>();
+    vehicle->player_controlled = false;
+    car.add<DriftFeed>();
+  });
+  vehicle->set_controls(1, 0, false);
+  h.run_seconds(4);
+  vehicle->set_controls(0.3f, 1, true);
+  h.run_seconds(2.5);
+  vehicle->set_controls(0, 0, false);
+  h.run_seconds(8);
+  EXPECT_FALSE(p.dm->isDrifting) << fps;
+  return h.store().get(keys::TotalScores);
+}
+
+TEST(DriftFeedRates, TheSameDriveScoresTheSameAt30And60And144Fps) {
+  const int at60 = storedScoreOfADriveAt(60);
+  ASSERT_GT(at60, 50);
+  for (const double fps : {30.0, 144.0}) {
+    const int score = storedScoreOfADriveAt(fps);
+    EXPECT_NEAR(score, at60, at60 * 0.1) << fps << " fps against " << at60 << " at 60 fps";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -163,6 +164,84 @@ TEST_F(DriftManagerTest, AccrualIsPerFrameAtSpeedOverAHundred) {
   EXPECT_FLOAT_EQ(p.dm->driftScore - before, 15.0f);
   EXPECT_TRUE(p.menu->active_self());
   EXPECT_EQ(p.pointsText(), std::to_string(static_cast<int>(p.dm->driftScore)));
+}
+
+TEST(DriftManagerRates, AccrualAndHealthKeepTheirPacePerSecondAtAnyFrameRate) {
+  // At 100 km/h a drift gains 60 points a second and the health bar 60 steps, as at 60 fps.
+  for (const double fps : {30.0, 60.0, 144.0}) {
+    SCOPED_TRACE(fps);
+    test::Harness h({.step = 1.0 / fps});
+    DriftPanel p;
+    h.load([&](eng::Scene& s) {
+      p = drifttest::build_panel(s, [](DriftManager& dm) { dm.driftMode = DriftMode::Power; });
+    });
+    h.step();
+    p.feed->slide = true;
+    p.feed->kmh = 100;
+    ASSERT_TRUE(h.run_until([&] { return p.dm->driftScore > 0; }, 1));
+    const float points = p.dm->driftScore;
+    const float health = p.health->value();
+    const double start = h.game().clock().real_time();
+    h.run_seconds(2);
+    // Within a frame of the two seconds the run took.
+    const auto expected = static_cast<float>((h.game().clock().real_time() - start) * 60);
+    EXPECT_NEAR(p.dm->driftScore - points, expected, 0.5f);
+    EXPECT_NEAR(p.health->value() - health, expected, 1.0f);
+    EXPECT_EQ(p.health->value(), std::floor(p.health->value())) << "the bar moves in whole steps";
+  }
+}
+
+TEST(DriftManagerRates, ThePowerBarsHealthStandsStillWhilePaused) {
+  for (const double fps : {60.0, 144.0}) {
+    for (const bool sliding : {true, false}) {
+      SCOPED_TRACE(testing::Message() << fps << " fps, sliding " << sliding);
+      test::Harness h({.step = 1.0 / fps});
+      DriftPanel p;
+      h.load([&](eng::Scene& s) {
+        p = drifttest::build_panel(s, [](DriftManager& dm) { dm.driftMode = DriftMode::DelayPower; });
+      });
+      h.step();
+      p.dm->StartDrfit();
+      p.health->set_value(150);
+      p.feed->slide = sliding;
+      p.feed->kmh = 100;
+      // The gameplay pause's crawl of game time.
+      h.game().clock().set_time_scale(0.0001f);
+      h.run_seconds(30);
+      EXPECT_EQ(p.health->value(), 150);
+    }
+  }
+}
+
+TEST_F(DriftManagerTest, TheTotalLabelShowsOnlyWhatIsStillToBePaid) {
+  build([](DriftManager& dm) { dm.driftMode = DriftMode::Power; });
+  h.step();
+  slide(100);
+  h.run_seconds(1);
+  stopSliding();
+  ASSERT_TRUE(runUntilBanked());
+  const int firstDrift = static_cast<int>(p.dm->totalDriftScore);
+  ASSERT_GT(firstDrift, 10);
+  runTo(6.1f);
+  ASSERT_EQ(stored(), firstDrift);
+  EXPECT_EQ(p.totalText(), std::to_string(firstDrift));
+
+  // A completion pays "TotalScores" as coins and stores 0: nothing is owed any more.
+  h.store().set(keys::TotalScores, 0);
+  h.step();
+  EXPECT_EQ(p.totalText(), "");
+
+  // The next drift shows its own points only, and so does the store after the next save.
+  slide(50);
+  h.run_seconds(1);
+  stopSliding();
+  ASSERT_TRUE(runUntilBanked());
+  const int secondDrift = static_cast<int>(p.dm->totalDriftScore) - firstDrift;
+  ASSERT_GT(secondDrift, 5);
+  EXPECT_EQ(p.totalText(), std::to_string(secondDrift));
+  h.run_seconds(3.1);
+  EXPECT_EQ(stored(), secondDrift);
+  EXPECT_EQ(p.totalText(), std::to_string(secondDrift));
 }
 
 TEST_F(DriftManagerTest, SlideResumedWithinDriftTimeContinuesTheSameDrift) {

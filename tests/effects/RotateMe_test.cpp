@@ -8,12 +8,13 @@ namespace {
 
 float turned_degrees(const eng::Transform& t) { return glm::degrees(glm::angle(t.local_rotation())); }
 
-TEST(RotateMe, TurnsByItsSpeedEveryFrameWhateverTheFrameRateOrTimeScale) {
+TEST(RotateMe, TurnsByItsSpeedEverySixtiethOfASecondWhateverTheFrameRateOrTimeScale) {
+  // A speed of 2 is 2 degrees a frame at 60 fps: 120 degrees a second at every rate.
   const struct {
     double fps;
     float timeScale;
     float degreesAfterOneSecond;
-  } cases[] = {{30, 1, 60}, {60, 1, 120}, {60, 0, 120}};
+  } cases[] = {{30, 1, 120}, {60, 1, 120}, {144, 1, 120}, {60, 0, 120}};
   for (const auto& c : cases) {
     test::Harness h({.step = 1.0 / c.fps});
     RotateMe* r = nullptr;

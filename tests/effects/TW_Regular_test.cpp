@@ -70,6 +70,29 @@ TEST_F(TypewriterTest, DefaultsTypeOneCharacterPerStepThenHideTheParentThreeSeco
   EXPECT_EQ(h.count_plays("type"), 6u);
 }
 
+TEST(TypewriterRates, ATextTypesInTheSameTimeAtAnyFrameRate) {
+  // One character per two 60 Hz frames: 40 characters in about 1.35 s at every rate.
+  const std::string text(40, 'x');
+  for (const char* kind : {"plain", "with line breaks"}) {
+    std::string typed = text;
+    if (std::string(kind) != "plain") typed[20] = '\n';
+    for (const double fps : {30.0, 60.0, 144.0}) {
+      SCOPED_TRACE(testing::Message() << kind << " at " << fps << " fps");
+      test::Harness h({.step = 1.0 / fps});
+      eng::Text* label = nullptr;
+      h.load([&](eng::Scene& s) {
+        eng::Object& panel = s.create("Panel");
+        eng::Object& o = s.create("Label", &panel);
+        label = &o.add<eng::Text>();
+        label->set_text(typed);
+        o.add_with<TW_Regular>([](TW_Regular& t) { t.MainMenu = true; });
+      });
+      ASSERT_TRUE(h.run_until([&] { return label->text() == typed; }, 5));
+      EXPECT_NEAR(h.game().clock().time(), 81.0 / 60.0, 0.1);
+    }
+  }
+}
+
 TEST_F(TypewriterTest, TimeOutSetsStepsPerCharacterAndZeroNeverAdvances) {
   make("abc", [](TW_Regular& t) { t.timeOut = 2; });
   EXPECT_EQ(typed_steps(60), (Texts{"   ", "   ", "a  ", "a  ", "ab ", "ab ", "abc", "abc"}));

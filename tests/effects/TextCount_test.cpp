@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/audio/audio.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/harness.h"
@@ -60,6 +64,33 @@ TEST_F(TextCountTest, CountsUpOneAFrameFromFiftyBelowThenShowsTheValueOnceMoreAn
     EXPECT_EQ(run(1), std::vector<std::string>{std::to_string(c.last)});
     EXPECT_FALSE(counting()) << c.text;
     EXPECT_EQ(run(3), std::vector<std::string>(3, std::to_string(c.last)));
+  }
+}
+
+TEST(TextCountRates, ACountTakesTheSameTimeAtAnyFrameRate) {
+  // 200 to 250 is 51 steps of a 60 Hz frame: done within 52/60 s, not yet at 50/60 s.
+  for (const double fps : {30.0, 60.0, 144.0}) {
+    SCOPED_TRACE(fps);
+    test::Harness h({.step = 1.0 / fps});
+    eng::Text* label = nullptr;
+    eng::Object* object = nullptr;
+    h.load([&](eng::Scene& s) {
+      object = &s.create("Coins");
+      label = &object->add<eng::Text>();
+      label->set_text("250");
+      object->add<TextCount>();
+    });
+    std::vector<int> shown;
+    while (h.game().clock().real_time() < 50.0 / 60.0 - 1e-6) {
+      h.step();
+      shown.push_back(std::stoi(label->text()));
+    }
+    EXPECT_TRUE(object->get<TextCount>() != nullptr) << "still counting at " << label->text();
+    EXPECT_LT(shown.back(), 250);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    h.run_seconds(3.0 / 60.0);
+    EXPECT_EQ(label->text(), "250");
+    EXPECT_EQ(object->get<TextCount>(), nullptr);
   }
 }
 

@@ -750,7 +750,14 @@ TEST(GameControllerAdBreak, StoredCountOf39GivesABreakAfterOneRealSecond) {
   EXPECT_EQ(h.game().clock().time_scale(), 0);
 
   object(h, "Car0").get<eng::RigidBody>()->set_linear_drag(1.5f);
-  h.run_until([&] { return realNow(h) >= breakStart + 4.5 + h.step_seconds(); });
+  // The ad holds the game while it is up (5 s headless): the break's own 1.5 s wait passes
+  // behind it, so the break ends as the ad closes.
+  h.run_until([&] { return realNow(h) >= breakStart + 7.9; });
+  EXPECT_TRUE(eng::ad_overlay(h.game()).showing());
+  EXPECT_TRUE(shown(h, "LoadingForAd"));
+  EXPECT_EQ(h.game().clock().time_scale(), 0);
+  ASSERT_TRUE(h.run_until([&] { return !eng::ad_overlay(h.game()).showing(); }, 1));
+  h.step();
   EXPECT_FALSE(shown(h, "LoadingForAd"));
   EXPECT_EQ(h.game().clock().time_scale(), 1);
   EXPECT_FLOAT_EQ(drag(h, "Car0"), 0.01f);
@@ -833,8 +840,21 @@ TEST(GameControllerAdBreak, BreakFreezesTheMissionTimer) {
   ASSERT_TRUE(h.run_until([&] { return h.logged("ADTimerTimeResetAndCallToAd"); }, 1.1));
   h.step();
   const float left = gc.timerTime;
-  h.run_seconds(4.4);
-  EXPECT_EQ(gc.timerTime, left);
+  const eng::Vec3 carAt = object(h, "Car0").transform().position();
+  // Before the ad (the break's stopped time) and all the while it is up, the mission timer
+  // and the car stand still, whatever happens to the time scale behind the ad.
+  ASSERT_TRUE(h.run_until([&] { return eng::ad_overlay(h.game()).showing(); }, 3.1));
+  h.game().clock().set_time_scale(1);
+  const double adUp = realNow(h);
+  while (realNow(h) < adUp + 6) {
+    h.step();
+    // The frame that closes the ad runs the game again.
+    if (!eng::ad_overlay(h.game()).showing()) break;
+    ASSERT_EQ(gc.timerTime, left) << "at " << realNow(h) - adUp << " s into the ad";
+  }
+  EXPECT_FALSE(eng::ad_overlay(h.game()).showing());
+  EXPECT_NEAR(realNow(h) - adUp, 5.0, 2 * h.step_seconds());
+  EXPECT_EQ(object(h, "Car0").transform().position(), carAt);
   h.run_seconds(0.2);
   EXPECT_LT(gc.timerTime, left);
 }
@@ -847,7 +867,7 @@ TEST(GameControllerAdBreak, BreakEndingDuringAPauseKeepsThePause) {
     h.step();
     gc.PGame();
     ASSERT_TRUE(h.run_until([&] { return h.logged("ADTimerTimeResetAndCallToAd"); }, 3)) << offline;
-    h.run_seconds(5);
+    h.run_seconds(8.5);
     EXPECT_FLOAT_EQ(h.game().clock().time_scale(), 0.0001f) << offline;
     EXPECT_TRUE(shown(h, "uiPause")) << offline;
     EXPECT_FALSE(shown(h, "LoadingForAd")) << offline;

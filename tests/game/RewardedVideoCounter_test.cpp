@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/services.h"
 #include "game/GameController.h"
 #include "game/PlayerVehicleBehavior.h"
 #include "game/StoredKeys.h"
@@ -32,7 +33,10 @@ TEST(RewardedVideoCounter, RunOutCreditsTheOfferThenHoldsItsBreak) {
   EXPECT_TRUE(shown(h, "RewardedADForCoinsPanel"));
   h.run_until([&] { return realNow(h) >= end + 4.4; });
   EXPECT_TRUE(shown(h, "RewardedADForCoinsPanel"));
-  h.run_until([&] { return realNow(h) >= end + 4.5 + h.step_seconds(); });
+  // The break's ad holds the game until it closes (5 s headless, shown 3 s into the break).
+  ASSERT_TRUE(h.run_until([&] { return !eng::ad_overlay(h.game()).showing(); }, 5));
+  EXPECT_NEAR(realNow(h) - end, 8.0, 2 * h.step_seconds());
+  h.step();
   EXPECT_FALSE(shown(h, "RewardedADForCoinsPanel"));
   EXPECT_FALSE(shown(h, "LoadingForAd"));
   EXPECT_EQ(h.game().clock().time_scale(), 1);

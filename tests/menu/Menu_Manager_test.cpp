@@ -104,6 +104,9 @@ void BuildMenu(eng::Scene& s) {
   manager.set_reward_panel(rewardButton, caption);
 
   s.create("Btn_Click").add<eng::AudioSource>().clip = "click";
+  auto& linkFailed = s.create("LinkFailed");
+  linkFailed.set_active(false);
+  manager.LinkFailedText = linkFailed.add<eng::Text>();
 }
 
 class MenuTest : public ::testing::Test {
@@ -327,6 +330,41 @@ TEST_F(MenuTest, OpenUrlBtnWithoutAnApplicationServiceIsLogged) {
   EXPECT_TRUE(h.logged("Not opening \"https://example.com\": no application service"));
 }
 
+TEST_F(MenuTest, ALinkThatOpensNothingSaysSoOnScreenForAFewSeconds) {
+  struct Case {
+    bool withApplication;
+    const char* address;
+    bool opens;
+  };
+  const Case cases[] = {
+      {true, "https://example.com/games", true},
+      {true, "file:///etc/passwd", false},
+      {false, "https://example.com/rate", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    test::Harness local;
+    local.game().add_scene("Menu_scene", BuildMenu);
+    if (c.withApplication)
+      local.game().set_service(std::make_unique<eng::Application>(local.game())).record_only = true;
+    local.game().load_scene_now(0);
+    local.step();
+    auto& manager = *local.scene().find_first<Menu_Manager>();
+    manager.OpenUrlBtn(c.address);
+    local.step();
+    eng::Object& notice = *local.scene().find_any("LinkFailed");
+    EXPECT_EQ(notice.active_self(), !c.opens);
+    if (c.opens) continue;
+    EXPECT_EQ(notice.get<eng::Text>()->text(), std::string("Could not open a web browser for ") + c.address);
+    // Real seconds: a stopped game does not keep the notice up.
+    local.game().clock().set_time_scale(0);
+    local.run_seconds(3.9);
+    EXPECT_TRUE(notice.active_self());
+    local.run_seconds(0.2);
+    EXPECT_FALSE(notice.active_self());
+  }
+}
+
 TEST_F(MenuTest, ARewardIsPaidEvenWithoutTheRewardPanelSet) {
   StartMenu();
   menu().set_reward_panel({}, {});
@@ -397,9 +435,72 @@ TEST_F(MenuTest, BuyingWithExactlyThePriceLeavesZeroAndOwnsTheVehicle) {
   EXPECT_FALSE(shown("BuyBtn"));
   EXPECT_TRUE(shown("SelectBtn"));
   EXPECT_FALSE(shown("PurchaseAllCars"));
-  // Zero coins: the labels keep the last total they showed.
-  EXPECT_EQ(coinLabels(), (std::vector<std::string>{"300", "300"}));
+  // Spent to the last coin: the labels say so instead of keeping the old balance.
+  EXPECT_EQ(coinLabels(), (std::vector<std::string>{"0", "0"}));
   EXPECT_EQ(clicks(), 1u);
+  // A later reward shows the new balance as usual.
+  menu().OnUserEarnedReward();
+  EXPECT_EQ(coinLabels(), (std::vector<std::string>{"1000", "1000"}));
+}
+
+TEST_F(MenuTest, AnOwnedVehicleShownAgainIsNeverSoldAgain) {
+  // Select an owned vehicle, browse to one for sale, go back, open the garage again: the
+  // garage shows the owned vehicle with its own SELECT button, and BUY charges nothing.
+  store().set(keys::TotalCoins, 50000);
+  store().set(keys::Car(4), 1);
+  store().set(keys::SelectedCar, 4);
+  StartMenu();
+  auto expectOffer = [&](int car, bool owned, const char* when) {
+    EXPECT_EQ(shownCar(), car) << when;
+    EXPECT_EQ(shown("SelectBtn"), owned) << when;
+    EXPECT_EQ(shown("BuyBtn"), !owned) << when;
+    EXPECT_EQ(any("Price").get<eng::Text>()->text(), std::to_string(car * 100)) << when;
+    for (int c = 0; c < kCars; ++c)
+      EXPECT_EQ(shown("Neon" + std::to_string(c)), c == car) << when << " neon " << c;
+  };
+  menu().PlayBtn();
+  expectOffer(4, true, "garage opened");
+  browse(1);
+  expectOffer(5, false, "browsed");
+  menu().BackToMain();
+  menu().PlayBtn();
+  expectOffer(4, true, "garage opened again");
+
+  h.clear_logs();
+  const auto before = store().all();
+  const auto clicksBefore = clicks();
+  menu().BuyThisCar();
+  EXPECT_EQ(store().all(), before);
+  EXPECT_TRUE(h.logs().empty());
+  EXPECT_EQ(clicks(), clicksBefore + 1);
+  EXPECT_FALSE(shown("PurchaseAllCars"));
+
+  // Even with a stale BUY button on screen an owned vehicle costs nothing.
+  any("BuyBtn").set_active(true);
+  menu().BuyThisCar();
+  EXPECT_EQ(store().get(keys::TotalCoins), 50000);
+}
+
+TEST_F(MenuTest, SetUpShowsTheSelectedVehiclesOwnOffer) {
+  // The menu can start on a vehicle bought earlier or on one whose key was lost; the offer
+  // follows the vehicle either way, and the vehicle stays where it stood.
+  struct Case {
+    int selected;
+    int ownedKey;
+    bool owned;
+  };
+  const Case cases[] = {{0, 0, true}, {6, 1, true}, {9, 0, false}};
+  for (auto [selected, ownedKey, owned] : cases) {
+    store().set(keys::SelectedCar, selected);
+    store().set(keys::Car(selected), ownedKey);
+    StartMenu();
+    EXPECT_EQ(shown("SelectBtn"), owned) << selected;
+    EXPECT_EQ(shown("BuyBtn"), !owned) << selected;
+    EXPECT_EQ(any("Price").get<eng::Text>()->text(), std::to_string(selected * 100)) << selected;
+    EXPECT_TRUE(shown("Neon" + std::to_string(selected))) << selected;
+    EXPECT_EQ(any("Car" + std::to_string(selected)).transform().position(),
+              eng::Vec3(static_cast<float>(selected), 0, -3));
+  }
 }
 
 TEST_F(MenuTest, BuyingWithChangeShowsTheNewTotal) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tests/support/harness.h"
 
 namespace {
@@ -65,6 +68,60 @@ TEST(FrameOrder, HooksRunInTheDocumentedOrderAcrossTwoFrames) {
       // frame 2: the sequence and the delayed call started in on_start resume on a later frame
       "input", "a:physics", "world", "a:update", "a:seq", "a:invoke", "a:late", "ui", "a:gui", "render"};
   EXPECT_EQ(trace, expected);
+}
+
+TEST(FrameOrder, AHeldClockRunsOnlyCallbacksInputAndDrawing) {
+  Trace trace;
+  test::Harness h({.step = 0.02});
+  h.game().poll_input = [&](eng::Game&) { trace.push_back("input"); };
+  h.game().render = [&](eng::Game&) { trace.push_back("render"); };
+  h.load([&](eng::Scene& s) {
+    auto& r = s.create("a").add<Recorder>();
+    r.trace = &trace;
+    r.label = "a";
+    s.system<PhysicsProbe>().trace = &trace;
+  });
+  h.step();
+  trace.clear();
+  h.game().clock().set_held(true);
+  h.game().post([&] { trace.push_back("callback"); });
+  const float gameBefore = h.game().clock().time();
+  const float realBefore = h.game().clock().real_time();
+  h.step(3);
+  // No physics, update, sequence, delayed call or late update, whatever the time scale.
+  EXPECT_EQ(trace, (Trace{"callback", "input", "ui", "a:gui", "render", "input", "ui", "a:gui", "render",
+                          "input", "ui", "a:gui", "render"}));
+  EXPECT_EQ(h.game().clock().time(), gameBefore);
+  EXPECT_NEAR(h.game().clock().real_time() - realBefore, 0.06f, 1e-5f);
+
+  trace.clear();
+  h.game().clock().set_held(false);
+  h.step();
+  // The delayed call that came due behind the hold runs now.
+  EXPECT_EQ(trace, (Trace{"input", "a:physics", "world", "a:update", "a:seq", "a:invoke", "a:late", "ui",
+                          "a:gui", "render"}));
+  EXPECT_GT(h.game().clock().time(), gameBefore);
+}
+
+TEST(Clock, TickCounterKeepsAFixedRateAtAnyFrameLength) {
+  // 1 s of frames at each rate gives the 60 ticks of 60 Hz; a 1/60 s frame is one tick.
+  for (const double fps : {30.0, 60.0, 144.0, 240.0, 47.0}) {
+    eng::TickCounter ticks;
+    const eng::Nanos frame = eng::to_nanos(1.0 / fps);
+    int total = 0;
+    int mostInOneFrame = 0;
+    for (int i = 0; i < static_cast<int>(fps); ++i) {
+      const int due = ticks.advance(frame);
+      total += due;
+      mostInOneFrame = std::max(mostInOneFrame, due);
+    }
+    EXPECT_NEAR(total, 60, 1) << fps;
+    EXPECT_EQ(mostInOneFrame, static_cast<int>(std::ceil(60 / fps))) << fps;
+  }
+  eng::TickCounter ticks;
+  EXPECT_EQ(ticks.advance(eng::to_nanos(1.0 / 60)), 1);
+  EXPECT_EQ(ticks.advance(0), 0);
+  EXPECT_EQ(ticks.advance(-5), 0);
 }
 
 TEST(FrameOrder, DestroyRunsAtTheEndOfTheFrameAndEmptiesRefs) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/support/harness.h"
 
 namespace {
@@ -30,6 +32,26 @@ TEST(PlatformServices, WindowedRunOpensAddressesAndKeepsAdsUntilClosed) {
   EXPECT_FALSE(eng::ad_overlay(h.game()).auto_close_seconds.has_value());
   EXPECT_FALSE(eng::application(h.game()).reachability_override().has_value())
       << "read from the routing table";
+}
+
+TEST(PlatformServices, AdsCloseByThemselvesWhereNoPlayerClosesThem) {
+  struct Case {
+    bool headless, autopilot;
+    double adSeconds;
+    std::optional<double> closesAfter;
+  };
+  const Case cases[] = {
+      {true, false, 5, 5}, {true, false, 1.5, 1.5}, {false, true, 5, 5}, {false, false, 5, std::nullopt}};
+  for (const Case& c : cases) {
+    test::Harness h;
+    eng::LaunchOptions options;
+    options.headless = c.headless;
+    options.autopilot = c.autopilot;
+    options.ad_seconds = c.adSeconds;
+    eng::install_platform_services(h.game(), options);
+    EXPECT_EQ(eng::ad_overlay(h.game()).auto_close_seconds, c.closesAfter)
+        << "headless " << c.headless << ", autopilot " << c.autopilot;
+  }
 }
 
 TEST(PlatformServices, InstallingAgainReconfiguresTheSameServices) {
