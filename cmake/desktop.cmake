@@ -65,9 +65,9 @@ foreach(size 16 22 24 32 48 64 128 256 512)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${DM_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES LICENSE THIRD-PARTY-NOTICES.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE THIRD-PARTY-NOTICES.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/drift-missions)
 # Debian looks for the terms in share/doc/PACKAGE/copyright.
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/drift-missions)
 
 # cpack -G DEB (run in the build folder) builds drift-missions_VERSION_ARCH.deb.
 set(CPACK_PACKAGE_NAME drift-missions)
