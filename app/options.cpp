@@ -40,7 +40,10 @@ std::string write_man_page(const CLI::App& cli) {
       << ".PP\nWith no display the game says so and runs the headless autopilot demo instead.\n"
       << ".SH OPTIONS\n";
   for (const CLI::Option* opt : cli.get_options()) {
-    out << ".TP\n.B " << roff(opt->get_name(false, true));
+    std::string names = opt->get_name(false, true);
+    for (std::size_t at = names.find(','); at != std::string::npos; at = names.find(',', at + 2))
+      names.insert(at + 1, " ");
+    out << ".TP\n.B " << roff(names);
     if (const std::string v = value_name(*opt); !v.empty()) out << " \\fI" << roff(v) << "\\fR";
     out << "\n" << roff(opt->get_description()) << "\n";
   }

@@ -8,7 +8,7 @@
 #                                assets/ but icons/)
 #   share/applications/drift-missions.desktop, share/metainfo/<id>.metainfo.xml
 #   share/icons/hicolor/<size>/apps/drift-missions.{png,svg}
-#   share/man/man6/drift-missions.6, share/doc/drift-missions/
+#   share/man/man6/drift-missions.6.gz, share/doc/drift-missions/
 
 set(DM_APP_ID "org.driftmissions.DriftMissions")
 set(DM_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/drift-missions)
@@ -28,6 +28,9 @@ endforeach()
 # to data/ or a folder added to assets/ re-runs the configuration (CONFIGURE_DEPENDS).
 file(GLOB DM_DATA_ENTRIES LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 set(DM_BUILD_DATA ${CMAKE_BINARY_DIR}/data)
+if(CMAKE_BINARY_DIR STREQUAL CMAKE_SOURCE_DIR)
+  message(FATAL_ERROR "Build in a folder of its own (cmake -B build): the build's data folder would replace data/")
+endif()
 file(REMOVE_RECURSE ${DM_BUILD_DATA})
 file(MAKE_DIRECTORY ${DM_BUILD_DATA})
 foreach(entry IN LISTS DM_DATA_ENTRIES)
@@ -47,7 +50,13 @@ add_custom_command(OUTPUT ${DM_MAN_PAGE}
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:drift-missions-man> ${DM_MAN_PAGE}
   DEPENDS drift-missions-man
   COMMENT "Writing the man page drift-missions.6")
-add_custom_target(man_page ALL DEPENDS ${DM_MAN_PAGE})
+# Installed compressed, as Debian's policy asks (-n: no name or time stamp, so the package
+# is reproducible).
+add_custom_command(OUTPUT ${DM_MAN_PAGE}.gz
+  COMMAND gzip -9n -c ${DM_MAN_PAGE} > ${DM_MAN_PAGE}.gz
+  DEPENDS ${DM_MAN_PAGE}
+  VERBATIM)
+add_custom_target(man_page ALL DEPENDS ${DM_MAN_PAGE} ${DM_MAN_PAGE}.gz)
 
 install(TARGETS drift-missions RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY data/ DESTINATION ${DM_SHARE_DIR})
@@ -64,7 +73,7 @@ foreach(size 16 22 24 32 48 64 128 256 512)
   install(FILES assets/icons/hicolor/${size}x${size}/apps/drift-missions.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-install(FILES ${DM_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${DM_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES LICENSE THIRD-PARTY-NOTICES.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/drift-missions)
 # Debian looks for the terms in share/doc/PACKAGE/copyright.
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/drift-missions)

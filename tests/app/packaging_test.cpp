@@ -121,7 +121,7 @@ TEST_F(InstalledGame, AMovedInstallRunsWithoutTheBuildTreeAndAMissingFontStopsIt
   const fs::path share = prefix / "share/drift-missions";
   for (const fs::path& f :
        {share / "fonts/DejaVuSans.ttf", share / "fonts/LICENSE", share / "sprites/lock.png",
-        prefix / "share/man/man6/drift-missions.6", prefix / "share/doc/drift-missions/LICENSE",
+        prefix / "share/man/man6/drift-missions.6.gz", prefix / "share/doc/drift-missions/LICENSE",
         prefix / "share/doc/drift-missions/THIRD-PARTY-NOTICES.md",
         prefix / "share/doc/drift-missions/copyright",
         prefix / "share/metainfo/org.driftmissions.DriftMissions.metainfo.xml",
@@ -166,7 +166,7 @@ TEST_F(InstalledGame, TheDebianPackageInstallsAndRuns) {
   const fs::path root = tmp / "root";
   ASSERT_EQ(shell("dpkg-deb -x " + deb.string() + " " + root.string(), out), 0) << out;
   for (const char* f : {"usr/bin/drift-missions", "usr/share/applications/drift-missions.desktop",
-                        "usr/share/doc/drift-missions/copyright", "usr/share/man/man6/drift-missions.6"})
+                        "usr/share/doc/drift-missions/copyright", "usr/share/man/man6/drift-missions.6.gz"})
     EXPECT_TRUE(fs::exists(root / f)) << f;
   ASSERT_EQ(run_installed(root / "usr/bin/drift-missions", out), 0) << out;
   EXPECT_NE(out.find("Data files from " + (root / "usr/share/drift-missions").string()), std::string::npos)
