@@ -25,7 +25,8 @@ namespace {
 // Sets up the data search path from --data-root and the executable's folder. Returns the
 // error text when --data-root names no folder.
 std::string set_up_data_path(const eng::LaunchOptions& opt) {
-  eng::set_executable_dir(eng::sdl_base_path());
+  // Without SDL's answer the data path falls back on /proc/self/exe.
+  if (const auto base = eng::sdl_base_path(); !base.empty()) eng::set_executable_dir(base);
   if (opt.data_root.empty()) return {};
   std::error_code ec;
   if (!std::filesystem::is_directory(opt.data_root, ec))
