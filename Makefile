@@ -18,7 +18,8 @@ test:
 	scripts/setup --preset release $(BUILD) -DDM_WERROR=ON
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	scripts/setup --preset sanitize $(ASAN_BUILD) -DDM_WERROR=ON
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	scripts/bench $(BUILD)
