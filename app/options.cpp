@@ -6,7 +6,63 @@
 namespace app {
 namespace {
 constexpr const char* kVersion = "drift-missions 0.1.0";
+constexpr const char* kSummary = "Drift Missions: drive, drift and race timed checkpoint missions.";
+
+Parsed parse(const std::vector<std::string>& args, std::string* man_page);
+
+// roff needs a backslash before each hyphen of an option name and a quote or dot that
+// would start a request at the start of a line.
+std::string roff(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '-' || c == '\\') out += '\\';
+    out += c;
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+  return out;
 }
+
+// The value an option takes as --help shows it ("FLOAT", "TEXT"), without its checks.
+std::string value_name(const CLI::Option& opt) {
+  if (opt.get_expected_max() == 0) return {};
+  std::string type = opt.get_type_name();
+  const auto cut = type.find_first_of(": ");
+  return cut == std::string::npos ? type : type.substr(0, cut);
+}
+
+std::string write_man_page(const CLI::App& cli) {
+  std::ostringstream out;
+  out << ".TH DRIFT\\-MISSIONS 6 \"\" \"" << kVersion << "\" \"Games\"\n"
+      << ".SH NAME\ndrift\\-missions \\- " << roff("a single-player 3D driving game") << "\n"
+      << ".SH SYNOPSIS\n.B drift\\-missions\n[\\fIOPTION\\fR]...\n"
+      << ".SH DESCRIPTION\n"
+      << roff(kSummary) << "\n"
+      << ".PP\nWith no display the game says so and runs the headless autopilot demo instead.\n"
+      << ".SH OPTIONS\n";
+  for (const CLI::Option* opt : cli.get_options()) {
+    std::string names = opt->get_name(false, true);
+    for (std::size_t at = names.find(','); at != std::string::npos; at = names.find(',', at + 2))
+      names.insert(at + 1, " ");
+    out << ".TP\n.B " << roff(names);
+    if (const std::string v = value_name(*opt); !v.empty()) out << " \\fI" << roff(v) << "\\fR";
+    out << "\n" << roff(opt->get_description()) << "\n";
+  }
+  out << ".SH EXIT STATUS\n0 on a normal end; 1 when another copy runs on the same data directory; 2 for a "
+         "bad "
+         "command line, script or data file.\n"
+      << ".SH ENVIRONMENT\n.TP\n.B DM_DATA_DIR\nThe folder of the game's data files, as "
+         "\\fB\\-\\-data\\-root\\fR.\n"
+      << ".TP\n.B XDG_DATA_HOME\nStored progress goes to \\fI$XDG_DATA_HOME/drift\\-missions\\fR "
+         "(default \\fI~/.local/share/drift\\-missions\\fR).\n"
+      << ".TP\n.B XDG_STATE_HOME\nThe logs of the last three runs are kept in "
+         "\\fI$XDG_STATE_HOME/drift\\-missions\\fR "
+         "(default \\fI~/.local/state/drift\\-missions\\fR).\n"
+      << ".TP\n.B XDG_DATA_DIRS\nSearched for \\fIdrift\\-missions\\fR data folders after the one beside the "
+         "program.\n"
+      << ".SH FILES\n.TP\n.I PREFIX/share/drift\\-missions\nThe data files, sprites and fonts.\n";
+  return out.str();
+}
+}  // namespace
 
 Parsed parse_options(int argc, const char* const* argv) {
   std::vector<std::string> args;
@@ -14,10 +70,19 @@ Parsed parse_options(int argc, const char* const* argv) {
   return parse_options(args);
 }
 
-Parsed parse_options(const std::vector<std::string>& args) {
+Parsed parse_options(const std::vector<std::string>& args) { return parse(args, nullptr); }
+
+std::string man_page() {
+  std::string page;
+  parse({}, &page);
+  return page;
+}
+
+namespace {
+Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   Parsed p;
   eng::LaunchOptions& o = p.options;
-  CLI::App cli{"Drift Missions: drive, drift and race timed checkpoint missions.", "drift-missions"};
+  CLI::App cli{kSummary, "drift-missions"};
   cli.set_version_flag("--version", kVersion);
   double seconds = -1;
   std::string ads = "fill";
@@ -44,6 +109,15 @@ Parsed parse_options(const std::vector<std::string>& args) {
   cli.add_option("--window", window, "Window size as WIDTHxHEIGHT (default 1280x720)");
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the frame at --at seconds, then exit");
   cli.add_option("--at", o.screenshot_at, "Seconds of real time for --screenshot")->check(CLI::NonNegativeNumber);
+  cli.add_option("--data-root", o.data_root,
+                 "Folder of the game's data files (default: beside the program, then the installed ones)");
+  cli.add_option("--log-level", o.log_level,
+                 "Least level of the log lines shown and kept: debug, info, warning or error")
+      ->check(CLI::IsMember({"debug", "info", "warning", "warn", "error"}));
+  if (man_page) {
+    *man_page = write_man_page(cli);
+    return p;
+  }
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     cli.parse(reversed);
@@ -77,5 +151,6 @@ Parsed parse_options(const std::vector<std::string>& args) {
   if (!o.screenshot.empty() && o.screenshot_at <= 0 && !cli.count("--at")) o.screenshot_at = 0;
   return p;
 }
+}  // namespace
 
 }  // namespace app

@@ -20,4 +20,7 @@ struct Parsed {
 Parsed parse_options(int argc, const char* const* argv);
 Parsed parse_options(const std::vector<std::string>& args);  // args without the program name
 
+// The manual page (roff, section 6), its OPTIONS written from the option table --help shows.
+std::string man_page();
+
 }  // namespace app

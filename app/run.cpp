@@ -12,18 +12,37 @@
 #include "engine/core/game.h"
 #include "engine/input/script.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/data_root.h"
+#include "engine/platform/sdl_application.h"
 #include "engine/platform/services.h"
 #include "engine/store/open_store.h"
 #include "engine/store/store.h"
+#include "engine/ui/font.h"
 
 namespace app {
 namespace {
 
+// Sets up the data search path from --data-root and the executable's folder. Returns the
+// error text when --data-root names no folder.
+std::string set_up_data_path(const eng::LaunchOptions& opt) {
+  // Without SDL's answer the data path falls back on /proc/self/exe.
+  if (const auto base = eng::sdl_base_path(); !base.empty()) eng::set_executable_dir(base);
+  if (opt.data_root.empty()) return {};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(opt.data_root, ec))
+    return "--data-root " + opt.data_root + " is not a folder";
+  eng::set_data_root_option(opt.data_root);
+  return {};
+}
 
 }  // namespace
 
 int run(const Parsed& parsed) {
   const eng::LaunchOptions& opt = parsed.options;
+  if (const std::string error = set_up_data_path(opt); !error.empty()) {
+    std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
+    return 2;
+  }
   // Faults opening the progress file are reported on stderr by this log; play goes on.
   eng::Log boot_log;
   eng::OpenedStore opened = eng::open_progress(opt.data_dir, &boot_log);
@@ -58,10 +77,20 @@ int run(const Parsed& parsed) {
     std::fprintf(stderr, "drift-missions: %s\n", e.what());
     return 2;
   }
+  // Without its font the UI would draw no text at all: stop here and say why.
+  std::string font_path;
+  try {
+    font_path = eng::shipped_font_path();
+  } catch (const eng::FontError& e) {
+    std::fprintf(stderr, "drift-missions: %s\n", e.what());
+    return 2;
+  }
 
   eng::Game game(*store, eng::GameDef{.seed = opt.seed});
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
   eng::install_platform_services(game, opt);
+  eng::application(game).opener = eng::sdl_open_url;
+  game.log().set_level(eng::parse_log_level(opt.log_level).value_or(eng::LogLevel::Info));
   std::ofstream log_file;
   if (!opt.log_file.empty()) {
     log_file.open(opt.log_file, std::ios::app);
@@ -78,8 +107,9 @@ int run(const Parsed& parsed) {
     if (open_run_log(state.path, run_log, error).empty())
       std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
     else
-      game.log().add_sink([&run_log](std::string_view line) { run_log << line << '\n' << std::flush; });
+      game.log().add_stream(run_log);
   }
+  game.log().debug("Data files from " + eng::data_files_dir().string() + ", font " + font_path);
   content::add_scenes(game);
 
   ScriptPoll script_poll;

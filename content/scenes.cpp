@@ -1,6 +1,6 @@
 #include "content/scenes.h"
 
-#include <cstdlib>
+#include "engine/platform/data_root.h"
 
 namespace content {
 
@@ -20,12 +20,6 @@ void add_scenes(eng::Game& game) {
 
 void validate_content() { validate_scene_data(); }
 
-std::filesystem::path data_dir() {
-  if (const char* env = std::getenv("DM_DATA_DIR"); env && *env) return env;
-  const std::filesystem::path installed = DM_DATA_INSTALL_DIR;
-  std::error_code ec;
-  if (std::filesystem::exists(installed / "gameplay.toml", ec)) return installed;
-  return std::filesystem::path(DM_SOURCE_DIR) / "data";
-}
+std::filesystem::path data_dir() { return eng::data_files_dir(); }
 
 }  // namespace content

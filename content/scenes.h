@@ -27,8 +27,8 @@ void add_scenes(eng::Game& game);
 // Reads and checks every data file before the first scene loads; throws DataError.
 void validate_content();
 
-// Where the data files are: $DM_DATA_DIR, else the installed share folder, else the
-// source tree's data/ (a build run from the source tree).
+// Where the data files are: the folder the data search path picks (--data-root,
+// $DM_DATA_DIR, beside the executable, the install prefix, $XDG_DATA_DIRS).
 std::filesystem::path data_dir();
 
 }  // namespace content

@@ -1,6 +1,7 @@
 #include "engine/platform/application.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,114 @@ Reachability parse_route_table(std::string_view text) {
   return best;
 }
 
+namespace {
+
+struct Ipv6Route {
+  std::string iface;
+  bool is_default = false;
+  long metric = 0;
+};
+
+// Columns: destination (32 hex), prefix length, source, source prefix length, next hop,
+// metric, reference count, use, flags (all hex), interface. Usable rows only: up, not a
+// reject route, not over loopback.
+std::vector<Ipv6Route> usable_ipv6_routes(std::string_view text) {
+  constexpr unsigned long kRouteUp = 0x1, kRouteReject = 0x0200;
+  std::vector<Ipv6Route> out;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string dest, plen, src, splen, next, metric_s, refcnt, use, flags_s, iface;
+    if (!(row >> dest >> plen >> src >> splen >> next >> metric_s >> refcnt >> use >> flags_s >> iface))
+      continue;
+    unsigned long plen_v = 0, metric = 0, flags = 0;
+    if (dest.size() != 32 || !parse_hex(plen, plen_v) || !parse_hex(metric_s, metric) ||
+        !parse_hex(flags_s, flags))
+      continue;
+    if (!(flags & kRouteUp) || (flags & kRouteReject) || iface == "lo") continue;
+    out.push_back(
+        {iface, plen_v == 0 && dest.find_first_not_of('0') == std::string::npos, static_cast<long>(metric)});
+  }
+  return out;
+}
+
+// Up IPv4 routes of any destination, over anything but loopback: their interfaces.
+std::vector<std::string> ipv4_route_interfaces(std::string_view text) {
+  std::vector<std::string> out;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string iface, dest, gateway, flags_s;
+    unsigned long flags = 0;
+    if (!(row >> iface >> dest >> gateway >> flags_s) || !parse_hex(flags_s, flags)) continue;
+    if ((flags & 0x1) && iface != "lo" && dest.size() == 8) out.push_back(iface);
+  }
+  return out;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+Reachability parse_ipv6_route_table(std::string_view text) {
+  bool found = false;
+  long best_metric = 0;
+  Reachability best = Reachability::NotReachable;
+  for (const auto& r : usable_ipv6_routes(text)) {
+    if (!r.is_default) continue;
+    if (!found || r.metric < best_metric) {
+      found = true;
+      best_metric = r.metric;
+      best = kind_of_interface(r.iface);
+    }
+  }
+  return best;
+}
+
+Reachability any_route_network(std::string_view ipv4_text, std::string_view ipv6_text) {
+  for (const auto& iface : ipv4_route_interfaces(ipv4_text)) return kind_of_interface(iface);
+  for (const auto& r : usable_ipv6_routes(ipv6_text)) return kind_of_interface(r.iface);
+  return Reachability::NotReachable;
+}
+
+bool proxy_configured(const EnvLookup& env) {
+  for (const char* name :
+       {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+    if (auto v = env(name); v && !v->empty()) return true;
+  return false;
+}
+
+Reachability reachability_from(std::string_view ipv4_text, std::string_view ipv6_text, bool proxy) {
+  if (const Reachability r = parse_route_table(ipv4_text); r != Reachability::NotReachable) return r;
+  if (const Reachability r = parse_ipv6_route_table(ipv6_text); r != Reachability::NotReachable) return r;
+  return proxy ? any_route_network(ipv4_text, ipv6_text) : Reachability::NotReachable;
+}
+
+bool program_on_path(std::string_view program, std::string_view path_var) {
+  if (program.empty() || program.find('/') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= path_var.size()) {
+    std::size_t end = path_var.find(':', start);
+    if (end == std::string_view::npos) end = path_var.size();
+    // An empty entry means the working directory; an opener is never looked up there.
+    if (end > start) {
+      const std::string file = std::string(path_var.substr(start, end - start)) + "/" + std::string(program);
+      struct stat st {};
+      if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 bool url_is_openable(std::string_view url) {
   std::string lower;
   for (char c : url.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -95,15 +204,15 @@ void Application::quit(int status) { game_->request_quit(status); }
 
 bool Application::open_url(std::string_view url) {
   if (!url_is_openable(url)) {
-    game_->log().line("Not opening address (only http and https are opened): " + std::string(url));
+    game_->log().warn("Not opening address (only http and https are opened): " + std::string(url));
     return false;
   }
   if (record_only) {
     opened_.emplace_back(url);
     return true;
   }
-  if (!spawn_detached({"xdg-open", std::string(url)})) {
-    game_->log().line("Could not start xdg-open for " + std::string(url));
+  if (!opener || !opener(std::string(url))) {
+    game_->log().warn("Could not start xdg-open for " + std::string(url));
     return false;
   }
   opened_.emplace_back(url);
@@ -112,11 +221,8 @@ bool Application::open_url(std::string_view url) {
 
 Reachability Application::reachability() const {
   if (override_) return *override_;
-  std::ifstream in(route_table_path);
-  if (!in) return Reachability::NotReachable;
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse_route_table(text.str());
+  return reachability_from(read_text(route_table_path), read_text(ipv6_route_table_path),
+                           proxy_configured(env));
 }
 
 bool spawn_detached(const std::vector<std::string>& args) {

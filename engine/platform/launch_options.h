@@ -17,6 +17,8 @@ struct LaunchOptions : Service {
   std::string data_dir;             // empty: the default data directory
   std::string script;               // input script file
   std::string log_file;
+  std::string data_root;            // folder of the data files; empty: the search path
+  std::string log_level = "info";   // least level logged (engine/core/log.h names)
   std::string scene;                // start in this scene instead of the boot scene
   bool dev_keys = false;            // developer keys (H erases the store)
   bool autopilot = false;           // the autopilot plays (the headless demo)

@@ -12,6 +12,7 @@
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/data_root.h"
 #include "engine/render/anim_look.h"
 #include "engine/render/shapes.h"
 #include "engine/ui/font.h"
@@ -329,7 +330,8 @@ bool Renderer::Impl::init(std::string& error) {
   glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, shine_center)));
   glBindVertexArray(0);
 
-  sprite_dirs = {std::filesystem::path(DM_DATA_INSTALL_DIR) / "sprites", std::filesystem::path(DM_SOURCE_DIR) / "assets/sprites"};
+  sprite_dirs.clear();
+  for (const auto& folder : current_data_path().folders) sprite_dirs.push_back(folder / "sprites");
   refresh_font();
   return true;
 }

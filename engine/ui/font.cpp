@@ -1,12 +1,17 @@
 #include "engine/ui/font.h"
 
+#include <fontconfig/fontconfig.h>
 #include <stb_truetype.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <unordered_set>
+
+#include "engine/platform/data_root.h"
 
 namespace eng {
 
@@ -14,6 +19,8 @@ struct FontAtlas::Impl {
   std::vector<unsigned char> data;
   stbtt_fontinfo info{};
   float scale = 1;  // font units to pixels at the baking height
+  // Baked from a system font: no kerning pairs with the shipped font's glyphs.
+  std::unordered_set<char32_t> from_fallback;
 };
 
 namespace {
@@ -63,9 +70,80 @@ void add_unique(std::vector<char32_t>& list, char32_t cp) {
   if (std::find(list.begin(), list.end(), cp) == list.end()) list.push_back(cp);
 }
 
+// A font that supplies glyphs the main font lacks; its bytes must outlive the baking.
+struct FallbackFont {
+  std::string path;
+  std::vector<unsigned char> data;
+  std::vector<int> codepoints;
+};
+
+// The file of the outline font fontconfig prefers for cp, or empty when no installed font
+// has it (fontconfig answers its best match even then, so the match's own charset is
+// checked).
+std::string system_font_for(char32_t cp) {
+  if (!FcInit()) return {};
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  if (!pattern) return {};
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, static_cast<FcChar32>(cp));
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  std::string file;
+  if (match) {
+    FcCharSet* has = nullptr;
+    FcChar8* path = nullptr;
+    FcBool outline = FcFalse;
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, cp) &&
+        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+        FcPatternGetBool(match, FC_OUTLINE, 0, &outline) == FcResultMatch && outline)
+      file = reinterpret_cast<const char*>(path);
+    FcPatternDestroy(match);
+  }
+  FcCharSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+// Groups the code points the main font lacks by the system font that has them. Files that
+// cannot be read or that stb_truetype cannot take (collections, bitmap-only fonts) are
+// skipped, and so are their code points.
+std::vector<FallbackFont> find_fallbacks(const std::vector<char32_t>& missing) {
+  std::map<std::string, std::size_t> by_path;
+  std::vector<FallbackFont> out;
+  std::unordered_set<std::string> unusable;
+  for (char32_t cp : missing) {
+    const std::string path = system_font_for(cp);
+    if (path.empty() || unusable.contains(path)) continue;
+    auto it = by_path.find(path);
+    if (it == by_path.end()) {
+      FallbackFont f{.path = path};
+      try {
+        f.data = read_file(path);
+      } catch (const FontError&) {
+        unusable.insert(path);
+        continue;
+      }
+      stbtt_fontinfo info{};
+      if (!plausible_font(f.data) || !stbtt_InitFont(&info, f.data.data(), 0) ||
+          stbtt_FindGlyphIndex(&info, static_cast<int>(cp)) == 0) {
+        unusable.insert(path);
+        continue;
+      }
+      it = by_path.emplace(path, out.size()).first;
+      out.push_back(std::move(f));
+    }
+    out[it->second].codepoints.push_back(static_cast<int>(cp));
+  }
+  return out;
+}
+
 struct DefaultFont {
   std::mutex mutex;
-  std::string path = kDefaultFontPath;
+  std::string path;  // empty: the shipped font
   std::unique_ptr<FontAtlas> atlas;
   std::string error;  // the last failure for path, empty when none
   // Atlases replaced by set_default_path stay alive: meshes and textures made from them
@@ -84,13 +162,22 @@ std::vector<char32_t> default_extra_codepoints() {
   return {
       U'\u2013', U'\u2014', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022',
       U'\u2026', U'\u2190', U'\u2191', U'\u2192', U'\u2193', U'\u20AC', U'\u2122',
-      U'\u25B6', U'\u25C0', U'\u2605', U'\u2713', U'\uFFFD',
+      U'\u25B6', U'\u25C0', U'\u2605', U'\u2713', U'\u26C0', U'\uFFFD',
   };
+}
+
+std::string shipped_font_path() {
+  const DataSearchPath search = current_data_path();
+  if (auto found = find_data_file(search, kDefaultFontFile)) return found->string();
+  throw FontError(std::string("the UI font ") + kDefaultFontFile +
+                  " is missing: it is in none of the data folders (" + describe(search) + ")");
 }
 
 FontAtlas::~FontAtlas() = default;
 
-std::unique_ptr<FontAtlas> FontAtlas::load(const FontDef& def) {
+std::unique_ptr<FontAtlas> FontAtlas::load(const FontDef& requested) {
+  FontDef def = requested;
+  if (def.path.empty()) def.path = shipped_font_path();
   if (!(def.pixel_height > 0)) throw FontError("font '" + def.path + "': the baking height must be positive");
   auto impl = std::make_unique<Impl>();
   impl->data = read_file(def.path);
@@ -115,12 +202,27 @@ std::unique_ptr<FontAtlas> FontAtlas::load(const FontDef& def) {
   // Code points the font lacks would bake its "missing" box under their own name; leaving
   // them out lets glyph() fall back to U+FFFD or '?' the same way for every missing one.
   std::vector<int> codepoints;
-  for (char32_t cp : wanted)
+  std::vector<char32_t> missing;
+  for (char32_t cp : wanted) {
     if (stbtt_FindGlyphIndex(&impl->info, static_cast<int>(cp)) != 0)
       codepoints.push_back(static_cast<int>(cp));
+    else
+      missing.push_back(cp);
+  }
   if (codepoints.empty()) throw FontError("font file '" + def.path + "' has none of the Latin-1 glyphs");
+  std::vector<FallbackFont> fallbacks;
+  if (def.system_fallback && !missing.empty()) fallbacks = find_fallbacks(missing);
+  // One packing pass per font into the same bitmap: first the main font, then each fallback.
+  struct Source {
+    const unsigned char* data;
+    const std::vector<int>* codepoints;
+  };
+  std::vector<Source> sources{{impl->data.data(), &codepoints}};
+  for (const auto& f : fallbacks) sources.push_back({f.data.data(), &f.codepoints});
+  std::size_t total = 0;
+  for (const auto& src : sources) total += src.codepoints->size();
 
-  std::vector<stbtt_packedchar> packed(codepoints.size());
+  std::vector<stbtt_packedchar> packed(total);
   int size = std::clamp(def.atlas_size, 64, kMaxAtlasSize);
   for (;; size *= 2) {
     if (size > kMaxAtlasSize)
@@ -132,23 +234,34 @@ std::unique_ptr<FontAtlas> FontAtlas::load(const FontDef& def) {
     if (!stbtt_PackBegin(&pc, atlas->bitmap_.data(), size, size, 0, 1, nullptr))
       throw FontError("font '" + def.path + "': out of memory while baking");
     stbtt_PackSetOversampling(&pc, 1, 1);
-    stbtt_pack_range range{};
-    range.font_size = def.pixel_height;
-    range.array_of_unicode_codepoints = codepoints.data();
-    range.num_chars = static_cast<int>(codepoints.size());
-    range.chardata_for_range = packed.data();
-    const int fitted = stbtt_PackFontRanges(&pc, impl->data.data(), 0, &range, 1);
+    bool fitted = true;
+    std::size_t at = 0;
+    for (const auto& src : sources) {
+      stbtt_pack_range range{};
+      range.font_size = def.pixel_height;
+      range.array_of_unicode_codepoints = const_cast<int*>(src.codepoints->data());
+      range.num_chars = static_cast<int>(src.codepoints->size());
+      range.chardata_for_range = packed.data() + at;
+      at += src.codepoints->size();
+      if (!stbtt_PackFontRanges(&pc, src.data, 0, &range, 1)) fitted = false;
+    }
     stbtt_PackEnd(&pc);
     if (fitted) break;
   }
   atlas->width_ = atlas->height_ = size;
 
+  std::vector<int> all = codepoints;
+  for (const auto& f : fallbacks) {
+    all.insert(all.end(), f.codepoints.begin(), f.codepoints.end());
+    atlas->fallback_paths_.push_back(f.path);
+    for (int cp : f.codepoints) impl->from_fallback.insert(static_cast<char32_t>(cp));
+  }
   const float inv = 1.0f / static_cast<float>(size);
-  atlas->glyphs_.reserve(codepoints.size());
-  for (std::size_t i = 0; i < codepoints.size(); ++i) {
+  atlas->glyphs_.reserve(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
     const stbtt_packedchar& p = packed[i];
     Glyph g;
-    g.codepoint = static_cast<char32_t>(codepoints[i]);
+    g.codepoint = static_cast<char32_t>(all[i]);
     g.x0 = p.xoff, g.y0 = p.yoff, g.x1 = p.xoff2, g.y1 = p.yoff2;
     g.u0 = p.x0 * inv, g.v0 = p.y0 * inv, g.u1 = p.x1 * inv, g.v1 = p.y1 * inv;
     g.advance = p.xadvance;
@@ -172,7 +285,7 @@ const Glyph& FontAtlas::glyph(char32_t cp) const {
 }
 
 float FontAtlas::kerning(char32_t left, char32_t right) const {
-  if (!impl_) return 0;
+  if (!impl_ || impl_->from_fallback.contains(left) || impl_->from_fallback.contains(right)) return 0;
   const int k = stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right));
   return static_cast<float>(k) * impl_->scale;
 }
@@ -204,7 +317,13 @@ void FontAtlas::set_default_path(std::string path) {
 std::string FontAtlas::default_path() {
   DefaultFont& d = default_font();
   std::lock_guard lock(d.mutex);
-  return d.path;
+  if (d.atlas) return d.atlas->path();
+  if (!d.path.empty()) return d.path;
+  try {
+    return shipped_font_path();
+  } catch (const FontError&) {
+    return kDefaultFontFile;
+  }
 }
 
 }  // namespace eng

@@ -12,8 +12,9 @@
 
 namespace eng {
 
-// DejaVu Sans from Debian's fonts-dejavu-core.
-inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The UI font shipped with the game (DejaVu Sans, assets/fonts), relative to a folder of
+// the data search path (engine/platform/data_root.h).
+inline constexpr const char* kDefaultFontFile = "fonts/DejaVuSans.ttf";
 
 // The font could not be read or baked; what() names the path.
 class FontError : public std::runtime_error {
@@ -22,17 +23,26 @@ class FontError : public std::runtime_error {
 };
 
 // Code points baked beyond printable ASCII and Latin-1, which are always baked: typographic
-// quotes and dashes, the ellipsis, bullets, arrows, the euro sign and the replacement char.
+// quotes and dashes, the ellipsis, bullets, arrows, the coin and euro signs and the
+// replacement char.
 std::vector<char32_t> default_extra_codepoints();
 
+// The shipped UI font's full path, the first kDefaultFontFile on the data search path.
+// Throws FontError naming the file and every folder searched when none has it.
+std::string shipped_font_path();
+
 struct FontDef {
-  std::string path = kDefaultFontPath;
+  // Empty: the shipped font (shipped_font_path()).
+  std::string path;
   // Glyphs are baked at this pixel height (ascender to descender); labels scale from it, so
   // it trades atlas size for sharpness at large font sizes.
   float pixel_height = 48;
   // Starting side of the square atlas; doubled (up to 4096) until every glyph fits.
   int atlas_size = 512;
   std::vector<char32_t> extra_codepoints = default_extra_codepoints();
+  // Code points the font lacks are baked from the font fontconfig picks for each of them
+  // (an outline font of the system that has it); off, they fall back as glyph() says.
+  bool system_fallback = true;
 };
 
 struct Glyph {
@@ -55,7 +65,8 @@ class FontAtlas {
   FontAtlas& operator=(const FontAtlas&) = delete;
 
   // Reads and bakes the font. Throws FontError naming def.path when the file cannot be
-  // read, is not a TrueType font, or its glyphs do not fit a 4096-pixel atlas.
+  // read, is not a TrueType font, or its glyphs do not fit a 4096-pixel atlas. A fallback
+  // font that cannot be read is skipped: its code points stay unbaked.
   static std::unique_ptr<FontAtlas> load(const FontDef& def);
 
   // The shared atlas of default_path(), baked on first use and kept for the process. Throws
@@ -65,10 +76,13 @@ class FontAtlas {
   // Another font for get_default(); takes effect at its next call (already built meshes
   // keep their quads until they are rebuilt). Labels and renderers must not hold on to the
   // previous default across this call.
+  // An empty path is the shipped font.
   static void set_default_path(std::string path);
   static std::string default_path();
 
   const std::string& path() const { return path_; }
+  // The system fonts glyphs were baked from, besides path(); in the order first used.
+  const std::vector<std::string>& fallback_paths() const { return fallback_paths_; }
   float pixel_height() const { return pixel_height_; }
   // Vertical metrics in pixels at the baking height: ascent above the baseline (positive),
   // descent below it (negative), and the gap between one line's descent and the next ascent.
@@ -97,6 +111,7 @@ class FontAtlas {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string path_;
+  std::vector<std::string> fallback_paths_;
   float pixel_height_ = 0;
   float ascent_ = 0, descent_ = 0, line_gap_ = 0;
   int width_ = 0, height_ = 0;

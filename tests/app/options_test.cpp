@@ -29,6 +29,7 @@ TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"}, {"--seconds", "-3"}, {"--seconds", "abc"}, {"--step", "5"}, {"--ads", "maybe"},
       {"--window", "big"}, {"--window", "10x10"}, {"--script", "/nonexistent/script.txt"}, {"stray"},
+      {"--log-level", "loud"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -128,6 +129,21 @@ TEST_F(AppRun, BadDataStopsTheGameBeforeTheFirstSceneWithFileLineAndFault) {
                 out, true),
             2);
   EXPECT_NE(out.find("gameplay.toml: data file is missing"), std::string::npos) << out;
+}
+
+TEST_F(AppRun, DataRootOptionChoosesTheFolderOfTheDataFiles) {
+  const auto data = dir / "mods";
+  std::filesystem::create_directories(data);
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(DM_SOURCE_DIR) / "data"))
+    std::filesystem::copy_file(entry.path(), data / entry.path().filename());
+  std::ofstream(data / "vehicles.toml", std::ios::app) << "\n[[vehicle]]\nname = \"Extra\"\ncolour = 3\n";
+  std::string out;
+  // The edited copy is read instead of the shipped files.
+  EXPECT_EQ(run("--headless --seconds 1 --data-root " + data.string() + " --data-dir " + (dir / "p").string(), out), 2);
+  EXPECT_NE(out.find((data / "vehicles.toml").string() + " line "), std::string::npos) << out;
+  EXPECT_EQ(run("--headless --seconds 1 --data-root " + (dir / "none").string(), out), 2);
+  EXPECT_NE(out.find("drift-missions: --data-root " + (dir / "none").string() + " is not a folder"), std::string::npos)
+      << out;
 }
 
 }  // namespace

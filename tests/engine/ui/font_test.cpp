@@ -10,12 +10,12 @@ namespace {
 
 class FontAtlasTest : public ::testing::Test {
  protected:
-  void TearDown() override { eng::FontAtlas::set_default_path(eng::kDefaultFontPath); }
+  void TearDown() override { eng::FontAtlas::set_default_path({}); }
 };
 
 TEST_F(FontAtlasTest, DefaultAtlasHoldsLatin1AndTheExtrasWithCoverage) {
   const eng::FontAtlas& f = eng::FontAtlas::get_default();
-  EXPECT_EQ(f.path(), eng::kDefaultFontPath);
+  EXPECT_EQ(f.path(), eng::shipped_font_path());
   ASSERT_GT(f.width(), 0);
   EXPECT_EQ(f.bitmap().size(), static_cast<std::size_t>(f.width()) * static_cast<std::size_t>(f.height()));
   EXPECT_GT(f.ascent(), 0);
@@ -44,6 +44,47 @@ TEST_F(FontAtlasTest, DefaultAtlasHoldsLatin1AndTheExtrasWithCoverage) {
   ASSERT_NE(space, nullptr);
   EXPECT_FALSE(space->visible());
   EXPECT_GT(space->advance, 0);
+}
+
+TEST_F(FontAtlasTest, TheShippedFontComesFromTheDataFolderWithEveryLabelGlyph) {
+  const std::string path = eng::shipped_font_path();
+  EXPECT_TRUE(path.ends_with(eng::kDefaultFontFile)) << path;
+  EXPECT_EQ(path.find("/usr/share/fonts"), std::string::npos)
+      << "the system's copy, not the shipped one: " << path;
+  auto f = eng::FontAtlas::load({.path = path, .system_fallback = false});
+  // Coins, the arrows of the steering and level buttons, the play triangles, star and tick.
+  for (char32_t cp : {U'\u26C0', U'\u2190', U'\u2191', U'\u2192', U'\u2193', U'\u25B6', U'\u25C0', U'\u2605',
+                      U'\u2713', U'\u20AC', U'\u2026'}) {
+    const eng::Glyph* g = f->find(cp);
+    ASSERT_NE(g, nullptr) << std::hex << static_cast<int>(cp);
+    EXPECT_TRUE(g->visible()) << std::hex << static_cast<int>(cp);
+  }
+  EXPECT_TRUE(f->fallback_paths().empty());
+}
+
+TEST_F(FontAtlasTest, GlyphsTheFontLacksComeFromASystemFontThroughFontconfig) {
+  // The monospaced face has no draughts signs; the proportional one (installed with it) has.
+  const char* mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  if (!std::filesystem::exists(mono)) GTEST_SKIP() << "no " << mono;
+  auto alone =
+      eng::FontAtlas::load({.path = mono, .extra_codepoints = {U'\u26C0'}, .system_fallback = false});
+  EXPECT_EQ(alone->find(U'\u26C0'), nullptr);
+  auto helped = eng::FontAtlas::load({.path = mono, .extra_codepoints = {U'\u26C0'}});
+  const eng::Glyph* coin = helped->find(U'\u26C0');
+  ASSERT_NE(coin, nullptr);
+  ASSERT_EQ(helped->fallback_paths().size(), 1u);
+  EXPECT_NE(helped->fallback_paths()[0], mono);
+  // Baked into the same bitmap, inked, and no kerning against the main font's letters.
+  int inked = 0;
+  for (int y = static_cast<int>(coin->v0 * helped->height());
+       y < static_cast<int>(coin->v1 * helped->height()); ++y)
+    for (int x = static_cast<int>(coin->u0 * helped->width());
+         x < static_cast<int>(coin->u1 * helped->width()); ++x)
+      inked += helped->bitmap()[static_cast<std::size_t>(y * helped->width() + x)] > 128;
+  EXPECT_GT(inked, 20);
+  EXPECT_EQ(helped->kerning(U'A', U'\u26C0'), 0.f);
+  // The main font's own glyphs are unchanged by the fallback.
+  EXPECT_FLOAT_EQ(helped->glyph(U'W').advance, alone->glyph(U'W').advance);
 }
 
 TEST_F(FontAtlasTest, UnbakedCodePointsFallBackToTheReplacementGlyph) {

@@ -25,7 +25,7 @@ class PaintEffect : public eng::Component {
 
 class UiSystemTest : public ::testing::Test {
  protected:
-  void TearDown() override { eng::FontAtlas::set_default_path(eng::kDefaultFontPath); }
+  void TearDown() override { eng::FontAtlas::set_default_path({}); }
 
   eng::Text& make_label(std::string text) {
     h.load([&](eng::Scene& s) {
