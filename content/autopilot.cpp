@@ -1,11 +1,13 @@
 #include "content/autopilot.h"
 
+#include <algorithm>
+
 #include "content/course_driver.h"
 #include "content/map_data.h"
 #include "content/road_graph.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/ui_input.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
 
@@ -19,7 +21,16 @@ void Autopilot::on_create() {
   graph_ = std::make_unique<RoadGraph>(map_->roads);
 }
 
-bool Autopilot::press(const std::string& name) { return eng::click(scene(), name); }
+// Like a player, it presses only what it can see: a button that is shown and not covered,
+// pressed at its centre through the same hit test as the mouse.
+bool Autopilot::press(const std::string& name) {
+  eng::Object* o = scene().find(name);
+  auto* b = o ? o->get<eng::Button>() : nullptr;
+  if (!b || !b->interactable) return false;
+  const auto reachable = eng::UiInput::reachable_buttons(scene());
+  if (std::find(reachable.begin(), reachable.end(), b) == reachable.end()) return false;
+  return eng::ui_input(game()).press(game(), name);
+}
 
 void Autopilot::set_phase(Phase p) {
   phase_ = p;

@@ -5,7 +5,6 @@
 #include "drift/DriftManager.h"
 #include "effects/Button_Sound.h"
 #include "effects/EnableFalseAfterDelay.h"
-#include "effects/FPSDisplay.h"
 #include "effects/FadeDisable.h"
 #include "effects/GetCoinsAnimEnd.h"
 #include "effects/GradientText.h"
@@ -14,7 +13,6 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
-#include "engine/platform/launch_options.h"
 #include "engine/vehicle/drive_control.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
@@ -154,7 +152,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   auto& controls = ui::fill(canvas, "AllControls");
   gc.AllControls = controls;
   auto& pause = ui::button(controls, "PGame", {310, 672, 64, 56}, "II", [g] { g->PGame(); }, kGreyBtn, 30);
-  (void)pause;
+  pause.pause_control = true;
   auto& touch = ui::fill(controls, "TouchControls");
   auto drive = [](eng::Button& b, eng::DriveInput input) { b.object().add<eng::DriveControl>().input = input; };
   auto& steer = ui::fill(touch, "SteerButtons");
@@ -334,10 +332,9 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
     if (b->object().transform().parent() && b->object().transform().parent()->name() == "TouchControls") continue;
     b->object().add<Button_Sound>();
   }
-
-  // The frame-time overlay, behind --fps.
-  auto* opts = scene.game().find_service<eng::LaunchOptions>();
-  if (opts && opts->show_fps) scene.create("FPSDisplay").add<FPSDisplay>();
+  // Escape: pauses play, resumes from the pause panel, declines a zone's mission and closes
+  // the review panel and the coin offer.
+  ui::mark_back_controls(scene, {"PGame", "RGame", "LeaveMissionClick", "AppReviewPanelClose", "CloseRewardAdDummy"});
 }
 
 }  // namespace content

@@ -597,6 +597,9 @@ void build_menu_scene(eng::Scene& scene) {
   build_low_coins_panel(canvas, menu, data);
   build_spare_panels(canvas, menu);
   build_loading_panel(canvas, menu);
+  // Escape closes the panel on top, or goes back one panel.
+  ui::mark_back_controls(scene, {"OnclickBackBtn", "BackToMain", "ClosePurchaseBtn", "BackToGarage",
+                                 "BackToModes", "CloseTrailerPanel", "CloseSpecialOffer"});
 }
 
 }  // namespace content
