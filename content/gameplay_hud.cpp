@@ -192,7 +192,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
     auto& p = panel(canvas, info.name, {640, 330, 620, 330});
     *info.field = p;
     ui::label(p, "Title", {310, 280, 560, 60}, info.title, 46, info.color);
-    ui::label(p, "Brief", {310, 190, 560, 90}, info.text, 24, {0.88f, 0.9f, 0.95f, 1});
+    ui::label(p, "Brief", {310, 190, 560, 90}, info.text, 24, {0.88f, 0.9f, 0.95f, 1}).set_wrap(true);
     ui::button(p, "StartMissionClick", {200, 70, 220, 70}, "START", [g] { g->StartMissionClick(); }, kGreenBtn, 32);
     ui::button(p, "LeaveMissionClick", {440, 70, 180, 70}, "LATER", [g] { g->LeaveMissionClick(); }, kGreyBtn, 28);
   }

@@ -70,6 +70,10 @@ class Text : public Component {
   // A font set here must outlive the label.
   const FontAtlas* font() const { return font_; }
   void set_font(const FontAtlas* font);
+  // The size the label is drawn at: font_size(), or smaller when the text would not fit its
+  // rectangle at that size (never below kMinFitSize). Set by the last mesh build.
+  float shown_font_size() const { return shown_font_size_; }
+  static constexpr float kMinFitSize = 8;
 
   // The mesh after the effects of its object, rebuilt in frame step 9 when dirty.
   const TextMesh& mesh() const { return mesh_; }
@@ -92,6 +96,7 @@ class Text : public Component {
   std::string text_;
   Color color_ = kWhite;
   float font_size_ = 32;
+  float shown_font_size_ = 32;
   TextAlign align_ = TextAlign::Center;
   bool wrap_ = false;
   const FontAtlas* font_ = nullptr;
