@@ -69,6 +69,7 @@ int run(const Parsed& parsed) {
   eng::Game game(*store, eng::GameDef{.seed = opt.seed});
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
   eng::install_platform_services(game, opt);
+  if (eng::ReviewService* store = eng::review_service(game)) store->app_name = "Drift Missions";
   std::ofstream log_file;
   if (!opt.log_file.empty()) {
     // Each run's file holds that run alone: lines of an older run would read as this one's.

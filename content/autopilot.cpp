@@ -7,6 +7,7 @@
 #include "content/road_graph.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
+#include "engine/platform/review.h"
 #include "engine/ui/ui_input.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
@@ -71,7 +72,9 @@ void Autopilot::gameplay() {
   auto* vehicle = car->get<eng::Vehicle>();
   const eng::Vec3 p = car->transform().position();
 
-  // Panels that need an answer, whatever we were doing.
+  // Panels that need an answer, whatever we were doing: the store's rating card first, as
+  // it lies over everything.
+  press(eng::kReviewNotNow);
   press("AppReviewPanelClose");
   if (eng::Object* failedPanel = gc->FailedPanel.get(); failedPanel && failedPanel->active_in_hierarchy()) {
     ++failed_;

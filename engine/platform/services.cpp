@@ -47,7 +47,9 @@ void install_platform_services(Game& game, const LaunchOptions& options) {
   get_or_make<SecondaryAdNetwork>(game, game, sim).simulation = sim;
   auto& overlay = get_or_make<AdOverlay>(game, game);
   overlay.auto_close_seconds = options.headless ? std::optional(kHeadlessAdSeconds) : std::nullopt;
-  if (!options.no_store) get_or_make<ReviewService>(game, game);
+  if (!options.no_store)
+    get_or_make<ReviewService>(game, game).auto_close_seconds =
+        options.headless ? std::optional(kHeadlessAdSeconds) : std::nullopt;
 }
 
 Application& application(Game& game) {
