@@ -9,7 +9,9 @@
 #include "app/window_run.h"
 #include "content/autopilot.h"
 #include "content/scenes.h"
+#include "effects/FPSDisplay.h"
 #include "engine/core/game.h"
+#include "engine/core/object.h"
 #include "engine/input/script.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/data_root.h"
@@ -36,6 +38,14 @@ std::string set_up_data_path(const eng::LaunchOptions& opt) {
 }
 
 }  // namespace
+
+void add_run_overlays(eng::Game& game, const eng::LaunchOptions& options) {
+  if (!options.show_fps || !game.has_scene()) return;
+  // Kept across loads, so every scene shows it, the boot splash included.
+  auto& fps = game.scene().create("FPSDisplay");
+  fps.keep_across_loads();
+  fps.add<FPSDisplay>();
+}
 
 int run(const Parsed& parsed) {
   const eng::LaunchOptions& opt = parsed.options;
@@ -65,7 +75,8 @@ int run(const Parsed& parsed) {
     eng::ScriptError err{};
     auto cmds = eng::parse_script(in, err);
     if (!cmds) {
-      std::fprintf(stderr, "drift-missions: %s line %d: %s\n", opt.script.c_str(), err.line, err.message.c_str());
+      std::fprintf(stderr, "drift-missions: %s line %d: %s\n", opt.script.c_str(), err.line,
+                   err.message.c_str());
       return 2;
     }
     script = std::make_unique<eng::ScriptPlayer>(std::move(*cmds));
@@ -91,9 +102,11 @@ int run(const Parsed& parsed) {
   eng::install_platform_services(game, opt);
   eng::application(game).opener = eng::sdl_open_url;
   game.log().set_level(eng::parse_log_level(opt.log_level).value_or(eng::LogLevel::Info));
+  if (eng::ReviewService* store = eng::review_service(game)) store->app_name = "Drift Missions";
   std::ofstream log_file;
   if (!opt.log_file.empty()) {
-    log_file.open(opt.log_file, std::ios::app);
+    // Each run's file holds that run alone: lines of an older run would read as this one's.
+    log_file.open(opt.log_file, std::ios::trunc);
     if (!log_file) {
       std::fprintf(stderr, "drift-missions: cannot write log file %s\n", opt.log_file.c_str());
       return 2;
@@ -113,7 +126,8 @@ int run(const Parsed& parsed) {
   content::add_scenes(game);
 
   ScriptPoll script_poll;
-  if (script) script_poll = [&](eng::Game& g, eng::Nanos delta) { script->apply(g, g.clock().real_ns() + delta); };
+  if (script)
+    script_poll = [&](eng::Game& g, eng::Nanos delta) { script->apply(g, g.clock().real_ns() + delta); };
 
   int first = 0;
   if (!opt.scene.empty()) {
@@ -125,6 +139,7 @@ int run(const Parsed& parsed) {
   }
   try {
     game.load_scene_now(first);
+    add_run_overlays(game, opt);
     if (opt.autopilot) {
       auto& pilot = game.scene().create("Autopilot");
       pilot.keep_across_loads();

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/ui_control.h"
 #include "content/autopilot.h"
 #include "engine/audio/sdl_mixer.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/ui/ui_input.h"
 #include "engine/vehicle/vehicle.h"
 
 namespace app {
@@ -57,7 +57,11 @@ bool in_mission(eng::Game& game) {
 
 int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, bool paced) {
   const eng::Nanos step = eng::to_nanos(opt.step);
-  if (script) game.poll_input = [&script, step](eng::Game& g) { script(g, step); };
+  // Scripted keys and clicks reach the UI as a player's do.
+  game.poll_input = [&script, step](eng::Game& g) {
+    if (script) script(g, step);
+    eng::ui_input(g).read(g);
+  };
   const eng::Nanos limit = opt.seconds ? eng::to_nanos(*opt.seconds) : -1;
 
   // Screenshots headless are drawn off-screen: SDL's EGL "offscreen" driver with Mesa needs
@@ -69,8 +73,11 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
     if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
-    window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .resizable = false,
-                                .hidden = true, .vsync = false},
+    window = eng::Window::open({.width = opt.window_width,
+                                .height = opt.window_height,
+                                .resizable = false,
+                                .hidden = true,
+                                .vsync = false},
                                error);
     if (window) renderer = eng::Renderer::create(error);
     if (!renderer) {
@@ -101,7 +108,10 @@ class WindowRun {
  public:
   WindowRun(eng::Game& game, const eng::LaunchOptions& opt, std::unique_ptr<eng::Window> window,
             std::unique_ptr<eng::Renderer> renderer)
-      : game_(game), opt_(opt), window_(std::move(window)), renderer_(std::move(renderer)),
+      : game_(game),
+        opt_(opt),
+        window_(std::move(window)),
+        renderer_(std::move(renderer)),
         shot_{opt.screenshot, opt.screenshot_at} {}
 
   int run(const ScriptPoll& script) {
@@ -111,6 +121,7 @@ class WindowRun {
     game_.poll_input = [this, script](eng::Game& g) {
       poll();
       if (script) script(g, g.clock().real_delta_ns());
+      eng::ui_input(g).read(g);
     };
     game_.render = [this](eng::Game& g) { draw(g); };
     const eng::Nanos limit = opt_.seconds ? eng::to_nanos(*opt_.seconds) : -1;
@@ -140,10 +151,6 @@ class WindowRun {
     }
   }
 
-  eng::UiViewport viewport() const {
-    return {static_cast<float>(window_->width()), static_cast<float>(window_->height())};
-  }
-
   void poll() {
     eng::Input& input = game_.input();
     int ww = 1, wh = 1;
@@ -151,47 +158,55 @@ class WindowRun {
     devices_.set_pixel_scale(static_cast<float>(window_->width()) / static_cast<float>(std::max(ww, 1)),
                              static_cast<float>(window_->height()) / static_cast<float>(std::max(wh, 1)));
     devices_.set_drawable_size(window_->width(), window_->height());
+    // Before the pointer is read: presses are hit-tested on the screen as it is now.
+    game_.gui().set_screen_size(window_->width(), window_->height());
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) game_.request_quit(0);
       if (e.type == SDL_WINDOWEVENT) window_event(e);
-      if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) window_->set_fullscreen(!window_->fullscreen());
+      if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11)
+        window_->set_fullscreen(!window_->fullscreen());
       devices_.handle(e, input);
     }
     if (auto mode = player_drive_mode(game_)) devices_.set_drive_mode(*mode);
-    const eng::UiViewport view = viewport();
+    eng::UiInput& ui = eng::ui_input(game_);
     for (const eng::PointerAction& a : devices_.take_pointer()) {
       switch (a.kind) {
         case eng::PointerAction::Kind::Down:
-          if (!ui_.pointer_down(game_, a.position, view)) devices_.begin_wheel_drag(a.position, view.width);
+          if (!ui.pointer_down(game_, a.position))
+            devices_.begin_wheel_drag(a.position, static_cast<float>(window_->width()));
           break;
-        case eng::PointerAction::Kind::Move: devices_.move_wheel_drag(a.position); break;
+        case eng::PointerAction::Kind::Move:
+          devices_.move_wheel_drag(a.position);
+          break;
         case eng::PointerAction::Kind::Up:
           devices_.end_wheel_drag();
-          ui_.pointer_up(game_, a.position, view);
+          ui.pointer_up(game_, a.position);
           break;
       }
     }
-    for (const eng::UiCommandEvent& c : devices_.take_commands()) ui_.command(game_, c.command, c.from_arrow_keys);
     devices_.finish_frame(input);
-    game_.gui().set_screen_size(window_->width(), window_->height());
   }
 
   void window_event(const SDL_Event& e) {
     switch (e.window.event) {
       case SDL_WINDOWEVENT_FOCUS_LOST:
         // Leaving the window mid-mission pauses it, as a phone call would.
-        if (in_mission(game_)) eng::click(game_.scene(), "PGame");
+        if (in_mission(game_)) eng::ui_input(game_).command(game_, eng::UiCommand::Pause);
         game_.input().release_all();  // keys let go elsewhere never come back up here
         break;
-      case SDL_WINDOWEVENT_CLOSE: game_.request_quit(0); break;
-      default: break;
+      case SDL_WINDOWEVENT_CLOSE:
+        game_.request_quit(0);
+        break;
+      default:
+        break;
     }
   }
 
   void draw(eng::Game& g) {
     const int w = window_->width(), h = window_->height();
-    renderer_->draw(g, w, h, ui_.state(g));
+    const eng::UiInput& ui = eng::ui_input(g);
+    renderer_->draw(g, w, h, {.pressed = ui.pressed(), .focused = ui.focused(g)});
     if (shot_.due(g)) shot_.take(g, *renderer_, w, h);
     window_->swap();
   }
@@ -201,7 +216,6 @@ class WindowRun {
   std::unique_ptr<eng::Window> window_;
   std::unique_ptr<eng::Renderer> renderer_;
   eng::SdlInput devices_;
-  UiControl ui_;
   Screenshot shot_;
 };
 
@@ -219,8 +233,8 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
   if (reason.empty()) {
-    window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .fullscreen = opt.fullscreen},
-                               reason);
+    window = eng::Window::open(
+        {.width = opt.window_width, .height = opt.window_height, .fullscreen = opt.fullscreen}, reason);
     // When the display named cannot be reached SDL falls back to drivers that show nothing;
     // a window nobody sees is no window (unless SDL_VIDEODRIVER asked for one).
     if (window && !env_set("SDL_VIDEODRIVER") &&

@@ -1,11 +1,16 @@
 #include "content/autopilot.h"
 
+#include <algorithm>
+
 #include "content/course_driver.h"
 #include "content/map_data.h"
 #include "content/road_graph.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
-#include "engine/ui/widgets.h"
+#include "engine/platform/ad_overlay.h"
+#include "engine/platform/review.h"
+#include "engine/platform/services.h"
+#include "engine/ui/ui_input.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
 
@@ -19,7 +24,16 @@ void Autopilot::on_create() {
   graph_ = std::make_unique<RoadGraph>(map_->roads);
 }
 
-bool Autopilot::press(const std::string& name) { return eng::click(scene(), name); }
+// Like a player, it presses only what it can see: a button that is shown and not covered,
+// pressed at its centre through the same hit test as the mouse.
+bool Autopilot::press(const std::string& name) {
+  eng::Object* o = scene().find(name);
+  auto* b = o ? o->get<eng::Button>() : nullptr;
+  if (!b || !b->interactable) return false;
+  const auto reachable = eng::UiInput::reachable_buttons(scene());
+  if (std::find(reachable.begin(), reachable.end(), b) == reachable.end()) return false;
+  return eng::ui_input(game()).press(game(), name);
+}
 
 void Autopilot::set_phase(Phase p) {
   phase_ = p;
@@ -28,6 +42,14 @@ void Autopilot::set_phase(Phase p) {
 
 void Autopilot::update() {
   const float dt = game().clock().unscaled_delta();
+  // A full-screen ad covers everything: watch it as long as a headless one stays up, then
+  // close it with its close control.
+  if (scene().find(eng::kCloseAdObject)) {
+    ad_time_ += dt;
+    if (ad_time_ > eng::kHeadlessAdSeconds + 0.5f) press(eng::kCloseAdObject);
+    return;
+  }
+  ad_time_ = 0;
   if (scene().name() != scene_) {
     scene_ = scene().name();
     scene_time_ = 0;
@@ -60,8 +82,19 @@ void Autopilot::gameplay() {
   auto* vehicle = car->get<eng::Vehicle>();
   const eng::Vec3 p = car->transform().position();
 
-  // Panels that need an answer, whatever we were doing.
-  press("AppReviewPanelClose");
+  // Panels that need an answer, whatever we were doing, each read for two seconds: the
+  // review panel (which asks the store after one) and the store's rating card over it.
+  eng::Object* review = gc->UiAppReviewObject.get();
+  if (scene().find(eng::kReviewPromptLayer)) {
+    card_time_ += game().clock().unscaled_delta();
+    if (card_time_ > 2) press(eng::kReviewNotNow);
+  } else if (review && review->active_in_hierarchy()) {
+    card_time_ = 0;
+    review_time_ += game().clock().unscaled_delta();
+    if (review_time_ > 2) press("AppReviewPanelClose");
+  } else {
+    review_time_ = card_time_ = 0;
+  }
   if (eng::Object* failedPanel = gc->FailedPanel.get(); failedPanel && failedPanel->active_in_hierarchy()) {
     ++failed_;
     press("LeaveLevelBtn");

@@ -29,11 +29,11 @@ class Autopilot : public eng::Component {
 
  private:
   enum class Phase {
-    ToZone,       // driving to the next mission zone
-    Stopping,     // in the zone, braking before pressing start
-    WaitingStart, // the start sequence and countdown run
-    Course,       // driving the course
-    Outcome,      // on the outcome panels
+    ToZone,        // driving to the next mission zone
+    Stopping,      // in the zone, braking before pressing start
+    WaitingStart,  // the start sequence and countdown run
+    Course,        // driving the course
+    Outcome,       // on the outcome panels
   };
 
   void menu();
@@ -51,6 +51,9 @@ class Autopilot : public eng::Component {
   int completed_ = 0;
   int failed_ = 0;
   int garage_presses_ = 0;
+  float review_time_ = 0;  // real seconds the review panel has been up
+  float card_time_ = 0;    // and the store's rating card
+  float ad_time_ = 0;      // and a full-screen ad
 };
 
 }  // namespace content

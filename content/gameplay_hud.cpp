@@ -5,7 +5,6 @@
 #include "drift/DriftManager.h"
 #include "effects/Button_Sound.h"
 #include "effects/EnableFalseAfterDelay.h"
-#include "effects/FPSDisplay.h"
 #include "effects/FadeDisable.h"
 #include "effects/GetCoinsAnimEnd.h"
 #include "effects/GradientText.h"
@@ -14,7 +13,6 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
-#include "engine/platform/launch_options.h"
 #include "engine/vehicle/drive_control.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
@@ -199,7 +197,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   auto& controls = ui::fill(canvas, "AllControls");
   gc.AllControls = controls;
   auto& pause = ui::button(controls, "PGame", {310, 672, 64, 56}, "II", [g] { g->PGame(); }, kGreyBtn, 30);
-  (void)pause;
+  pause.pause_control = true;
   auto& touch = ui::fill(controls, "TouchControls");
   auto drive = [](eng::Button& b, eng::DriveInput input) { b.object().add<eng::DriveControl>().input = input; };
   auto& steer = ui::fill(touch, "SteerButtons");
@@ -243,7 +241,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
     auto& p = panel(canvas, info.name, {640, 330, 620, 330});
     *info.field = p;
     ui::label(p, "Title", {310, 280, 560, 60}, info.title, 46, info.color);
-    ui::label(p, "Brief", {310, 190, 560, 90}, info.text, 24, {0.88f, 0.9f, 0.95f, 1});
+    ui::label(p, "Brief", {310, 190, 560, 90}, info.text, 24, {0.88f, 0.9f, 0.95f, 1}).set_wrap(true);
     ui::button(p, "StartMissionClick", {200, 70, 220, 70}, "START", [g] { g->StartMissionClick(); }, kGreenBtn, 32);
     ui::button(p, "LeaveMissionClick", {440, 70, 180, 70}, "LATER", [g] { g->LeaveMissionClick(); }, kGreyBtn, 28);
   }
@@ -398,10 +396,9 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
     if (b->object().transform().parent() && b->object().transform().parent()->name() == "TouchControls") continue;
     b->object().add<Button_Sound>();
   }
-
-  // The frame-time overlay, behind --fps.
-  auto* opts = scene.game().find_service<eng::LaunchOptions>();
-  if (opts && opts->show_fps) scene.create("FPSDisplay").add<FPSDisplay>();
+  // Escape: pauses play, resumes from the pause panel, declines a zone's mission and closes
+  // the review panel and the coin offer.
+  ui::mark_back_controls(scene, {"PGame", "RGame", "LeaveMissionClick", "AppReviewPanelClose", "CloseRewardAdDummy"});
 }
 
 }  // namespace content

@@ -407,7 +407,8 @@ void build_purchase_panel(eng::Object& canvas, Menu_Manager& menu) {
   menu.UiPurchaseAllCars = panel;
   ui::label(*card, "Heading", {300, 310, 540, 60}, "NOT ENOUGH COINS", 44, kGold);
   ui::label(*card, "Text", {300, 245, 540, 40}, "This car costs more than you have.", 26, kSoft);
-  ui::label(*card, "HaveCaption", {200, 185, 200, 40}, "You have", 26, kSoft, eng::TextAlign::MiddleRight);
+  // Ends 10 px short of the coin badge beside it, so the badge never covers its last letter.
+  ui::label(*card, "HaveCaption", {190, 185, 180, 40}, "You have", 26, kSoft, eng::TextAlign::MiddleRight);
   menu.AllCoinsText.push_back(coin_badge(*card, "PurchaseCoinsText", {390, 185, 200, 50}));
   ui::label(*card, "Hint", {300, 130, 540, 36}, "Win missions or watch a video for more.", 22, kSoft);
   eng::Ref<eng::Object> self = panel;
@@ -602,6 +603,9 @@ void build_menu_scene(eng::Scene& scene) {
   build_low_coins_panel(canvas, menu, data);
   build_spare_panels(canvas, menu);
   build_loading_panel(canvas, menu);
+  // Escape closes the panel on top, or goes back one panel.
+  ui::mark_back_controls(scene, {"OnclickBackBtn", "BackToMain", "ClosePurchaseBtn", "BackToGarage",
+                                 "BackToModes", "CloseTrailerPanel", "CloseSpecialOffer"});
 }
 
 }  // namespace content

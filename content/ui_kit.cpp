@@ -1,6 +1,7 @@
 #include "content/ui_kit.h"
 
 #include "engine/core/object.h"
+#include "engine/core/scene.h"
 
 namespace content::ui {
 namespace {
@@ -44,7 +45,8 @@ eng::Object& fill(eng::Object& parent, const std::string& name) {
   return o;
 }
 
-eng::Image& image(eng::Object& parent, const std::string& name, Box box, eng::Color color, const std::string& sprite) {
+eng::Image& image(eng::Object& parent, const std::string& name, Box box, eng::Color color,
+                  const std::string& sprite) {
   auto& o = group(parent, name, box);
   auto& img = o.add<eng::Image>();
   img.color = color;
@@ -68,8 +70,15 @@ eng::Button& button(eng::Object& parent, const std::string& name, Box box, const
   auto& img = image(parent, name, box, color, "round");
   auto& b = img.object().add<eng::Button>();
   if (fn) b.on_click.add(std::move(fn));
-  if (!caption.empty()) label(img.object(), "Caption", {box.w / 2, box.h / 2, box.w, box.h}, caption, text_size);
+  if (!caption.empty())
+    label(img.object(), "Caption", {box.w / 2, box.h / 2, box.w, box.h}, caption, text_size);
   return b;
+}
+
+void mark_back_controls(eng::Scene& scene, std::initializer_list<std::string_view> names) {
+  for (eng::Button* b : scene.find_all<eng::Button>(true))
+    for (std::string_view name : names)
+      if (b->object().name() == name) b->back_control = true;
 }
 
 eng::Text* text_of(eng::Object& o) { return o.get<eng::Text>(); }

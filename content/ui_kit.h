@@ -3,7 +3,9 @@
 // in the 1280x720 reference space. Rectangles are given as centre (x, y, from the bottom
 // left of the parent) and size, or as full-stretch.
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "engine/core/scene.h"
 #include "engine/ui/widgets.h"
@@ -38,7 +40,12 @@ eng::Text& label(eng::Object& parent, const std::string& name, Box box, const st
 // A button: image with a Button, a caption child; on_click bound to fn. The object is named
 // name (scripts and tests press buttons by name).
 eng::Button& button(eng::Object& parent, const std::string& name, Box box, const std::string& caption,
-                    std::function<void()> fn, eng::Color color = {0.95f, 0.55f, 0.1f, 1}, float text_size = 28);
+                    std::function<void()> fn, eng::Color color = {0.95f, 0.55f, 0.1f, 1},
+                    float text_size = 28);
+
+// Marks the buttons of those names (shown or not) as back controls: Escape and the pad's B
+// press the topmost one a press can reach, so they close panels and pause play.
+void mark_back_controls(eng::Scene& scene, std::initializer_list<std::string_view> names);
 
 // The Text of a label built with label().
 eng::Text* text_of(eng::Object& o);

@@ -6,11 +6,13 @@
 namespace eng {
 namespace {
 constexpr std::string_view kNames[] = {
-    "Unknown", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
-    "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7",
-    "8", "9", "Space", "Return", "Escape", "Tab", "Backspace", "LeftShift", "RightShift",
-    "LeftCtrl", "RightCtrl", "Up", "Down", "Left", "Right", "F1", "F2", "F3", "F4", "F5",
-    "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+    "Unknown",   "A",     "B",      "C",      "D",     "E",         "F",         "G",          "H",
+    "I",         "J",     "K",      "L",      "M",     "N",         "O",         "P",          "Q",
+    "R",         "S",     "T",      "U",      "V",     "W",         "X",         "Y",          "Z",
+    "0",         "1",     "2",      "3",      "4",     "5",         "6",         "7",          "8",
+    "9",         "Space", "Return", "Escape", "Tab",   "Backspace", "LeftShift", "RightShift", "LeftCtrl",
+    "RightCtrl", "Up",    "Down",   "Left",   "Right", "F1",        "F2",        "F3",         "F4",
+    "F5",        "F6",    "F7",     "F8",     "F9",    "F10",       "F11",       "F12"};
 static_assert(std::size(kNames) == static_cast<std::size_t>(Key::Count));
 
 bool iequal(std::string_view a, std::string_view b) {
@@ -33,12 +35,49 @@ void Input::begin_frame() {
   down_.fill(false);
   up_.fill(false);
   pointer_.clear();
+  commands_.clear();
 }
 
 void Input::press(Key key) {
   if (key == Key::Unknown || key == Key::Count) return;
-  if (!held_[index(key)]) down_[index(key)] = true;
+  if (!held_[index(key)]) {
+    down_[index(key)] = true;
+    const bool shift = key_held(Key::LeftShift) || key_held(Key::RightShift);
+    switch (key) {
+      case Key::Return:
+        add_command({UiCommand::Activate});
+        break;
+      case Key::Escape:
+        add_command({UiCommand::Back});
+        break;
+      case Key::Tab:
+        add_command({shift ? UiCommand::Previous : UiCommand::Next});
+        break;
+      default:
+        repeat(key);
+        break;
+    }
+  }
   held_[index(key)] = true;
+}
+
+void Input::repeat(Key key) {
+  switch (key) {
+    case Key::Up:
+      add_command({UiCommand::Up, true});
+      break;
+    case Key::Down:
+      add_command({UiCommand::Down, true});
+      break;
+    case Key::Left:
+      add_command({UiCommand::Left, true});
+      break;
+    case Key::Right:
+      add_command({UiCommand::Right, true});
+      break;
+    default:
+      break;
+  }
 }
 
 void Input::release(Key key) {

@@ -14,11 +14,67 @@ namespace eng {
 
 enum class Key {
   Unknown,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-  Space, Return, Escape, Tab, Backspace, LeftShift, RightShift, LeftCtrl, RightCtrl,
-  Up, Down, Left, Right,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Num0,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  Num7,
+  Num8,
+  Num9,
+  Space,
+  Return,
+  Escape,
+  Tab,
+  Backspace,
+  LeftShift,
+  RightShift,
+  LeftCtrl,
+  RightCtrl,
+  Up,
+  Down,
+  Left,
+  Right,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Count
 };
 
@@ -35,6 +91,27 @@ struct DriveAxes {
   bool handbrake = false;
 };
 
+// Menu commands: what the focus keys and the gamepad's menu buttons ask of the UI.
+enum class UiCommand {
+  Up,
+  Down,
+  Left,
+  Right,  // move the focus
+  Next,
+  Previous,  // Tab, Shift+Tab
+  Activate,  // Enter, the A button
+  Back,      // Escape, the B button
+  Pause,     // the Start button
+};
+
+// A menu command and where it came from: the keyboard's arrows also steer the car, so the
+// game only lets them move the focus while nobody drives; a gamepad's D-pad never steers.
+struct UiCommandEvent {
+  UiCommand command;
+  bool from_arrow_keys = false;
+  friend bool operator==(const UiCommandEvent&, const UiCommandEvent&) = default;
+};
+
 struct PointerPress {
   Vec2 position;  // screen pixels, origin top left
   bool down;      // true for a press, false for a release
@@ -42,12 +119,17 @@ struct PointerPress {
 
 class Input {
  public:
-  // Called at the start of each frame's input step: forgets last frame's went-down keys
-  // and pointer presses.
+  // Called at the start of each frame's input step: forgets last frame's went-down keys,
+  // pointer presses and menu commands.
   void begin_frame();
 
-  // Source side.
+  // Source side. A key going down also makes its menu command, whatever pressed it (a
+  // device or a script): Enter activates, Escape goes back, Tab (with Shift: backwards) and
+  // the arrows move the focus.
   void press(Key key);
+  // A held key's auto-repeat: the arrows move the focus again, as lists scroll.
+  void repeat(Key key);
+  void add_command(UiCommandEvent command) { commands_.push_back(command); }
   void release(Key key);
   void release_all();
   // The scripted/autopilot drive axes; added to what the keys give.
@@ -64,6 +146,8 @@ class Input {
   // Arrows or WASD plus space for the handbrake, plus the scripted and analogue axes.
   DriveAxes drive() const;
   const std::vector<PointerPress>& pointer_presses() const { return pointer_; }
+  // This frame's menu commands, in the order they came.
+  const std::vector<UiCommandEvent>& commands() const { return commands_; }
 
  private:
   static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
@@ -76,6 +160,7 @@ class Input {
   bool scripted_handbrake_ = false;
   DriveAxes analog_;
   std::vector<PointerPress> pointer_;
+  std::vector<UiCommandEvent> commands_;
 };
 
 }  // namespace eng

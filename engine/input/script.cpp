@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "engine/core/game.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/ui_input.h"
 
 namespace eng {
 namespace {
@@ -57,7 +57,7 @@ std::optional<std::vector<ScriptCommand>> parse_script(std::istream& in, ScriptE
       if (!want(1)) return fail(cmd + " takes one key name");
       auto k = key_from_name(w[2]);
       if (!k) return fail("unknown key '" + w[2] + "'");
-      c.kind = cmd == "key" ? ScriptCommand::Kind::Key
+      c.kind = cmd == "key"    ? ScriptCommand::Kind::Key
                : cmd == "hold" ? ScriptCommand::Kind::Hold
                                : ScriptCommand::Kind::Release;
       c.key = *k;
@@ -91,19 +91,32 @@ void ScriptPlayer::apply(Game& game, Nanos now) {
   while (next_ < commands_.size() && commands_[next_].at <= now) {
     const ScriptCommand& c = commands_[next_++];
     switch (c.kind) {
-      case ScriptCommand::Kind::Click:
-        if (!game.has_scene() || !click(game.scene(), c.name))
-          game.log().line("script line " + std::to_string(c.line) + ": no active button named '" + c.name + "'");
+      case ScriptCommand::Kind::Click: {
+        // A pointer press at the button's centre: what lies on top there takes it.
+        std::string why;
+        if (!ui_input(game).press(game, c.name, &why))
+          game.log().line("script line " + std::to_string(c.line) + ": click " + c.name + ": " + why);
         break;
+      }
       case ScriptCommand::Kind::Key:
         input.press(c.key);
         release_next_.push_back(c.key);
         break;
-      case ScriptCommand::Kind::Hold: input.press(c.key); break;
-      case ScriptCommand::Kind::Release: input.release(c.key); break;
-      case ScriptCommand::Kind::Drive: input.set_drive(c.throttle, c.steer); break;
-      case ScriptCommand::Kind::Handbrake: input.set_handbrake(c.on); break;
-      case ScriptCommand::Kind::Quit: game.request_quit(0); break;
+      case ScriptCommand::Kind::Hold:
+        input.press(c.key);
+        break;
+      case ScriptCommand::Kind::Release:
+        input.release(c.key);
+        break;
+      case ScriptCommand::Kind::Drive:
+        input.set_drive(c.throttle, c.steer);
+        break;
+      case ScriptCommand::Kind::Handbrake:
+        input.set_handbrake(c.on);
+        break;
+      case ScriptCommand::Kind::Quit:
+        game.request_quit(0);
+        break;
     }
   }
 }

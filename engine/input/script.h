@@ -1,6 +1,7 @@
 #pragma once
 // Input scripts: one command a line, "<seconds> <command> [args]", '#' starts a comment.
-//   2.5 click StartMissionClick   press the button on the active object of that name
+//   2.5 click StartMissionClick   a pointer press and release at the centre of the button on
+//                                 the active object of that name (what is on top takes it)
 //   3   key Escape                the key goes down (and up again) in one frame
 //   3   hold W / release W        the key is held until released
 //   4   drive 1 -0.5              throttle and steer, each -1..1, until changed
@@ -22,10 +23,10 @@ struct ScriptCommand {
   enum class Kind { Click, Key, Hold, Release, Drive, Handbrake, Quit };
   Nanos at;
   Kind kind;
-  std::string name;   // object name for Click
+  std::string name;  // object name for Click
   Key key = Key::Unknown;
   float throttle = 0, steer = 0;
-  bool on = false;    // Handbrake
+  bool on = false;  // Handbrake
   int line = 0;
 };
 

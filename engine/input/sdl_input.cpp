@@ -31,7 +31,8 @@ DriveAxes pad_axes(const PadState& pad) {
   DriveAxes out;
   const float x = pad.left_x;
   // Rescaled past the dead zone so a light touch steers lightly rather than jumping.
-  if (std::abs(x) > kStickDeadZone) out.steer = std::copysign((std::abs(x) - kStickDeadZone) / (1 - kStickDeadZone), x);
+  if (std::abs(x) > kStickDeadZone)
+    out.steer = std::copysign((std::abs(x) - kStickDeadZone) / (1 - kStickDeadZone), x);
   const float rt = pad.trigger_right > kTriggerDeadZone ? pad.trigger_right : 0;
   const float lt = pad.trigger_left > kTriggerDeadZone ? pad.trigger_left : 0;
   out.throttle = std::clamp(rt - lt, -1.f, 1.f);
@@ -44,21 +45,35 @@ Key key_from_sdl(int k) {
   if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
   if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
   switch (k) {
-    case SDLK_SPACE: return Key::Space;
+    case SDLK_SPACE:
+      return Key::Space;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_RSHIFT: return Key::RightShift;
-    case SDLK_LCTRL: return Key::LeftCtrl;
-    case SDLK_RCTRL: return Key::RightCtrl;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    default: return Key::Unknown;
+    case SDLK_KP_ENTER:
+      return Key::Return;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_LSHIFT:
+      return Key::LeftShift;
+    case SDLK_RSHIFT:
+      return Key::RightShift;
+    case SDLK_LCTRL:
+      return Key::LeftCtrl;
+    case SDLK_RCTRL:
+      return Key::RightCtrl;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    default:
+      return Key::Unknown;
   }
 }
 
@@ -71,7 +86,6 @@ struct SdlInput::Impl {
   bool dragging = false;
   float drag_start = 0, drag_now = 0, drag_width = 1280;
   std::vector<PointerAction> pointer;
-  std::vector<UiCommandEvent> commands;
 
   void open_pad(int device_index) {
     if (!SDL_IsGameController(device_index)) return;
@@ -120,32 +134,32 @@ SdlInput::~SdlInput() {
 
 bool SdlInput::handle(const SDL_Event& e, Input& input) {
   Impl& m = *impl_;
-  auto command = [&](UiCommand c, bool arrows = false) { m.commands.push_back({c, arrows}); };
+  auto command = [&](UiCommand c) { input.add_command({c}); };
   switch (e.type) {
     case SDL_KEYDOWN: {
-      const SDL_Keycode k = e.key.keysym.sym;
+      const Key k = key_from_sdl(e.key.keysym.sym);
       // Held arrows repeat as menu moves, the way lists scroll on a held key.
-      if (k == SDLK_UP) command(UiCommand::Up, true);
-      if (k == SDLK_DOWN) command(UiCommand::Down, true);
-      if (k == SDLK_LEFT) command(UiCommand::Left, true);
-      if (k == SDLK_RIGHT) command(UiCommand::Right, true);
-      if (e.key.repeat) return true;
-      if (k == SDLK_RETURN || k == SDLK_KP_ENTER) command(UiCommand::Activate);
-      if (k == SDLK_TAB) command((e.key.keysym.mod & KMOD_SHIFT) ? UiCommand::Previous : UiCommand::Next);
-      input.press(key_from_sdl(k));
+      if (e.key.repeat)
+        input.repeat(k);
+      else
+        input.press(k);
       return true;
     }
-    case SDL_KEYUP: input.release(key_from_sdl(e.key.keysym.sym)); return true;
+    case SDL_KEYUP:
+      input.release(key_from_sdl(e.key.keysym.sym));
+      return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
-      m.pointer.push_back({e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Kind::Down : PointerAction::Kind::Up,
-                           {static_cast<float>(e.button.x) * scale_x_, static_cast<float>(e.button.y) * scale_y_}});
+      m.pointer.push_back(
+          {e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Kind::Down : PointerAction::Kind::Up,
+           {static_cast<float>(e.button.x) * scale_x_, static_cast<float>(e.button.y) * scale_y_}});
       return true;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) return true;
-      m.pointer.push_back({PointerAction::Kind::Move,
-                           {static_cast<float>(e.motion.x) * scale_x_, static_cast<float>(e.motion.y) * scale_y_}});
+      m.pointer.push_back(
+          {PointerAction::Kind::Move,
+           {static_cast<float>(e.motion.x) * scale_x_, static_cast<float>(e.motion.y) * scale_y_}});
       return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
@@ -153,11 +167,17 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
       const PointerAction::Kind kind = e.type == SDL_FINGERDOWN ? PointerAction::Kind::Down
                                        : e.type == SDL_FINGERUP ? PointerAction::Kind::Up
                                                                 : PointerAction::Kind::Move;
-      m.pointer.push_back({kind, {e.tfinger.x * static_cast<float>(drawable_w_), e.tfinger.y * static_cast<float>(drawable_h_)}});
+      m.pointer.push_back(
+          {kind,
+           {e.tfinger.x * static_cast<float>(drawable_w_), e.tfinger.y * static_cast<float>(drawable_h_)}});
       return true;
     }
-    case SDL_CONTROLLERDEVICEADDED: m.open_pad(e.cdevice.which); return true;
-    case SDL_CONTROLLERDEVICEREMOVED: m.close_pad(e.cdevice.which); return true;
+    case SDL_CONTROLLERDEVICEADDED:
+      m.open_pad(e.cdevice.which);
+      return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      m.close_pad(e.cdevice.which);
+      return true;
     case SDL_CONTROLLERAXISMOTION:
       if (Pad* p = m.pad(e.caxis.which)) {
         const float v = axis(e.caxis.value);
@@ -172,28 +192,41 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
       if (!p) return true;
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_X: p->x_held = down; break;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: p->shoulder_held = down; break;
-        default: break;
+        case SDL_CONTROLLER_BUTTON_X:
+          p->x_held = down;
+          break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+          p->shoulder_held = down;
+          break;
+        default:
+          break;
       }
       p->state.handbrake = p->x_held || p->shoulder_held;
       if (!down) return true;
       switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: command(UiCommand::Up); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: command(UiCommand::Down); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: command(UiCommand::Left); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: command(UiCommand::Right); break;
-        case SDL_CONTROLLER_BUTTON_A: command(UiCommand::Activate); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+          command(UiCommand::Up);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+          command(UiCommand::Down);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          command(UiCommand::Left);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          command(UiCommand::Right);
+          break;
+        case SDL_CONTROLLER_BUTTON_A:
+          command(UiCommand::Activate);
+          break;
         case SDL_CONTROLLER_BUTTON_B:
           command(UiCommand::Back);
-          // B is the pad's Escape: what reads the key (closing a panel) reads the button too.
-          if (!input.key_held(Key::Escape)) {
-            input.press(Key::Escape);
-            input.release(Key::Escape);
-          }
           break;
-        case SDL_CONTROLLER_BUTTON_START: command(UiCommand::Pause); break;
-        default: break;
+        case SDL_CONTROLLER_BUTTON_START:
+          command(UiCommand::Pause);
+          break;
+        default:
+          break;
       }
       return true;
     }
@@ -204,7 +237,8 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
         m.tilt_seen = true;
       }
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -228,12 +262,6 @@ void SdlInput::finish_frame(Input& input) {
 std::vector<PointerAction> SdlInput::take_pointer() {
   std::vector<PointerAction> out;
   out.swap(impl_->pointer);
-  return out;
-}
-
-std::vector<UiCommandEvent> SdlInput::take_commands() {
-  std::vector<UiCommandEvent> out;
-  out.swap(impl_->commands);
   return out;
 }
 

@@ -19,22 +19,6 @@ struct PointerAction {
   Vec2 position;  // drawable pixels, origin top left
 };
 
-enum class UiCommand {
-  Up, Down, Left, Right,  // move the focus
-  Next, Previous,         // Tab, Shift+Tab
-  Activate,               // Enter, the A button
-  Back,                   // the B button
-  Pause,                  // the Start button
-};
-
-// A menu command and where it came from: the keyboard's arrows also steer the car, so the
-// game only lets them move the focus while nobody drives; a gamepad's D-pad never steers.
-struct UiCommandEvent {
-  UiCommand command;
-  bool from_arrow_keys = false;
-  friend bool operator==(const UiCommandEvent&, const UiCommandEvent&) = default;
-};
-
 // The driving controls the scene has chosen (the player vehicle's input mode).
 enum class DriveMode { Buttons, SteeringWheel, Tilt };
 
@@ -73,9 +57,8 @@ class SdlInput {
   // After a frame's events: the analogue axes from pads, the dragged wheel and tilt.
   void finish_frame(Input& input);
 
-  // Pointer actions and menu commands since the last take.
+  // Pointer actions since the last take. Menu commands go straight into the Input.
   std::vector<PointerAction> take_pointer();
-  std::vector<UiCommandEvent> take_commands();
 
   // The scene's driving mode; choosing tilt takes the current tilt as its neutral point.
   void set_drive_mode(DriveMode mode);

@@ -82,13 +82,42 @@ void AdOverlay::close() {
   if (closing->handlers.on_close) closing->handlers.on_close(completed);
 }
 
+Object& make_overlay_layer(Game& game, const char* name, int sort_order) {
+  Object& layer = game.scene().create(name);
+  // A scene load while the overlay is up must not take its controls with it.
+  layer.keep_across_loads();
+  auto stretch = [](Object& o) {
+    auto& r = o.add<RectTransform>();
+    r.anchor_min = {0, 0};
+    r.anchor_max = {1, 1};
+    r.size = {0, 0};
+  };
+  stretch(layer);
+  layer.add<Canvas>().sort_order = sort_order;
+  Object& backdrop = game.scene().create(std::string(name) + "Backdrop", &layer);
+  stretch(backdrop);
+  backdrop.add<Image>().color = {0, 0, 0, 0};
+  return layer;
+}
+
+Button& add_overlay_button(Object& layer, const char* name, const RectTransform::Rect& rect) {
+  Object& o = layer.scene().create(name, &layer);
+  auto& r = o.add<RectTransform>();
+  r.anchor_min = r.anchor_max = {0, 0};
+  r.pivot = {0, 0};
+  r.anchored_position = {rect.x, rect.y};
+  r.size = {rect.w, rect.h};
+  o.add<Image>().color = {0, 0, 0, 0};
+  return o.add<Button>();
+}
+
 void AdOverlay::make_close_object() {
   if (!game_->has_scene()) return;
-  Object& o = game_->scene().create(kCloseAdObject);
-  // A scene load while the ad is up must not take the close control with it.
-  o.keep_across_loads();
-  o.add<Button>().on_click.add([this] { close(); });
-  close_object_.reset(&o);
+  Object& layer = make_overlay_layer(*game_, kFullScreenAdLayer);
+  Button& close_button = add_overlay_button(layer, kCloseAdObject, kAdCloseRect);
+  close_button.back_control = true;
+  close_button.on_click.add([this] { close(); });
+  close_object_.reset(&layer);
 }
 
 void AdOverlay::remove_close_object() {

@@ -1,9 +1,10 @@
 #pragma once
 // The full-screen ad on screen, as a model the window backend draws: a "Test ad" card with a
-// close control. One full-screen ad at a time. While an ad is shown an object named
-// "CloseAd" with a Button exists in the scene (kept across loads), so a script or a test
-// closes the ad with click(scene, "CloseAd"); the window backend calls close() from its own
-// close control. Headless, the ad closes by itself after auto_close_seconds of real time.
+// close control. One full-screen ad at a time. While an ad is shown it is also the topmost
+// layer of the scene's UI (kept across loads): a backdrop over the whole screen that takes
+// every press, and on it the button "CloseAd" where the close control is drawn, so the
+// pointer, Escape, the pad's B and a script's "click CloseAd" all close it the same way.
+// Headless, the ad closes by itself after auto_close_seconds of real time.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "engine/core/game.h"
 #include "engine/core/ref.h"
 #include "engine/platform/primary_ads.h"
+#include "engine/ui/widgets.h"
 
 namespace eng {
 
@@ -19,6 +21,22 @@ class Object;
 
 inline constexpr const char* kCloseAdObject = "CloseAd";
 inline constexpr const char* kTestAdTitle = "Test ad";
+
+// The ad's layer: drawn over every canvas of the scene.
+inline constexpr const char* kFullScreenAdLayer = "FullScreenAd";
+inline constexpr int kOverlaySortOrder = 1 << 20;
+// The close control in canvas reference pixels (y up): on the top right corner of the card,
+// which covers the middle 70 % of the screen.
+inline constexpr RectTransform::Rect kAdCloseRect{0.85f * kReferenceWidth - 24, 0.85f * kReferenceHeight - 24,
+                                                  48, 48};
+
+// An overlay's layer of the scene's UI, kept across scene loads: a canvas above every other
+// with a backdrop over the whole screen that takes the presses meant for what lies below
+// (transparent: the window backend draws the overlay itself). Returns the canvas object;
+// add the overlay's own controls under it.
+Object& make_overlay_layer(Game& game, const char* name, int sort_order = kOverlaySortOrder);
+// A control of such a layer at a rectangle in reference pixels (y up).
+Button& add_overlay_button(Object& layer, const char* name, const RectTransform::Rect& rect);
 
 enum class FullScreenFormat { Interstitial, Rewarded };
 

@@ -50,7 +50,9 @@ void install_platform_services(Game& game, const LaunchOptions& options) {
   // autopilot playing in a window) it closes by itself.
   const bool unattended = options.headless || options.autopilot;
   overlay.auto_close_seconds = unattended ? std::optional(options.ad_seconds) : std::nullopt;
-  if (!options.no_store) get_or_make<ReviewService>(game, game);
+  if (!options.no_store)
+    get_or_make<ReviewService>(game, game).auto_close_seconds =
+        options.headless ? std::optional(kHeadlessAdSeconds) : std::nullopt;
 }
 
 Application& application(Game& game) {

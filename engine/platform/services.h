@@ -4,8 +4,8 @@
 // options. The app calls it once at start; tests call it with the options they want.
 //
 // Options: offline (reachability reads "not reachable"), ads_fill, ad_latency, no_store
-// (no review service), headless (addresses are recorded, not opened; full-screen ads close
-// after 5 s of real time).
+// (no review service), headless (addresses are recorded, not opened; full-screen ads and
+// the review service's rating card close after 5 s of real time).
 #include "engine/core/game.h"
 #include "engine/platform/ad_overlay.h"
 #include "engine/platform/application.h"
@@ -16,8 +16,8 @@
 
 namespace eng {
 
-// Headless full-screen ads close after this many real seconds unless the launch options
-// say otherwise.
+// Headless, full-screen ads (unless the launch options say otherwise) and the store's rating
+// card close after this many real seconds.
 inline constexpr double kHeadlessAdSeconds = 5.0;
 
 void install_platform_services(Game& game, const LaunchOptions& options);

@@ -20,7 +20,7 @@ struct Affine {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
   Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   Affine then(const Affine& inner) const {  // this * inner
-    return {a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+    return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,        a * inner.c + c * inner.d,
             b * inner.c + d * inner.d, a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
   }
 };
@@ -66,7 +66,8 @@ class Walker {
     out[2] = view_.to_window(m.apply({x + w, y}));
     out[3] = view_.to_window(m.apply({x, y}));
   }
-  void rect(const Affine& m, const std::string& tex, float x, float y, float w, float h, Vec2 uv0, Vec2 uv1, Color c) {
+  void rect(const Affine& m, const std::string& tex, float x, float y, float w, float h, Vec2 uv0, Vec2 uv1,
+            Color c) {
     Vec2 q[4];
     corners(m, x, y, w, h, q);
     add_quad(out_, tex, q, uv0, uv1, c);
@@ -74,7 +75,8 @@ class Walker {
   void sprite(const Affine& m, const std::string& tex, const RectTransform::Rect& r, Color c, float fill);
   void image(const Object& o, const Affine& m, const RectTransform::Rect& r, float alpha);
   void slider(const Slider& s, const Affine& m, const RectTransform::Rect& r, float alpha);
-  void text(const Text& t, const Affine& m, const RectTransform& rt, const RectTransform::Rect& r, float alpha);
+  void text(const Text& t, const Affine& m, const RectTransform& rt, const RectTransform::Rect& r,
+            float alpha);
   void shine(const Object& o, const Affine& m, const RectTransform::Rect& r, float alpha);
 
   const UiViewport& view_;
@@ -84,7 +86,8 @@ class Walker {
   UiBatch& out_;
 };
 
-void Walker::sprite(const Affine& m, const std::string& tex, const RectTransform::Rect& r, Color c, float fill) {
+void Walker::sprite(const Affine& m, const std::string& tex, const RectTransform::Rect& r, Color c,
+                    float fill) {
   fill = std::clamp(fill, 0.f, 1.f);
   if (fill <= 0) return;
   const int border = sprite_border(tex);
@@ -113,7 +116,8 @@ void Walker::image(const Object& o, const Affine& m, const RectTransform::Rect& 
   const bool pressed = button && state_.pressed == button;
   const bool interactable = !button || (button->interactable && button->is_active_and_enabled());
   if (img && img->is_active_and_enabled()) {
-    sprite(m, img->sprite, r, with_alpha(button_tint(img->color, interactable, pressed), alpha), img->fill_amount);
+    sprite(m, img->sprite, r, with_alpha(button_tint(img->color, interactable, pressed), alpha),
+           img->fill_amount);
   } else if (button && button->is_active_and_enabled() && !o.get<Slider>()) {
     // A button with no picture of its own still has to look pressable.
     sprite(m, "rounded", r, with_alpha(button_tint(kDefaultButton, interactable, pressed), alpha), 1);
@@ -127,14 +131,17 @@ void Walker::image(const Object& o, const Affine& m, const RectTransform::Rect& 
 void Walker::slider(const Slider& s, const Affine& m, const RectTransform::Rect& r, float alpha) {
   const float track_h = std::min(r.h, 14.f);
   const float ty = r.y + (r.h - track_h) / 2;
-  if (!s.object().get<Image>()) sprite(m, "rounded", {r.x, ty, r.w, track_h}, with_alpha(kSliderTrack, alpha), 1);
+  if (!s.object().get<Image>())
+    sprite(m, "rounded", {r.x, ty, r.w, track_h}, with_alpha(kSliderTrack, alpha), 1);
   const float n = std::clamp(s.normalized(), 0.f, 1.f);
   if (n > 0) sprite(m, "rounded", {r.x, ty, r.w * n, track_h}, with_alpha(kSliderFill, alpha), 1);
   const float knob = std::min(r.h, 30.f);
-  rect(m, "circle", r.x + r.w * n - knob / 2, r.y + (r.h - knob) / 2, knob, knob, {0, 0}, {1, 1}, with_alpha(kWhite, alpha));
+  rect(m, "circle", r.x + r.w * n - knob / 2, r.y + (r.h - knob) / 2, knob, knob, {0, 0}, {1, 1},
+       with_alpha(kWhite, alpha));
 }
 
-void Walker::text(const Text& t, const Affine& m, const RectTransform& rt, const RectTransform::Rect& r, float alpha) {
+void Walker::text(const Text& t, const Affine& m, const RectTransform& rt, const RectTransform::Rect& r,
+                  float alpha) {
   if (!font_) return;
   const TextMesh& mesh = t.mesh();
   if (mesh.vertices.empty()) return;
@@ -208,8 +215,8 @@ void add_banners(Game& game, const UiViewport& view, const FontAtlas* font, UiBa
     add_rect(out, "white", r.x + 2, r.y + 2, r.w - 4, r.h - 4, {0.97f, 0.97f, 0.95f, 1});
     if (font) {
       const std::string label = std::string(kTestAdTitle) + "  " + ad_size_name(banner->size());
-      add_label(out, *font, r.x, r.y, r.w, r.h, label, std::clamp(r.h * 0.36f, 10.f, 30.f), {0.15f, 0.15f, 0.2f, 1},
-                TextAlign::Center);
+      add_label(out, *font, r.x, r.y, r.w, r.h, label, std::clamp(r.h * 0.36f, 10.f, 30.f),
+                {0.15f, 0.15f, 0.2f, 1}, TextAlign::Center);
     }
   }
 }
@@ -230,13 +237,16 @@ void add_full_screen_ad(Game& game, const UiViewport& view, const FontAtlas* fon
   add_label(out, *font, cx, cy, cw, ch * 0.12f, "Advertisement (simulated)", 22 * k, ink, TextAlign::Center);
   add_label(out, *font, cx, cy + ch * 0.2f, cw, ch * 0.25f, ad.title, 72 * k, ink, TextAlign::Center);
   const std::string kind = ad.format == FullScreenFormat::Rewarded ? "Rewarded video" : "Interstitial";
-  add_label(out, *font, cx, cy + ch * 0.48f, cw, ch * 0.1f, kind + " from the " + ad.network + " network", 28 * k,
-            ink, TextAlign::Center);
-  add_label(out, *font, cx, cy + ch * 0.6f, cw, ch * 0.1f, ad.unit, 20 * k, {0.35f, 0.35f, 0.4f, 1}, TextAlign::Center);
+  add_label(out, *font, cx, cy + ch * 0.48f, cw, ch * 0.1f, kind + " from the " + ad.network + " network",
+            28 * k, ink, TextAlign::Center);
+  add_label(out, *font, cx, cy + ch * 0.6f, cw, ch * 0.1f, ad.unit, 20 * k, {0.35f, 0.35f, 0.4f, 1},
+            TextAlign::Center);
   if (ad.format == FullScreenFormat::Rewarded) {
     const double left = ad.video_seconds - (now - ad.shown_at);
-    const std::string line = ad.reward_earned || left <= 0 ? "Reward earned" : "Reward in " + format_seconds(left) + " s";
-    add_label(out, *font, cx, cy + ch * 0.75f, cw, ch * 0.12f, line, 32 * k, {0.1f, 0.45f, 0.2f, 1}, TextAlign::Center);
+    const std::string line =
+        ad.reward_earned || left <= 0 ? "Reward earned" : "Reward in " + format_seconds(left) + " s";
+    add_label(out, *font, cx, cy + ch * 0.75f, cw, ch * 0.12f, line, 32 * k, {0.1f, 0.45f, 0.2f, 1},
+              TextAlign::Center);
   }
   add_label(out, *font, close.x, close.y, close.w, close.h, "X", close.h * 0.55f, kWhite, TextAlign::Center);
 }
@@ -269,10 +279,11 @@ bool has_canvas_ancestor(const Object& o) {
 }  // namespace
 
 RectTransform::Rect full_screen_ad_close_rect(float width, float height) {
-  const float size = std::max(28.f, 48.f * height / kReferenceHeight);
-  // Top right of the ad card (70 % of the screen, centred), overlapping its corner.
-  const float card_right = width * 0.85f, card_top = height * 0.15f;
-  return {card_right - size * 0.5f, card_top - size * 0.5f, size, size};
+  // Where the layer's CloseAd button is, so what is drawn is what a press reaches.
+  const UiViewport view{width, height};
+  const Vec2 top_left = view.to_window({kAdCloseRect.x, kAdCloseRect.y + kAdCloseRect.h});
+  const Vec2 bottom_right = view.to_window({kAdCloseRect.x + kAdCloseRect.w, kAdCloseRect.y});
+  return {top_left.x, top_left.y, bottom_right.x - top_left.x, bottom_right.y - top_left.y};
 }
 
 Color button_tint(Color base, bool interactable, bool pressed) {
@@ -281,7 +292,8 @@ Color button_tint(Color base, bool interactable, bool pressed) {
   return base;
 }
 
-void add_quad(UiBatch& batch, const std::string& texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1, Color color) {
+void add_quad(UiBatch& batch, const std::string& texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1,
+              Color color) {
   if (color.a <= 0) return;
   const auto base = static_cast<std::uint32_t>(batch.vertices.size());
   batch.vertices.push_back({corners[0].x, corners[0].y, uv0.x, uv0.y, color});
@@ -299,8 +311,8 @@ void add_rect(UiBatch& batch, const std::string& texture, float x, float y, floa
   add_quad(batch, texture, q, {0, 0}, {1, 1}, color);
 }
 
-void add_label(UiBatch& batch, const FontAtlas& font, float x, float y, float w, float h, const std::string& text,
-               float size, Color color, TextAlign align) {
+void add_label(UiBatch& batch, const FontAtlas& font, float x, float y, float w, float h,
+               const std::string& text, float size, Color color, TextAlign align) {
   TextLayoutDef def;
   def.font_size = size;
   def.align = align;
@@ -320,8 +332,8 @@ void add_label(UiBatch& batch, const FontAtlas& font, float x, float y, float w,
   batch.draws.back().index_count += static_cast<std::uint32_t>(mesh.indices.size());
 }
 
-void build_ui(Game& game, const UiViewport& view, const UiState& state, const FontAtlas* font, float real_time,
-              UiBatch& out) {
+void build_ui(Game& game, const UiViewport& view, const UiState& state, const FontAtlas* font,
+              float real_time, UiBatch& out) {
   if (game.has_scene()) {
     std::vector<Canvas*> canvases = game.scene().find_all<Canvas>();
     std::erase_if(canvases, [](Canvas* c) { return has_canvas_ancestor(c->object()); });

@@ -68,6 +68,38 @@ float line_width(const FontAtlas& font, std::u32string_view line, float scale) {
 
 }  // namespace
 
+Vec2 measure_text(const FontAtlas& font, std::string_view utf8, const TextLayoutDef& def) {
+  if (utf8.empty() || !(def.font_size > 0)) return {0, 0};
+  const float scale = def.font_size / font.pixel_height();
+  const std::vector<std::u32string> lines = split_lines(font, utf8_decode(utf8), scale, def.wrap, def.w);
+  float widest = 0;
+  for (const std::u32string& line : lines) widest = std::max(widest, line_width(font, line, scale));
+  const float height = static_cast<float>(lines.size() - 1) * font.line_height() * scale +
+                       (font.ascent() - font.descent()) * scale;
+  return {widest, height};
+}
+
+float fit_font_size(const FontAtlas& font, std::string_view utf8, const TextLayoutDef& def, float min_size) {
+  // Half a pixel of slack: sizes computed as fractions of a rectangle land on its edge.
+  constexpr float kSlack = 0.5f;
+  const bool bounded_w = def.w > 0, bounded_h = def.h > 0;
+  auto fits = [&](float size) {
+    TextLayoutDef at = def;
+    at.font_size = size;
+    const Vec2 m = measure_text(font, utf8, at);
+    return (!bounded_w || m.x <= def.w + kSlack) && (!bounded_h || m.y <= def.h + kSlack);
+  };
+  if ((!bounded_w && !bounded_h) || fits(def.font_size) || def.font_size <= min_size) return def.font_size;
+  if (!fits(min_size)) return min_size;
+  // Fitting is monotonic enough in the size for a bisection to a tenth of a pixel.
+  float lo = min_size, hi = def.font_size;
+  while (hi - lo > 0.1f) {
+    const float mid = (lo + hi) / 2;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
 float text_width(const FontAtlas& font, std::u32string_view line, float font_size) {
   return line_width(font, line, font_size / font.pixel_height());
 }

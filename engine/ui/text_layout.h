@@ -30,6 +30,15 @@ TextMesh build_text_mesh(const FontAtlas& font, std::string_view utf8, const Tex
 // own coordinate system).
 TextMesh build_gui_label_mesh(const FontAtlas& font, const GuiLabel& label);
 
+// The block utf8 takes when laid out by def: the widest line's width and the lines' height
+// (ascender of the first to descender of the last), in pixels.
+Vec2 measure_text(const FontAtlas& font, std::string_view utf8, const TextLayoutDef& def);
+
+// The font size at which utf8 fits def's rectangle: def.font_size when it fits as it is, else
+// the largest smaller size that fits (wrapping again at each size when def.wrap), never
+// below min_size. A rectangle without width or height does not constrain the text.
+float fit_font_size(const FontAtlas& font, std::string_view utf8, const TextLayoutDef& def, float min_size);
+
 // Width in pixels of one line of text at font_size (no line breaks considered).
 float text_width(const FontAtlas& font, std::u32string_view line, float font_size);
 

@@ -73,14 +73,18 @@ void UiSystem::rebuild(Text& text) {
       return;
     }
   }
-  const TextLayoutDef def{.font_size = text.font_size_,
-                          .align = text.align_,
-                          .color = text.color_,
-                          .x = -r.pivot.x * r.size.x,
-                          .y = -r.pivot.y * r.size.y,
-                          .w = r.size.x,
-                          .h = r.size.y,
-                          .wrap = text.wrap_};
+  TextLayoutDef def{.font_size = text.font_size_,
+                    .align = text.align_,
+                    .color = text.color_,
+                    .x = -r.pivot.x * r.size.x,
+                    .y = -r.pivot.y * r.size.y,
+                    .w = r.size.x,
+                    .h = r.size.y,
+                    .wrap = text.wrap_};
+  // A text too long for its rectangle is drawn smaller (after wrapping, when it wraps)
+  // rather than spilling over its panel's edges.
+  def.font_size = fit_font_size(*font, text.text_, def, std::min(def.font_size, Text::kMinFitSize));
+  text.shown_font_size_ = def.font_size;
   text.mesh_ = build_text_mesh(*font, text.text_, def);
   // By index: an effect may add a component to the object while it runs.
   Object& o = text.object();

@@ -76,26 +76,4 @@ float Slider::normalized() const {
   return (value_ - min_value) / (max_value - min_value);
 }
 
-bool Button::click() {
-  if (!is_active_and_enabled()) return false;
-  Object& o = object();
-  PointerEvent ev{};
-  // Pointer hooks first, like a real press and release on the control.
-  for (auto& c : o.components())
-    if (c->is_active_and_enabled()) c->on_pointer_down(ev);
-  for (auto& c : o.components())
-    if (c->is_active_and_enabled()) c->on_pointer_up(ev);
-  if (!interactable) return false;
-  on_click.raise();
-  return true;
-}
-
-bool click(Scene& scene, std::string_view name) {
-  Object* o = scene.find(name);
-  if (!o) return false;
-  auto* b = o->get<Button>();
-  if (!b) return false;
-  return b->click();
-}
-
 }  // namespace eng

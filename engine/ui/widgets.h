@@ -70,6 +70,10 @@ class Text : public Component {
   // A font set here must outlive the label.
   const FontAtlas* font() const { return font_; }
   void set_font(const FontAtlas* font);
+  // The size the label is drawn at: font_size(), or smaller when the text would not fit its
+  // rectangle at that size (never below kMinFitSize). Set by the last mesh build.
+  float shown_font_size() const { return shown_font_size_; }
+  static constexpr float kMinFitSize = 8;
 
   // The mesh after the effects of its object, rebuilt in frame step 9 when dirty.
   const TextMesh& mesh() const { return mesh_; }
@@ -92,6 +96,7 @@ class Text : public Component {
   std::string text_;
   Color color_ = kWhite;
   float font_size_ = 32;
+  float shown_font_size_ = 32;
   TextAlign align_ = TextAlign::Center;
   bool wrap_ = false;
   const FontAtlas* font_ = nullptr;
@@ -127,20 +132,20 @@ class Slider : public Component {
   float value_ = 0;
 };
 
+// Presses reach a button only through the hit test of UiInput (engine/ui/ui_input.h), so a
+// hidden or covered button cannot be pressed by any device or script.
 class Button : public Component {
  public:
   bool interactable = true;
   Event on_click;
-  // Presses the button as a pointer would: pointer-down and pointer-up on its object's
-  // components, then the click event when it is interactable. Returns whether it clicked.
-  bool click();
+  // Escape and the pad's B press the topmost back control a press can reach: a panel's
+  // close or back button, the pause button during play.
+  bool back_control = false;
+  // The pad's Start presses it while a press can reach it (the pause button).
+  bool pause_control = false;
 };
 
 // A moving highlight over a widget; shown while the component is enabled.
 class Shine : public Component {};
-
-// Presses the button on the active object named name, as a pointer would. False when no
-// active object of that name has an enabled, interactable button.
-bool click(Scene& scene, std::string_view name);
 
 }  // namespace eng

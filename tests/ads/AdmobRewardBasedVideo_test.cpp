@@ -12,7 +12,7 @@ struct PanelWorld : test::AdsFixture {
   // The ad manager and the panel, in one scene; the panel's reward hook counts payouts.
   AdmobRewardBasedVideo& loadPanel(bool testAd = true) {
     loadManager(testAd, [&](eng::Scene& s) {
-      auto& btn = s.create("BtnReward").add<eng::Button>();
+      auto& btn = test::ui_button(test::ui_canvas(s), "BtnReward", {640, 360});
       auto& text = s.create("CommentText").add<eng::Text>();
       panel = &s.create("RewardPanel").add_with<AdmobRewardBasedVideo>([&](AdmobRewardBasedVideo& p) {
         p.BtnReward = &btn;

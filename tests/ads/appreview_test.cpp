@@ -39,9 +39,13 @@ TEST_F(AppReviewTest, FirstActivationRequestsThenLaunchesAfterOneSecond) {
   EXPECT_EQ(store().requests(), 1);
   ASSERT_TRUE(h.run_until([&] { return store().launches() == 1; }, 1));
   EXPECT_NE(review->_playReviewInfo, nullptr) << "held while the launch runs";
+  ASSERT_TRUE(h.run_until([&] { return store().prompt_shown(); }, 1)) << "the store's card comes up";
   h.run_seconds(0.6);
+  EXPECT_NE(review->_playReviewInfo, nullptr) << "the launch runs until the card is closed";
+  ASSERT_TRUE(h.click(eng::kReviewNotNow));
+  h.step(2);
   EXPECT_EQ(review->_playReviewInfo, nullptr);
-  EXPECT_TRUE(h.logs().empty());
+  EXPECT_EQ(h.logs(), (std::vector<std::string>{"Store review requested", "Store review closed: not now"}));
 }
 
 TEST_F(AppReviewTest, StoppedTimeHoldsTheRequest) {
@@ -55,13 +59,15 @@ TEST_F(AppReviewTest, StoppedTimeHoldsTheRequest) {
   EXPECT_EQ(store().requests(), 1);
 }
 
-TEST_F(AppReviewTest, NoStoreEndsSilently) {
+TEST_F(AppReviewTest, NoStoreShowsNoCardAndSaysSo) {
   install(true);
   loadPanel();
   h.run_seconds(2);
   EXPECT_EQ(eng::review_service(h.game()), nullptr);
   EXPECT_EQ(review->_playReviewInfo, nullptr);
-  EXPECT_TRUE(h.logs().empty());
+  EXPECT_EQ(h.scene().find(eng::kReviewPromptLayer), nullptr);
+  EXPECT_EQ(h.logs(),
+            (std::vector<std::string>{"Store review requested", "Store review not shown: StoreNotFound"}));
   EXPECT_EQ(h.game().running_sequence_count(), 0u);
 }
 

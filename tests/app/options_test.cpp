@@ -1,19 +1,24 @@
 #include "app/options.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "app/run.h"
+#include "content/scenes.h"
+#include "tests/support/harness.h"
 
 namespace {
 
 TEST(Options, ParsesTheHeadlessRunOptions) {
-  const auto p = app::parse_options({"--headless", "--seconds", "12.5", "--step", "0.02", "--seed", "42", "--data-dir",
-                                     "/tmp/x", "--log", "/tmp/l", "--ads", "nofill", "--window", "800x600"});
+  const auto p =
+      app::parse_options({"--headless", "--seconds", "12.5", "--step", "0.02", "--seed", "42", "--data-dir",
+                          "/tmp/x", "--log", "/tmp/l", "--ads", "nofill", "--window", "800x600"});
   ASSERT_FALSE(p.exit_now) << p.message;
   EXPECT_TRUE(p.options.headless);
   EXPECT_EQ(p.options.seconds, 12.5);
@@ -47,8 +52,10 @@ TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
 // Runs the game binary with its run logs kept out of the user's state directory; returns
 // its exit status and what it printed.
 int run(const std::string& args, std::string& out, bool whole_command = false) {
-  const std::string state = (std::filesystem::temp_directory_path() / ("dm-app-run-state-" + std::to_string(::getpid()))).string();
-  const std::string cmd = "XDG_STATE_HOME=" + state + " " + (whole_command ? args : std::string(DM_BINARY) + " " + args) + " 2>&1";
+  const std::string state =
+      (std::filesystem::temp_directory_path() / ("dm-app-run-state-" + std::to_string(::getpid()))).string();
+  const std::string cmd = "XDG_STATE_HOME=" + state + " " +
+                          (whole_command ? args : std::string(DM_BINARY) + " " + args) + " 2>&1";
   FILE* f = popen(cmd.c_str(), "r");
   out.clear();
   char buf[512];
@@ -61,7 +68,8 @@ class AppRun : public testing::Test {
  protected:
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
-          ("dm-app-run-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("dm-app-run-" + std::to_string(::getpid()) + "-" +
+           testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }
@@ -72,7 +80,11 @@ class AppRun : public testing::Test {
 TEST_F(AppRun, ScriptedHeadlessRunStoresWhatItPlayedAndPrefsPrintsItSorted) {
   std::ofstream(dir / "play.txt") << "6.5 click PlayBtn\n8 click SelectCar\n15 quit\n";
   std::string out;
-  ASSERT_EQ(run("--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "play.txt").string(), out), 0) << out;
+  ASSERT_EQ(
+      run("--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "play.txt").string(),
+          out),
+      0)
+      << out;
   ASSERT_EQ(run("--prefs --data-dir " + (dir / "data").string(), out), 0) << out;
   // The menu owns vehicle 0 from its first start and the garage stored the choice.
   EXPECT_NE(out.find("Car0=1\n"), std::string::npos) << out;
@@ -83,7 +95,10 @@ TEST_F(AppRun, ScriptedHeadlessRunStoresWhatItPlayedAndPrefsPrintsItSorted) {
 TEST_F(AppRun, AMalformedScriptStopsTheRunBeforeTheFirstFrame) {
   std::ofstream(dir / "bad.txt") << "1 click PlayBtn\n2 jump\n";
   std::string out;
-  EXPECT_EQ(run("--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "bad.txt").string(), out), 2);
+  EXPECT_EQ(
+      run("--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "bad.txt").string(),
+          out),
+      2);
   EXPECT_NE(out.find("line 2: unknown command 'jump'"), std::string::npos) << out;
   // Nothing ran: the store holds no key.
   ASSERT_EQ(run("--prefs --data-dir " + (dir / "data").string(), out), 0);
@@ -112,20 +127,19 @@ TEST_F(AppRun, ASecondCopyOnTheSameDataDirectoryIsRefused) {
 
 TEST_F(AppRun, BadDataStopsTheGameBeforeTheFirstSceneWithFileLineAndFault) {
   const auto data = dir / "gamedata";
-  std::filesystem::copy(std::filesystem::path(DM_SOURCE_DIR) / "data", data, std::filesystem::copy_options::recursive);
-  {
-    std::ofstream(data / "vehicles.toml", std::ios::app) << "\n[[vehicle]]\nname = \"Extra\"\ncolour = 3\n";
-  }
+  std::filesystem::copy(std::filesystem::path(DM_SOURCE_DIR) / "data", data,
+                        std::filesystem::copy_options::recursive);
+  { std::ofstream(data / "vehicles.toml", std::ios::app) << "\n[[vehicle]]\nname = \"Extra\"\ncolour = 3\n"; }
   std::string out;
-  EXPECT_EQ(run("DM_DATA_DIR=" + data.string() + " " + std::string(DM_BINARY) + " --headless --seconds 1 --data-dir " +
-                    (dir / "p").string(),
+  EXPECT_EQ(run("DM_DATA_DIR=" + data.string() + " " + std::string(DM_BINARY) +
+                    " --headless --seconds 1 --data-dir " + (dir / "p").string(),
                 out, true),
             2);
   EXPECT_NE(out.find((data / "vehicles.toml").string() + " line "), std::string::npos) << out;
   EXPECT_NE(out.find("exactly 15 vehicles"), std::string::npos) << out;
   std::filesystem::remove(data / "gameplay.toml");
-  EXPECT_EQ(run("DM_DATA_DIR=" + data.string() + " " + std::string(DM_BINARY) + " --headless --seconds 1 --data-dir " +
-                    (dir / "p").string(),
+  EXPECT_EQ(run("DM_DATA_DIR=" + data.string() + " " + std::string(DM_BINARY) +
+                    " --headless --seconds 1 --data-dir " + (dir / "p").string(),
                 out, true),
             2);
   EXPECT_NE(out.find("gameplay.toml: data file is missing"), std::string::npos) << out;
@@ -144,6 +158,46 @@ TEST_F(AppRun, DataRootOptionChoosesTheFolderOfTheDataFiles) {
   EXPECT_EQ(run("--headless --seconds 1 --data-root " + (dir / "none").string(), out), 2);
   EXPECT_NE(out.find("drift-missions: --data-root " + (dir / "none").string() + " is not a folder"), std::string::npos)
       << out;
+}
+
+TEST_F(AppRun, TheLogFileHoldsOnlyTheLastRun) {
+  const auto log = dir / "run.log";
+  std::ofstream(log) << "a line of an older run\n";
+  std::string out;
+  ASSERT_EQ(
+      run("--headless --seconds 2 --data-dir " + (dir / "data").string() + " --log " + log.string(), out), 0)
+      << out;
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("older run"), std::string::npos) << text;
+  EXPECT_FALSE(text.empty()) << "this run's lines are there";
+}
+
+// --fps draws its overlay in every scene: the splash, the menu and the gameplay scene.
+TEST(RunOverlays, TheFrameTimeOverlayShowsInEveryScene) {
+  test::Harness h;
+  content::add_scenes(h.game());
+  h.game().load_scene_now(0);
+  eng::LaunchOptions options;
+  options.show_fps = true;
+  app::add_run_overlays(h.game(), options);
+  auto overlayShown = [&] {
+    for (const eng::GuiLabel& l : h.game().gui().labels())
+      if (l.text.find(" fps)") != std::string::npos) return true;
+    return false;
+  };
+  for (const char* scene : {content::kBootScene, content::kMenuScene, content::kGameplayScene}) {
+    if (h.scene().name() != scene) h.game().load_scene_now(h.game().scene_index(scene));
+    h.step(2);
+    EXPECT_TRUE(overlayShown()) << scene;
+  }
+  options.show_fps = false;
+  test::Harness plain;
+  content::add_scenes(plain.game());
+  plain.game().load_scene_now(0);
+  app::add_run_overlays(plain.game(), options);
+  plain.step(2);
+  EXPECT_TRUE(plain.game().gui().labels().empty()) << "no overlay without --fps";
 }
 
 }  // namespace

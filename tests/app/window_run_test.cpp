@@ -26,7 +26,8 @@ struct RunResult {
 // be refused as a second copy of the game.
 RunResult run_binary(const std::string& env, const std::string& args) {
   static int run = 0;
-  const fs::path data = fs::temp_directory_path() / ("dm_window_run_" + std::to_string(getpid()) + "_" + std::to_string(++run));
+  const fs::path data =
+      fs::temp_directory_path() / ("dm_window_run_" + std::to_string(getpid()) + "_" + std::to_string(++run));
   const std::string cmd = env + " " + DM_BINARY + " --data-dir " + data.string() + " " + args + " 2>&1";
   RunResult r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
@@ -67,7 +68,8 @@ TEST(AppWindowRun, AnUnreachableDisplayIsNoDisplay) {
 TEST(AppWindowRun, HeadlessScreenshotOfTheDemo) {
   const fs::path png = fs::temp_directory_path() / ("dm_demo_" + std::to_string(getpid()) + ".png");
   fs::remove(png);
-  const RunResult r = run_binary(kQuietEnv, "--headless --scene demo --screenshot " + png.string() + " --at 2");
+  const RunResult r =
+      run_binary(kQuietEnv, "--headless --scene demo --screenshot " + png.string() + " --at 2");
   ASSERT_EQ(r.status, 0) << r.output;
   std::string error;
   const eng::Pixels p = eng::read_png(png, error);
@@ -76,7 +78,8 @@ TEST(AppWindowRun, HeadlessScreenshotOfTheDemo) {
   ASSERT_EQ(p.height, 720);
   auto rgb = [&](int x, int y) {
     const std::uint32_t v = p.at(x, y);
-    return std::array<int, 3>{static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255)};
+    return std::array<int, 3>{static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 255),
+                              static_cast<int>((v >> 8) & 255)};
   };
   const auto sky = rgb(640, 40);
   EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
@@ -91,7 +94,8 @@ TEST(AppWindowRun, HeadlessScreenshotOfTheDemo) {
 }
 
 TEST(AppWindowRun, ScreenshotToAnUnwritablePathFails) {
-  const RunResult r = run_binary(kQuietEnv, "--headless --scene demo --screenshot /nonexistent/x.png --at 0.1");
+  const RunResult r =
+      run_binary(kQuietEnv, "--headless --scene demo --screenshot /nonexistent/x.png --at 0.1");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("/nonexistent/x.png"), std::string::npos) << r.output;
 }
@@ -110,7 +114,9 @@ class AppWindowEvents : public ::testing::Test {
       canvas.add<eng::Canvas>();
       auto& pause = s.create("PGame", &canvas);
       pause.add<eng::RectTransform>();
-      pause.add<eng::Button>().on_click.add([this] { ++pauses_; });
+      auto& button = pause.add<eng::Button>();
+      button.pause_control = true;
+      button.on_click.add([this] { ++pauses_; });
     });
     opt_.seconds = 1.0;
   }

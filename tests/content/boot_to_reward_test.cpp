@@ -4,6 +4,7 @@
 
 #include "content/autopilot.h"
 #include "content/scenes.h"
+#include "engine/ui/ui_input.h"
 #include "game/GameController.h"
 #include "game/StoredKeys.h"
 #include "tests/support/harness.h"
@@ -19,8 +20,10 @@ TEST(EndToEnd, AutopilotPlaysAFreshInstallFromBootToTheFirstReward) {
   pilot.keep_across_loads();
   auto& ap = pilot.add<content::Autopilot>();
 
-  ASSERT_TRUE(h.run_until([&] { return h.scene().name() == content::kMenuScene; }, 7)) << "no menu after the splash";
-  ASSERT_TRUE(h.run_until([&] { return h.scene().name() == content::kGameplayScene; }, 20)) << "the garage never handed over";
+  ASSERT_TRUE(h.run_until([&] { return h.scene().name() == content::kMenuScene; }, 7))
+      << "no menu after the splash";
+  ASSERT_TRUE(h.run_until([&] { return h.scene().name() == content::kGameplayScene; }, 20))
+      << "the garage never handed over";
   EXPECT_EQ(h.store().get(keys::SelectedCar), 0);
   EXPECT_EQ(h.store().get(keys::Car(0)), 1);
 
@@ -28,7 +31,8 @@ TEST(EndToEnd, AutopilotPlaysAFreshInstallFromBootToTheFirstReward) {
   ASSERT_NE(gc, nullptr);
   ASSERT_TRUE(h.run_until([&] { return gc->MissionType != 0; }, 120)) << "never reached a mission zone";
   ASSERT_TRUE(h.run_until([&] { return h.logged("START"); }, 30)) << "the countdown never ended";
-  ASSERT_TRUE(h.run_until([&] { return ap.completed() > 0 || ap.failed() > 0; }, 200)) << "the mission never ended";
+  ASSERT_TRUE(h.run_until([&] { return ap.completed() > 0 || ap.failed() > 0; }, 200))
+      << "the mission never ended";
   EXPECT_EQ(ap.completed(), 1);
   EXPECT_EQ(ap.failed(), 0);
   h.run_seconds(1.5);  // the reward labels count up to their values
@@ -62,6 +66,37 @@ TEST(EndToEnd, PauseThenMenuReturnsToTheMenuSceneWithoutTheSplash) {
   // Muted stays muted: the menu applies its switch, and Home did not force full volume.
   EXPECT_FLOAT_EQ(h.game().audio().volume(), 0.f);
   EXPECT_NE(h.scene().find("PlayBtn"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Escape pauses free roam, then presses RESUME in the pause panel; the pad's Start pauses too.
+TEST(EndToEnd, EscapePausesAndResumesPlay) {
+  test::Harness h;
+  content::add_scenes(h.game());
+  h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
+  h.step(5);
+  auto* gc = h.scene().find_first<GameController>();
+  ASSERT_NE(gc, nullptr);
+  const struct {
+    bool start_button;  // the pad's Start instead of Escape
+    float time_scale;   // after the press
+    bool paused_panel;
+  } steps[] = {{false, 0.0001f, true}, {false, 1.f, false}, {true, 0.0001f, true}, {false, 1.f, false}};
+  for (const auto& s : steps) {
+    if (s.start_button) {
+      h.input().add_command({eng::UiCommand::Pause});
+      eng::ui_input(h.game()).read(h.game());
+      h.step();
+    } else {
+      h.press_key(eng::Key::Escape);
+    }
+    h.step();
+    EXPECT_FLOAT_EQ(h.game().clock().time_scale(), s.time_scale);
+    EXPECT_EQ(gc->uiPause && gc->uiPause->active_in_hierarchy(), s.paused_panel);
+  }
 }
 
 }  // namespace

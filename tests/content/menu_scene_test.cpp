@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,7 +20,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/platform/ad_overlay.h"
 #include "engine/platform/application.h"
+#include "engine/ui/ui_input.h"
 #include "engine/ui/widgets.h"
 #include "game/StoredKeys.h"
 #include "menu/Menu_Manager.h"
@@ -263,6 +266,70 @@ TEST_F(MenuScene, TheModePanelHighlightsTheChosenMode) {
   EXPECT_FALSE(Shown("UiModesPenal"));
 }
 
+// A press on a button's icon is the button's: the speaker, the NEXT CAR arrow, a level
+// card's star and lock.
+TEST_F(MenuScene, PressesOnIconsPressTheirButtons) {
+  OpenMenu();
+  eng::UiInput& ui = eng::ui_input(h.game());
+  auto tapCentreOf = [&](eng::Object& o) {
+    const auto r = o.get<eng::RectTransform>()->canvas_rect();
+    ui.tap(h.game(), eng::UiInput::to_screen(h.game(), {r.x + r.w / 2, r.y + r.h / 2}));
+    h.step();
+  };
+  tapCentreOf(Any("SoundIcon"));
+  EXPECT_EQ(h.store().get(keys::Sound), 1) << "the speaker icon switches the sound off";
+
+  ASSERT_TRUE(h.click("PlayBtn"));
+  const std::int32_t shownBefore = menu->car_no();
+  tapCentreOf(*Any("NextTruckSkin").transform().find_child("Arrow"));
+  EXPECT_EQ(menu->car_no(), shownBefore + 1) << "the arrow shows the next car";
+
+  // The level cards: every icon and label on a card reaches the card's button.
+  ASSERT_TRUE(h.click("BackToTruckSelection"));
+  ASSERT_TRUE(h.click("SelectMode0"));
+  ASSERT_TRUE(h.click("ModesNextBtn"));
+  for (int level = 0; level < 9; ++level) {
+    eng::Object& card = Any("SelectLevel" + std::to_string(level));
+    std::vector<eng::Object*> parts;
+    std::function<void(eng::Object&)> walk = [&](eng::Object& o) {
+      for (eng::Object* c : o.transform().children()) {
+        if (c->get<eng::RectTransform>()) parts.push_back(c);
+        walk(*c);
+      }
+    };
+    walk(card);
+    ASSERT_GE(parts.size(), 5u);
+    for (eng::Object* part : parts) {
+      const auto r = part->get<eng::RectTransform>()->canvas_rect();
+      EXPECT_EQ(eng::UiInput::hit(h.scene(), {r.x + r.w / 2, r.y + r.h / 2}), &card)
+          << "level " << level << " " << part->name();
+    }
+  }
+}
+
+// Escape closes the panel on top, one at a time, and does nothing on the main panel.
+TEST_F(MenuScene, EscapeClosesThePanelOnTop) {
+  OpenMenu();
+  ASSERT_TRUE(h.click("PlayBtn"));
+  ASSERT_TRUE(h.click("BackToTruckSelection"));
+  ASSERT_TRUE(Shown("UiModesPenal"));
+  const struct { const char* shown; } steps[] = {{"UiCarsPenal"}, {"UiMenuPenal"}, {"UiMenuPenal"}};
+  for (const auto& step : steps) {
+    h.press_key(eng::Key::Escape);
+    h.step();
+    EXPECT_TRUE(Shown(step.shown)) << step.shown;
+  }
+  EXPECT_FALSE(Shown("UiModesPenal"));
+  EXPECT_FALSE(Shown("UiCarsPenal"));
+  // A modal first: the low-coins panel over the main panel.
+  ASSERT_TRUE(h.click("FreeCoinsBtn"));
+  ASSERT_TRUE(Shown("LowCoinsPenal"));
+  h.press_key(eng::Key::Escape);
+  h.step();
+  EXPECT_FALSE(Shown("LowCoinsPenal"));
+  EXPECT_TRUE(Shown("UiMenuPenal"));
+}
+
 TEST_F(MenuScene, TheSoundSwitchShowsItsIcon) {
   OpenMenu();
   eng::Image* icon = menu->SoundImgBtn.get();
@@ -292,8 +359,13 @@ TEST_F(MenuScene, TheRewardedVideoOfTheLowCoinsPanelPaysAThousandCoins) {
   EXPECT_EQ(h.store().get(keys::TotalCoins), 1000);
   EXPECT_EQ(TextOf("MainCoinsText"), "1000");
   EXPECT_FALSE(Shown("LowCoinsPenal")) << "the payment closes the low-coins panel";
+  std::string why;
+  EXPECT_FALSE(h.click("FreeCoinsBtn", &why)) << "the video's ad still covers the menu";
+  EXPECT_EQ(why, "the press at (1140, 330) on 'FreeCoinsBtn' was taken by 'FullScreenAdBackdrop'");
+  ASSERT_TRUE(h.click(eng::kCloseAdObject));
+  h.step();
   // Opened again, its back button closes it.
-  ASSERT_TRUE(h.click("FreeCoinsBtn"));
+  ASSERT_TRUE(h.click("FreeCoinsBtn", &why)) << why;
   ASSERT_TRUE(h.click("OnclickBackBtn"));
   EXPECT_FALSE(Shown("LowCoinsPenal"));
 }
@@ -365,7 +437,9 @@ TEST_F(MenuScene, QuitEndsTheRun) {
 class MenuData : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("dm-menu-data-test-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("dm-menu-data-test-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     const auto shipped = content::data_dir();

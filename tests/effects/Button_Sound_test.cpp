@@ -16,9 +16,7 @@ class ButtonSoundTest : public ::testing::Test {
         soundObject = &s.create("Button_Sound");
         soundObject->add<eng::AudioSource>().clip = "press";
       }
-      eng::Object& b = s.create("PlayButton");
-      b.add<eng::Button>();
-      b.add<Button_Sound>();
+      test::ui_button(test::ui_canvas(s), "PlayButton", {640, 360}).object().add<Button_Sound>();
     });
   }
   test::Harness h;

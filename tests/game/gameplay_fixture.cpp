@@ -147,8 +147,10 @@ GameController& build(test::Harness& h, const SceneDef& def) {
         gc.TotalCheckText = label(s, "TotalCheckText", "00", &*gc.CheckObj);
         gc.GetCheckText = label(s, "GetCheckText", "00", &*gc.CheckObj);
         gc.InGameCoinsText = label(s, "InGameCoinsText", "0");
-        eng::Object& startBtn = node(s, "StartMissionBtn");
-        startBtn.add<eng::Button>().on_click.add([&gc] { gc.StartMissionClick(); });
+        // On a canvas, so the tests press it as a player does.
+        eng::Button& startButton = test::ui_button(test::ui_canvas(s, "Hud"), "StartMissionBtn", {640, 100});
+        startButton.on_click.add([&gc] { gc.StartMissionClick(); });
+        eng::Object& startBtn = startButton.object();
         gc.StartMissionBtn = startBtn;
         gc.MissionActiveLoading = node(s, "MissionActiveLoading", false);
         gc.AllControls = node(s, "AllControls");

@@ -4,7 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/ui/widgets.h"
+#include "engine/core/object.h"
+#include "engine/ui/ui_input.h"
 
 namespace test {
 
@@ -14,6 +15,14 @@ Harness::Harness(HarnessDef def) : step_(def.step) {
   game_->log().add_sink([this](std::string_view line) { logs_.emplace_back(line); });
   game_->poll_input = [this](eng::Game& g) {
     if (script_) script_->apply(g, g.clock().real_ns() + eng::to_nanos(step_) - script_origin_);
+    for (eng::Key k : keys_up_) g.input().release(k);
+    keys_up_.clear();
+    for (eng::Key k : keys_down_) {
+      g.input().press(k);
+      keys_up_.push_back(k);
+    }
+    keys_down_.clear();
+    eng::ui_input(g).read(g);
   };
 }
 
@@ -51,7 +60,34 @@ void Harness::play_script(std::string_view script_text) {
   script_origin_ = game_->clock().real_ns();
 }
 
-bool Harness::click(std::string_view name) { return game_->has_scene() && eng::click(game_->scene(), name); }
+bool Harness::click(std::string_view name, std::string* why) {
+  return eng::ui_input(*game_).press(*game_, name, why);
+}
+
+void Harness::press_key(eng::Key key) {
+  keys_down_.push_back(key);
+  step();
+}
+
+eng::Object& ui_canvas(eng::Scene& scene, const std::string& name, int sort_order) {
+  auto& o = scene.create(name);
+  auto& r = o.add<eng::RectTransform>();
+  r.anchor_min = {0, 0};
+  r.anchor_max = {1, 1};
+  r.size = {0, 0};
+  o.add<eng::Canvas>().sort_order = sort_order;
+  return o;
+}
+
+eng::Button& ui_button(eng::Object& parent, const std::string& name, eng::Vec2 centre, eng::Vec2 size) {
+  auto& o = parent.scene().create(name, &parent);
+  auto& r = o.add<eng::RectTransform>();
+  r.anchor_min = r.anchor_max = {0, 0};
+  r.anchored_position = centre;
+  r.size = size;
+  o.add<eng::Image>();
+  return o.add<eng::Button>();
+}
 
 bool Harness::logged(std::string_view line) const { return count_logged(line) > 0; }
 

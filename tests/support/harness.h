@@ -12,6 +12,7 @@
 #include "engine/core/game.h"
 #include "engine/input/script.h"
 #include "engine/store/store.h"
+#include "engine/ui/widgets.h"
 
 namespace test {
 
@@ -45,8 +46,13 @@ class Harness {
   // Plays a script (the same format as --script) from the current real time on.
   void play_script(std::string_view script_text);
 
-  // Presses the button on the active object of that name; false when there is none.
-  bool click(std::string_view name);
+  // A player's press at the centre of the button on the active object of that name, through
+  // the UI's hit test; false when it did not click that button (missing, hidden, covered or
+  // not interactable). why, when given, says what happened instead.
+  bool click(std::string_view name, std::string* why = nullptr);
+  // Escape, Enter and the other keys go through the input as a device's would; the frame
+  // after the press reads them. press_key presses and releases in one frame.
+  void press_key(eng::Key key);
 
   const std::vector<std::string>& logs() const { return logs_; }
   bool logged(std::string_view line) const;
@@ -65,6 +71,14 @@ class Harness {
   std::vector<std::string> logs_;
   std::unique_ptr<eng::ScriptPlayer> script_;
   eng::Nanos script_origin_ = 0;
+  std::vector<eng::Key> keys_down_, keys_up_;
 };
+
+// A canvas spanning the screen, and a button with a rectangle on a parent (centre and size
+// in reference pixels, from the parent's bottom left), for scenes built in tests that are
+// pressed as a player presses.
+eng::Object& ui_canvas(eng::Scene& scene, const std::string& name = "Canvas", int sort_order = 0);
+eng::Button& ui_button(eng::Object& parent, const std::string& name, eng::Vec2 centre,
+                       eng::Vec2 size = {200, 80});
 
 }  // namespace test

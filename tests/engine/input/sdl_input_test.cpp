@@ -44,10 +44,17 @@ TEST(SdlInputKeys, KeycodesMapToEngineKeys) {
   const struct {
     SDL_Keycode sdl;
     eng::Key key;
-  } cases[] = {{SDLK_a, eng::Key::A},           {SDLK_z, eng::Key::Z},        {SDLK_0, eng::Key::Num0},
-               {SDLK_9, eng::Key::Num9},        {SDLK_F12, eng::Key::F12},    {SDLK_RETURN, eng::Key::Return},
-               {SDLK_KP_ENTER, eng::Key::Return}, {SDLK_ESCAPE, eng::Key::Escape}, {SDLK_LEFT, eng::Key::Left},
-               {SDLK_SPACE, eng::Key::Space},   {SDLK_CAPSLOCK, eng::Key::Unknown}};
+  } cases[] = {{SDLK_a, eng::Key::A},
+               {SDLK_z, eng::Key::Z},
+               {SDLK_0, eng::Key::Num0},
+               {SDLK_9, eng::Key::Num9},
+               {SDLK_F12, eng::Key::F12},
+               {SDLK_RETURN, eng::Key::Return},
+               {SDLK_KP_ENTER, eng::Key::Return},
+               {SDLK_ESCAPE, eng::Key::Escape},
+               {SDLK_LEFT, eng::Key::Left},
+               {SDLK_SPACE, eng::Key::Space},
+               {SDLK_CAPSLOCK, eng::Key::Unknown}};
   for (const auto& c : cases) EXPECT_EQ(eng::key_from_sdl(c.sdl), c.key) << SDL_GetKeyName(c.sdl);
 }
 
@@ -56,18 +63,19 @@ TEST(SdlInputPad, AxesAtRestMeanCoasting) {
     eng::PadState pad;
     float throttle, steer;
   } cases[] = {
-      {{}, 0, 0},                                  // untouched: coasting, never accelerating
-      {{.left_x = 0.1f}, 0, 0},                    // inside the dead zone
-      {{.left_x = -1}, 0, -1},                     // full left
-      {{.left_x = 0.575f}, 0, 0.5f},               // halfway past the dead zone
-      {{.trigger_right = 1}, 1, 0},                // full throttle
-      {{.trigger_left = 0.5f}, -0.5f, 0},          // brake
+      {{}, 0, 0},                          // untouched: coasting, never accelerating
+      {{.left_x = 0.1f}, 0, 0},            // inside the dead zone
+      {{.left_x = -1}, 0, -1},             // full left
+      {{.left_x = 0.575f}, 0, 0.5f},       // halfway past the dead zone
+      {{.trigger_right = 1}, 1, 0},        // full throttle
+      {{.trigger_left = 0.5f}, -0.5f, 0},  // brake
       {{.trigger_left = 1, .trigger_right = 1}, 0, 0},
-      {{.trigger_right = 0.03f}, 0, 0},            // a resting trigger's noise
+      {{.trigger_right = 0.03f}, 0, 0},  // a resting trigger's noise
   };
   for (const auto& c : cases) {
     const eng::DriveAxes a = eng::pad_axes(c.pad);
-    EXPECT_NEAR(a.throttle, c.throttle, 1e-5) << c.pad.left_x << " " << c.pad.trigger_left << " " << c.pad.trigger_right;
+    EXPECT_NEAR(a.throttle, c.throttle, 1e-5)
+        << c.pad.left_x << " " << c.pad.trigger_left << " " << c.pad.trigger_right;
     EXPECT_NEAR(a.steer, c.steer, 1e-5) << c.pad.left_x;
   }
 }
@@ -84,12 +92,19 @@ TEST_F(SdlInputTest, KeyWentDownThisFrameOnly) {
   EXPECT_FLOAT_EQ(input_.drive().throttle, 0);
 }
 
-TEST_F(SdlInputTest, ArrowsAndEnterBecomeMenuCommands) {
-  frame({key_event(SDL_KEYDOWN, SDLK_DOWN), key_event(SDL_KEYDOWN, SDLK_DOWN, true), key_event(SDL_KEYDOWN, SDLK_RETURN)});
-  const std::vector<eng::UiCommandEvent> want{
-      {eng::UiCommand::Down, true}, {eng::UiCommand::Down, true}, {eng::UiCommand::Activate, false}};
-  EXPECT_EQ(devices_->take_commands(), want);
-  EXPECT_TRUE(devices_->take_commands().empty());
+TEST_F(SdlInputTest, KeysBecomeMenuCommands) {
+  frame({key_event(SDL_KEYDOWN, SDLK_DOWN), key_event(SDL_KEYDOWN, SDLK_DOWN, true),
+         key_event(SDL_KEYDOWN, SDLK_RETURN), key_event(SDL_KEYDOWN, SDLK_ESCAPE),
+         key_event(SDL_KEYDOWN, SDLK_LSHIFT), key_event(SDL_KEYDOWN, SDLK_TAB),
+         key_event(SDL_KEYDOWN, SDLK_w)});
+  const std::vector<eng::UiCommandEvent> want{{eng::UiCommand::Down, true},
+                                              {eng::UiCommand::Down, true},
+                                              {eng::UiCommand::Activate, false},
+                                              {eng::UiCommand::Back, false},
+                                              {eng::UiCommand::Previous, false}};
+  EXPECT_EQ(input_.commands(), want);
+  frame({});
+  EXPECT_TRUE(input_.commands().empty()) << "commands last one frame";
 }
 
 TEST_F(SdlInputTest, MouseIsAPointerInDrawablePixels) {
@@ -145,7 +160,7 @@ TEST_F(SdlInputTest, GamepadPluggedInAndOutWhileRunning) {
   EXPECT_FLOAT_EQ(input_.drive().throttle, 1);
   EXPECT_TRUE(input_.drive().handbrake);
   const std::vector<eng::UiCommandEvent> dpad{{eng::UiCommand::Down, false}};
-  EXPECT_EQ(devices_->take_commands(), dpad) << "the D-pad";
+  EXPECT_EQ(input_.commands(), dpad) << "the D-pad";
 
   // The keyboard still counts beside the pad: reverse cancels the trigger's throttle.
   input_.begin_frame();
@@ -156,14 +171,13 @@ TEST_F(SdlInputTest, GamepadPluggedInAndOutWhileRunning) {
 
   SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_B, 1);
   pump();
-  EXPECT_TRUE(input_.key_down(eng::Key::Escape)) << "B reads as Escape";
-  EXPECT_FALSE(input_.key_held(eng::Key::Escape));
-  devices_->take_commands();
+  const std::vector<eng::UiCommandEvent> back{{eng::UiCommand::Back, false}};
+  EXPECT_EQ(input_.commands(), back) << "B goes back, as Escape does";
 
   SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_START, 1);
   pump();
   const std::vector<eng::UiCommandEvent> start{{eng::UiCommand::Pause, false}};
-  EXPECT_EQ(devices_->take_commands(), start);
+  EXPECT_EQ(input_.commands(), start);
 
   ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
   pump();

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/platform/services.h"
+#include "engine/ui/ui_input.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -20,6 +25,7 @@ class ReviewTest : public ::testing::Test {
 
 TEST_F(ReviewTest, RequestAndLaunchCompleteOnLaterFrames) {
   install(false);
+  h.load([](eng::Scene&) {});
   eng::ReviewManager client(h.game());
   auto request = client.request_review_flow();
   EXPECT_FALSE(request->is_done());
@@ -30,9 +36,60 @@ TEST_F(ReviewTest, RequestAndLaunchCompleteOnLaterFrames) {
   auto launch = client.launch_review_flow(request->result());
   EXPECT_FALSE(launch->is_done());
   h.step();
+  EXPECT_TRUE(eng::review_service(h.game())->prompt_shown());
+  EXPECT_FALSE(launch->is_done()) << "the flow lasts while its card is up";
+  ASSERT_TRUE(h.click(eng::kReviewNotNow));
+  h.step();
   EXPECT_TRUE(launch->is_done());
   EXPECT_EQ(launch->error(), eng::ReviewErrorCode::NoError);
   EXPECT_EQ(eng::review_service(h.game())->launches(), 1);
+}
+
+// The card is closed as a player closes it, by pointer, keys or gamepad, or headless by its
+// timer; each way ends the flow with one log line.
+TEST_F(ReviewTest, TheRatingCardClosesByEveryInputAndLogsHowItEnded) {
+  const struct {
+    const char* how;
+    std::function<void(test::Harness&)> close;
+    const char* line;
+  } cases[] = {
+      {"NOT NOW", [](test::Harness& h) { ASSERT_TRUE(h.click(eng::kReviewNotNow)); },
+       "Store review closed: not now"},
+      {"Escape", [](test::Harness& h) { h.press_key(eng::Key::Escape); }, "Store review closed: not now"},
+      {"the pad's B",
+       [](test::Harness& h) {
+         h.input().add_command({eng::UiCommand::Back});
+         eng::ui_input(h.game()).read(h.game());
+       },
+       "Store review closed: not now"},
+      {"four stars, SUBMIT",
+       [](test::Harness& h) {
+         std::string why;
+         EXPECT_FALSE(h.click(eng::kReviewSubmit, &why)) << "no rating yet";
+         ASSERT_TRUE(h.click(eng::review_star_name(4)));
+         ASSERT_TRUE(h.click(eng::kReviewSubmit));
+       },
+       "Store review closed: rated 4 of 5 stars"},
+      {"the headless timer", [](test::Harness& h) { h.run_seconds(5.1); }, "Store review closed: not now"},
+  };
+  for (const auto& c : cases) {
+    test::Harness fresh;
+    eng::LaunchOptions options;
+    options.headless = true;
+    eng::install_platform_services(fresh.game(), options);
+    fresh.load([](eng::Scene&) {});
+    eng::ReviewManager client(fresh.game());
+    auto request = client.request_review_flow();
+    fresh.step();
+    auto launch = client.launch_review_flow(request->result());
+    fresh.step();
+    ASSERT_NE(fresh.scene().find(eng::kReviewPromptLayer), nullptr) << c.how;
+    c.close(fresh);
+    fresh.step(2);
+    EXPECT_TRUE(launch->is_done()) << c.how;
+    EXPECT_EQ(fresh.scene().find(eng::kReviewPromptLayer), nullptr) << c.how;
+    EXPECT_EQ(fresh.logs(), (std::vector<std::string>{"Store review requested", c.line})) << c.how;
+  }
 }
 
 TEST_F(ReviewTest, ErrorCodes) {

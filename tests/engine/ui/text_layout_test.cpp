@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -119,6 +120,46 @@ TEST_F(TextLayoutTest, GuiLabelMeshIsInScreenPixelsYDown) {
   EXPECT_NEAR(b.x0, 10, 4);
   // Top-left vertex now has the smaller y.
   EXPECT_LT(m.vertices[0].position.y, m.vertices[3].position.y);
+}
+
+TEST_F(TextLayoutTest, FitFontSizeShrinksOnlyWhatDoesNotFit) {
+  const std::string line = "Collect every power box in order.";
+  const float wide = eng::measure_text(font, line, {.font_size = 24}).x;
+  ASSERT_GT(wide, 200);
+  const struct {
+    const char* what;
+    eng::TextLayoutDef def;
+    bool shrinks;
+  } cases[] = {
+      {"room to spare", {.font_size = 24, .w = wide + 10, .h = 40}, false},
+      {"too wide", {.font_size = 24, .w = wide / 2, .h = 40}, true},
+      {"too low", {.font_size = 24, .w = wide + 10, .h = 12}, true},
+      {"wraps onto two lines in the height it has",
+       {.font_size = 24, .w = wide * 0.6f, .h = 70, .wrap = true},
+       false},
+      {"wraps, but three lines would not fit",
+       {.font_size = 24, .w = wide * 0.3f, .h = 60, .wrap = true},
+       true},
+      {"no rectangle", {.font_size = 24}, false},
+  };
+  for (const auto& c : cases) {
+    const float size = eng::fit_font_size(font, line, c.def, 8);
+    if (!c.shrinks) {
+      EXPECT_EQ(size, 24) << c.what;
+      continue;
+    }
+    EXPECT_LT(size, 24) << c.what;
+    eng::TextLayoutDef at = c.def;
+    at.font_size = size;
+    const eng::Vec2 m = eng::measure_text(font, line, at);
+    EXPECT_LE(m.x, c.def.w + 0.5f) << c.what;
+    EXPECT_LE(m.y, c.def.h + 0.5f) << c.what;
+    at.font_size = size + 0.5f;  // the largest size that fits, not just any
+    const eng::Vec2 bigger = eng::measure_text(font, line, at);
+    EXPECT_TRUE(bigger.x > c.def.w + 0.5f || bigger.y > c.def.h + 0.5f) << c.what;
+  }
+  EXPECT_EQ(eng::fit_font_size(font, line, {.font_size = 24, .w = 5, .h = 5}, 8), 8)
+      << "never below the floor";
 }
 
 }  // namespace
