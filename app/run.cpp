@@ -10,10 +10,11 @@
 #include "content/autopilot.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
+#include "engine/platform/game_models.h"
 #include "engine/input/script.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/services.h"
-#include "engine/store/open_store.h"
+#include "engine/platform/open_store.h"
 #include "engine/store/store.h"
 
 namespace app {
@@ -59,7 +60,7 @@ int run(const Parsed& parsed) {
     return 2;
   }
 
-  eng::Game game(*store, eng::GameDef{.seed = opt.seed});
+  eng::GameWithModels game(*store, eng::GameDef{.seed = opt.seed});
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
   eng::install_platform_services(game, opt);
   std::ofstream log_file;

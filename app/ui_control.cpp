@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/input/input.h"
 #include "engine/platform/ad_overlay.h"
 #include "engine/vehicle/vehicle.h"
 

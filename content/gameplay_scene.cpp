@@ -16,12 +16,13 @@
 #include "engine/anim/animator.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
-#include "game/StoredKeys.h"
 #include "game/Checkpint_Manager.h"
 #include "game/GameController.h"
 #include "game/PlayerVehicleBehavior.h"
 #include "game/Player_Car_Collider.h"
+#include "keys/StoredKeys.h"
 
 namespace content {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/MenuInstructionText.h"
+#include "engine/audio/audio.h"
 #include "engine/ui/utf8.h"
 #include "engine/ui/widgets.h"
 

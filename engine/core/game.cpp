@@ -10,7 +10,8 @@ struct Game::Posted {
   std::vector<std::function<void()>> queue;
 };
 
-Game::Game(Store& store, GameDef def) : store_(&store), def_(def), random_(def.seed), posted_(std::make_unique<Posted>()) {}
+Game::Game(GameModels models, GameDef def)
+    : models_(models), def_(def), random_(def.seed), posted_(std::make_unique<Posted>()) {}
 
 Game::~Game() {
   // Components' teardown may still call into the schedulers and services.
@@ -60,27 +61,25 @@ void Game::load_scene_now(int index) {
 }
 
 void Game::load_scene_now(std::string name, const std::function<void(Scene&)>& build) {
-  pending_load_.reset();
-  std::vector<std::unique_ptr<Object>> survivors;
-  if (scene_) scene_->destroy_everything(true, survivors);
-  scene_.reset();
-  compact_schedulers();
-  scene_ = std::make_unique<Scene>(*this, std::move(name), -1);
-  for (auto& o : survivors) scene_->adopt(std::move(o));
-  if (build) build(*scene_);
-  scene_->go_live();
+  switch_scene(std::move(name), -1, build);
 }
 
 void Game::do_load(int index) {
   const SceneEntry& entry = build_list_[static_cast<std::size_t>(index)];
+  switch_scene(entry.name, index, entry.build);
+}
+
+// The one scene switch: the old scene's objects go (survivors kept), their sequences and
+// delayed calls with them, then the new scene is built and its active objects created.
+void Game::switch_scene(std::string name, int index, const std::function<void(Scene&)>& build) {
   pending_load_.reset();
   std::vector<std::unique_ptr<Object>> survivors;
   if (scene_) scene_->destroy_everything(true, survivors);
   scene_.reset();
   compact_schedulers();
-  scene_ = std::make_unique<Scene>(*this, entry.name, index);
+  scene_ = std::make_unique<Scene>(*this, std::move(name), index);
   for (auto& o : survivors) scene_->adopt(std::move(o));
-  if (entry.build) entry.build(*scene_);
+  if (build) build(*scene_);
   scene_->go_live();
 }
 
@@ -108,11 +107,11 @@ void Game::frame(Nanos real_delta) {
   // 1. Platform callbacks.
   deliver_posted();
   // 2. Input.
-  input_.begin_frame();
+  models_.input_port.begin_frame();
   if (poll_input) poll_input(*this);
   // 3. Clock.
   clock_.advance(real_delta);
-  if (NullMixer* nm = audio_.null_mixer()) nm->set_now(clock_.real_time());
+  models_.audio_port.clock_advanced(clock_);
   if (!scene_) return;
   Scene& s = *scene_;
   auto& comps = s.components_;
@@ -134,10 +133,13 @@ void Game::frame(Nanos real_delta) {
       Component* c = comps[i];
       if (c->started_ && c->live_enabled_) c->physics_step();
     }
-    for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->fixed_step(clock_.fixed_delta());
+    for (std::size_t i = 0; i < s.systems_.size(); ++i)
+      s.systems_[i].second->fixed_step(clock_.fixed_delta());
   }
-  const float alpha = static_cast<float>(static_cast<double>(clock_.game_ns() - physics_ns_) / Clock::kFixedStep);
-  for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->after_physics(std::clamp(alpha, 0.f, 1.f));
+  const float alpha =
+      static_cast<float>(static_cast<double>(clock_.game_ns() - physics_ns_) / Clock::kFixedStep);
+  for (std::size_t i = 0; i < s.systems_.size(); ++i)
+    s.systems_[i].second->after_physics(std::clamp(alpha, 0.f, 1.f));
   // 6. Update.
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
@@ -154,12 +156,12 @@ void Game::frame(Nanos real_delta) {
   }
   // 9. UI meshes, the immediate pass, drawing.
   for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->pre_render();
-  gui_.begin_pass();
+  models_.gui_port.begin_pass();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (c->started_ && c->live_enabled_) c->on_gui(gui_);
+    if (c->started_ && c->live_enabled_) c->on_gui(models_.gui);
   }
-  audio_.mixer().update(clock_.unscaled_delta());
+  models_.audio_port.mix(clock_);
   if (render) render(*this);
   // 10. Destruction, then a requested scene load.
   s.destroy_pending();
@@ -235,10 +237,16 @@ void Game::run_sequences() {
     if (e.dead || e.running || e.frame >= clock_.frame()) continue;
     bool due = false;
     switch (e.wait) {
-      case WaitKind::Game: due = clock_.game_ns() >= e.target; break;
-      case WaitKind::Real: due = clock_.real_ns() >= e.target; break;
+      case WaitKind::Game:
+        due = clock_.game_ns() >= e.target;
+        break;
+      case WaitKind::Real:
+        due = clock_.real_ns() >= e.target;
+        break;
       case WaitKind::NextFrame:
-      case WaitKind::None: due = true; break;
+      case WaitKind::None:
+        due = true;
+        break;
     }
     if (due) resume(e);
   }
@@ -264,7 +272,8 @@ bool Game::sequence_running(const Component* owner, std::string_view name) const
 }
 
 std::size_t Game::running_sequence_count() const {
-  return static_cast<std::size_t>(std::count_if(seqs_.begin(), seqs_.end(), [](auto& e) { return !e->dead; }));
+  return static_cast<std::size_t>(
+      std::count_if(seqs_.begin(), seqs_.end(), [](auto& e) { return !e->dead; }));
 }
 
 // ---- Delayed calls ----

@@ -1,6 +1,9 @@
 #pragma once
 // The game: the build list of scenes, the loaded scene, the clock, the services every
 // component reaches (log, store, input, audio, random, the immediate pass) and the frame.
+// The core knows the store, the input, the audio and the immediate pass only by name and by
+// the ports the frame drives (frame_ports.h): they are handed in at construction by the
+// layer that assembles the game, and outlive it.
 //
 // One frame, in this order:
 //  1. Deliver platform callbacks queued since the last frame.
@@ -24,26 +27,45 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/audio/audio.h"
 #include "engine/core/clock.h"
+#include "engine/core/frame_ports.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
-#include "engine/input/input.h"
-#include "engine/store/store.h"
-#include "engine/ui/gui.h"
+#include "engine/core/services.h"
 
 namespace eng {
+
+class Store;
+class Input;
+class Audio;
+class Gui;
+
+// The models a game runs on, each seen both as itself (what components call) and as the
+// port the frame drives. Made where the concrete types are known:
+// GameModels(store, input, audio, gui).
+struct GameModels {
+  template <class S, class I, class A, class G>
+  GameModels(S& store_model, I& input_model, A& audio_model, G& gui_model)
+      : store(store_model),
+        input(input_model),
+        audio(audio_model),
+        gui(gui_model),
+        input_port(input_model),
+        audio_port(audio_model),
+        gui_port(gui_model) {}
+  Store& store;
+  Input& input;
+  Audio& audio;
+  Gui& gui;
+  InputPort& input_port;
+  AudioPort& audio_port;
+  GuiPort& gui_port;
+};
 
 struct SceneEntry {
   std::string name;
   std::function<void(Scene&)> build;
-};
-
-// Game-wide service made by the app or a test (ad networks, the review service, ...).
-class Service {
- public:
-  virtual ~Service() = default;
 };
 
 struct GameDef {
@@ -55,8 +77,8 @@ struct GameDef {
 
 class Game {
  public:
-  explicit Game(Store& store, GameDef def = {});
-  ~Game();
+  explicit Game(GameModels models, GameDef def = {});
+  virtual ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
@@ -64,10 +86,10 @@ class Game {
   Clock& clock() { return clock_; }
   const Clock& clock() const { return clock_; }
   Random& random() { return random_; }
-  Store& store() { return *store_; }
-  Input& input() { return input_; }
-  Audio& audio() { return audio_; }
-  Gui& gui() { return gui_; }
+  Store& store() { return models_.store; }
+  Input& input() { return models_.input; }
+  Audio& audio() { return models_.audio; }
+  Gui& gui() { return models_.gui; }
 
   // Build list: a scene's build index is its position.
   void add_scene(std::string name, std::function<void(Scene&)> build);
@@ -102,29 +124,20 @@ class Game {
   std::function<void(Game&)> poll_input;
   std::function<void(Game&)> render;
 
-  // Type-keyed services.
+  // Game-wide services by type (ad networks, the review service, ...). service<T>() throws
+  // MissingService, naming the type, when none is installed.
+  Services& services() { return services_; }
   template <class T>
   T* find_service() const {
-    for (auto& [type, s] : services_)
-      if (type == typeid(T)) return static_cast<T*>(s.get());
-    return nullptr;
+    return services_.find<T>();
   }
   template <class T>
   T& service() {
-    if (T* t = find_service<T>()) return *t;
-    log_.line(std::string("fatal: service missing: ") + typeid(T).name());
-    std::abort();
+    return services_.get<T>();
   }
   template <class T>
   T& set_service(std::unique_ptr<T> s) {
-    T& ref = *s;
-    for (auto& [type, old] : services_)
-      if (type == typeid(T)) {
-        old = std::move(s);
-        return ref;
-      }
-    services_.push_back({typeid(T), std::move(s)});
-    return ref;
+    return services_.set(std::move(s));
   }
 
   // Sequences and delayed calls (Component forwards here).
@@ -167,16 +180,14 @@ class Game {
   void run_invokes();
   void compact_schedulers();
   void do_load(int index);
+  void switch_scene(std::string name, int index, const std::function<void(Scene&)>& build);
   void deliver_posted();
 
-  Store* store_;
+  GameModels models_;
   GameDef def_;
   Log log_;
   Clock clock_;
   Random random_;
-  Input input_;
-  Audio audio_;
-  Gui gui_;
   std::vector<SceneEntry> build_list_;
   std::unique_ptr<Scene> scene_;
   std::optional<int> pending_load_;
@@ -186,7 +197,7 @@ class Game {
   std::vector<std::unique_ptr<SeqEntry>> seqs_;
   std::vector<std::unique_ptr<InvokeEntry>> invokes_;
   bool walking_schedulers_ = false;
-  std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;
+  Services services_;
   struct Posted;
   std::unique_ptr<Posted> posted_;
 };

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/frame_ports.h"
 #include "engine/core/math.h"
 
 namespace eng {
@@ -40,11 +41,11 @@ struct PointerPress {
   bool down;      // true for a press, false for a release
 };
 
-class Input {
+class Input final : public InputPort {
  public:
   // Called at the start of each frame's input step: forgets last frame's went-down keys
   // and pointer presses.
-  void begin_frame();
+  void begin_frame() override;
 
   // Source side.
   void press(Key key);

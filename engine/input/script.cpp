@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/core/game.h"
+#include "engine/input/input.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {

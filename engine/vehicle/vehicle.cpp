@@ -12,6 +12,7 @@
 #include "engine/core/game.h"
 #include "engine/core/object.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 
 namespace eng {

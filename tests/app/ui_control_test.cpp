@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/input/input.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 #include "tests/support/harness.h"

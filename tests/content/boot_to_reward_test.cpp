@@ -4,8 +4,10 @@
 
 #include "content/autopilot.h"
 #include "content/scenes.h"
+#include "engine/audio/audio.h"
+#include "engine/store/store.h"
 #include "game/GameController.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

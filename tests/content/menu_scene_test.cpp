@@ -20,8 +20,9 @@
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/platform/application.h"
+#include "engine/store/store.h"
 #include "engine/ui/widgets.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
 #include "tests/support/harness.h"
 

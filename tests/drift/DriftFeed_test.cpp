@@ -5,8 +5,9 @@
 #include "drift/DriftCollision.h"
 
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "tests/drift/DriftTestScene.h"
 #include "tests/support/harness.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/gui.h"
 #include "tests/support/harness.h"
 
 namespace {
