@@ -111,12 +111,12 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     chassis.size = data.handling.half_extents * 2.f;
     auto& v = car.add<eng::Vehicle>();
     v.def = data.handling;
-    v.wheel(eng::WheelPos::RearLeft).AirTimeDetector = true;
-    v.wheel(eng::WheelPos::RearRight).AirTimeDetector = true;
     car.add<PlayerVehicleBehavior>();
     car.add<Player_Car_Collider>();
     car.add<DriftCollision>();
-    car.add<DriftFeed>();
+    auto& feed = car.add<DriftFeed>();
+    feed.airTime(eng::WheelPos::RearLeft).AirTimeDetector = true;
+    feed.airTime(eng::WheelPos::RearRight).AirTimeDetector = true;
     add_car_sounds(v);
     build_vehicle_look(car, data);
     auto& volume = trigger_box(scene, &car, "TriggerVolume", "Player", data.handling.half_extents * 2.f + eng::Vec3(0.2f));

@@ -45,15 +45,16 @@ void DriftFeed::countAirTime() {
   // it was and would otherwise earn a jump it never made.
   if (game().clock().delta() <= 0) return;
   DriftManager* manager = manager_.get();
-  for (eng::Wheel& wheel : vehicle_->wheels()) {
-    if (!wheel.AirTimeDetector) continue;
-    if (wheel.grounded) {
-      wheel.AirTimeCount = 0;
+  for (std::size_t i = 0; i < airTime_.size(); ++i) {
+    AirTimeWheel& air = airTime_[i];
+    if (!air.AirTimeDetector) continue;
+    if (vehicle_->wheels()[i].grounded) {
+      air.AirTimeCount = 0;
       continue;
     }
-    wheel.AirTimeCount += 1;
-    if (wheel.AirTimeCount >= kAirTimeFrames && !manager->AirTime) {
-      wheel.AirTimeCount = 0;
+    air.AirTimeCount += 1;
+    if (air.AirTimeCount >= kAirTimeFrames && !manager->AirTime) {
+      air.AirTimeCount = 0;
       // Run by the manager, not by this component: a vehicle swapped out mid-bonus must not
       // leave the bonus blocked forever.
       manager->start_sequence("AirTimeCollect", manager->AirTimeCollect());

@@ -9,9 +9,11 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace eng {
 
+class BlobShadow;
 class RigidBody;
 
 // Handling of one vehicle, from data.
@@ -42,10 +44,6 @@ struct Wheel {
   // contact, 0 at rest, 0 is pure grip.
   float sideways_slip = 0;
   float forward_slip = 0;
-  // Set by the scene: this wheel feeds the air-time bonus.
-  bool AirTimeDetector = false;
-  // Frames without ground contact, counted by the air-time feed.
-  int AirTimeCount = 0;
   // For drawing.
   Vec3 world_position{0, 0, 0};
   Quat world_rotation{1, 0, 0, 0};
@@ -110,12 +108,14 @@ class Vehicle : public Component {
     bool handbrake;
   };
   Controls current_controls() const;
+  void update_shadow();
 
   std::array<Wheel, 4> wheels_{};
   InputMode mode_ = InputMode::Buttons;
   float throttle_ = 0, steer_ = 0;
   bool handbrake_ = false;
   std::shared_ptr<Impl> impl_;
+  Ref<BlobShadow> shadow_;
 };
 
 // Keeps a target object in view from behind and above; the renderer draws through the
@@ -132,6 +132,8 @@ class FollowCamera : public Component {
   // Jumps to the resting place behind the target (after a teleport).
   void snap();
   void late_update() override;
+  void on_enable() override;
+  void on_disable() override;
 };
 
 }  // namespace eng
