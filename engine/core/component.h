@@ -86,6 +86,8 @@ class Component : public Lifetime {
   bool destroy_pending_ = false;
   // True between on_enable and on_disable.
   bool live_enabled_ = false;
+  // The per-frame hooks its type overrides (hooks.h).
+  HookSet hooks_ = kAllHooks;
 };
 
 }  // namespace eng

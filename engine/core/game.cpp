@@ -114,9 +114,6 @@ void Game::frame(Nanos real_delta) {
   models_.audio_port.clock_advanced(clock_);
   if (!scene_) return;
   Scene& s = *scene_;
-  auto& comps = s.components_;
-  // The loops below test live_enabled_ (set between on_enable and on_disable, so exactly
-  // "enabled and active in the hierarchy" in a live scene) instead of walking the parents.
   // 4. First-frame starts.
   s.run_starts();
   // 5. Physics in fixed steps of game time.
@@ -129,10 +126,7 @@ void Game::frame(Nanos real_delta) {
     }
     physics_ns_ += Clock::kFixedStep;
     ++steps;
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-      Component* c = comps[i];
-      if (c->started_ && c->live_enabled_) c->physics_step();
-    }
+    call_hook(s, Hook::PhysicsStep, [](Component& c) { c.physics_step(); });
     for (std::size_t i = 0; i < s.systems_.size(); ++i)
       s.systems_[i].second->fixed_step(clock_.fixed_delta());
   }
@@ -141,32 +135,37 @@ void Game::frame(Nanos real_delta) {
   for (std::size_t i = 0; i < s.systems_.size(); ++i)
     s.systems_[i].second->after_physics(std::clamp(alpha, 0.f, 1.f));
   // 6. Update.
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (c->started_ && c->live_enabled_) c->update();
-  }
+  call_hook(s, Hook::Update, [](Component& c) { c.update(); });
   // 7. Sequences and delayed calls.
   run_sequences();
   run_invokes();
   compact_schedulers();
   // 8. Late update.
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (c->started_ && c->live_enabled_) c->late_update();
-  }
+  call_hook(s, Hook::LateUpdate, [](Component& c) { c.late_update(); });
   // 9. UI meshes, the immediate pass, drawing.
   for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->pre_render();
   models_.gui_port.begin_pass();
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (c->started_ && c->live_enabled_) c->on_gui(models_.gui);
-  }
+  call_hook(s, Hook::Gui, [this](Component& c) { c.on_gui(models_.gui); });
   models_.audio_port.mix(clock_);
   if (render) render(*this);
   // 10. Destruction, then a requested scene load.
   s.destroy_pending();
   compact_schedulers();
   if (pending_load_) do_load(*pending_load_);
+}
+
+// Calls fn on every started, live component whose type overrides hook, in creation order.
+// live_enabled_ (set between on_enable and on_disable) is exactly "enabled and active in the
+// hierarchy" in a live scene, so no parents are walked. Index loops over the live vector: a
+// hook may add components (they start next frame, so they are skipped here), and nothing
+// leaves the lists before the end of the frame.
+template <class Fn>
+void Game::call_hook(Scene& s, Hook hook, Fn&& fn) {
+  const std::vector<Component*>& list = def_.walk_every_component ? s.components_ : s.components_with(hook);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (c->started_ && c->live_enabled_) fn(*c);
+  }
 }
 
 // ---- Sequences ----

@@ -73,6 +73,10 @@ struct GameDef {
   // Most physics steps run in one frame; a longer frame drops the backlog instead of
   // spiralling.
   int max_physics_steps = 8;
+  // Calls every hook on every component, as the frame once did, instead of only on the
+  // components that override it. Nothing else changes; kept for the benchmark that measures
+  // the difference.
+  bool walk_every_component = false;
 };
 
 class Game {
@@ -182,6 +186,8 @@ class Game {
   void do_load(int index);
   void switch_scene(std::string name, int index, const std::function<void(Scene&)>& build);
   void deliver_posted();
+  template <class Fn>
+  void call_hook(Scene& s, Hook hook, Fn&& fn);
 
   GameModels models_;
   GameDef def_;

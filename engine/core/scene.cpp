@@ -95,13 +95,21 @@ void Scene::deactivate_tree(Object& root) {
     if (ch->active_self_) deactivate_tree(*ch);
 }
 
-void Scene::attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init) {
+void Scene::attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init,
+                             HookSet hooks) {
   Component* raw = c.get();
   raw->object_ = &o;
+  raw->hooks_ = hooks;
   o.components_.push_back(std::move(c));
   components_.push_back(raw);
+  list_hooks(*raw);
   if (init) init();
   if (live_ && o.active_in_hierarchy()) create_and_enable(*raw);
+}
+
+void Scene::list_hooks(Component& c) {
+  for (std::size_t h = 0; h < hook_lists_.size(); ++h)
+    if (c.hooks_ & hook_bit(static_cast<Hook>(h))) hook_lists_[h].push_back(&c);
 }
 
 void Scene::mark_destroy(Object& o) {
@@ -175,6 +183,7 @@ void Scene::destroy_pending() {
       }
     }
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    for (auto& list : hook_lists_) std::erase_if(list, [](Component* c) { return c->destroyed_; });
     std::erase_if(pending_start_, [](Component* c) { return c->destroyed_; });
     for (auto& o : objects_)
       if (!gone.count(o.get())) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
@@ -202,6 +211,7 @@ void Scene::destroy_everything(bool keep_survivors, std::vector<std::unique_ptr<
     if (kept.count(o.get())) survivors.push_back(std::move(o));
   std::erase_if(objects_, [](auto& o) { return o == nullptr; });
   components_.clear();
+  for (auto& list : hook_lists_) list.clear();
   pending_start_.clear();
   objects_.clear();
   any_pending_destroy_ = false;
@@ -210,7 +220,10 @@ void Scene::destroy_everything(bool keep_survivors, std::vector<std::unique_ptr<
 void Scene::adopt(std::unique_ptr<Object> o) {
   o->scene_ = this;
   for (auto& c : o->components_)
-    if (!c->destroyed_) components_.push_back(c.get());
+    if (!c->destroyed_) {
+      components_.push_back(c.get());
+      list_hooks(*c);
+    }
   objects_.push_back(std::move(o));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A scene: the objects of one loaded level, in creation order, and its per-scene systems
 // (the physics world, the UI). Scenes are built by the builders of the game's build list.
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +86,11 @@ class Scene {
   }
 
   const std::vector<Component*>& components() const { return components_; }
+  // The components whose type overrides hook, in creation order (enabled or not; the frame
+  // skips the ones that are not live).
+  const std::vector<Component*>& components_with(Hook hook) const {
+    return hook_lists_[static_cast<std::size_t>(hook)];
+  }
   std::vector<Object*> roots() const;
   std::size_t object_count() const { return objects_.size(); }
 
@@ -99,7 +105,9 @@ class Scene {
   void deactivate_tree(Object& root);
   void create_and_enable(Component& c);
   void disable(Component& c);
-  void attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init);
+  void attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init,
+                        HookSet hooks);
+  void list_hooks(Component& c);
   void mark_destroy(Object& o);
   void mark_destroy(Component& c);
   // Frame step 10: destroys everything marked.
@@ -116,6 +124,9 @@ class Scene {
   bool any_pending_destroy_ = false;
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Component*> components_;
+  // components_ filtered by each hook, kept in the same order: appended as components are
+  // added or adopted, compacted where components_ is.
+  std::array<std::vector<Component*>, static_cast<std::size_t>(Hook::Count)> hook_lists_;
   std::vector<Component*> pending_start_;
   std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
 };
