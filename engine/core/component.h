@@ -78,6 +78,7 @@ class Component : public Lifetime {
   friend class Object;
   friend class Scene;
   friend class Game;
+  friend class Scheduler;
   Object* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;

@@ -11,15 +11,16 @@ struct Game::Posted {
 };
 
 Game::Game(GameModels models, GameDef def)
-    : models_(models), def_(def), random_(def.seed), posted_(std::make_unique<Posted>()) {}
+    : models_(models),
+      def_(def),
+      random_(def.seed),
+      scheduler_(clock_, log_),
+      posted_(std::make_unique<Posted>()) {}
 
 Game::~Game() {
-  // Components' teardown may still call into the schedulers and services.
+  // Components' teardown may still call into the scheduler and the services.
   scene_.reset();
-  for (auto& e : seqs_)
-    if (e->handle) e->handle.destroy();
-  seqs_.clear();
-  invokes_.clear();
+  scheduler_.clear();
   services_.clear();
 }
 
@@ -76,7 +77,7 @@ void Game::switch_scene(std::string name, int index, const std::function<void(Sc
   std::vector<std::unique_ptr<Object>> survivors;
   if (scene_) scene_->destroy_everything(true, survivors);
   scene_.reset();
-  compact_schedulers();
+  scheduler_.compact();
   scene_ = std::make_unique<Scene>(*this, std::move(name), index);
   for (auto& o : survivors) scene_->adopt(std::move(o));
   if (build) build(*scene_);
@@ -104,7 +105,9 @@ void Game::request_quit(int status) {
 }
 
 void Game::frame(Nanos real_delta) {
-  // 1. Platform callbacks.
+  // 1. Platform callbacks: timed deliveries due by the last frame's real time, then work
+  // posted from other threads. Either may schedule more; that waits for a later frame.
+  scheduler_.run_deliveries();
   deliver_posted();
   // 2. Input.
   models_.input_port.begin_frame();
@@ -137,9 +140,9 @@ void Game::frame(Nanos real_delta) {
   // 6. Update.
   call_hook(s, Hook::Update, [](Component& c) { c.update(); });
   // 7. Sequences and delayed calls.
-  run_sequences();
-  run_invokes();
-  compact_schedulers();
+  scheduler_.run_sequences();
+  scheduler_.run_invokes();
+  scheduler_.compact();
   // 8. Late update.
   call_hook(s, Hook::LateUpdate, [](Component& c) { c.late_update(); });
   // 9. UI meshes, the immediate pass, drawing.
@@ -150,7 +153,7 @@ void Game::frame(Nanos real_delta) {
   if (render) render(*this);
   // 10. Destruction, then a requested scene load.
   s.destroy_pending();
-  compact_schedulers();
+  scheduler_.compact();
   if (pending_load_) do_load(*pending_load_);
 }
 
@@ -166,157 +169,6 @@ void Game::call_hook(Scene& s, Hook hook, Fn&& fn) {
     Component* c = list[i];
     if (c->started_ && c->live_enabled_) fn(*c);
   }
-}
-
-// ---- Sequences ----
-
-void Game::start_sequence(Component& owner, std::string name, Sequence seq) {
-  Sequence::Handle h = seq.release();
-  if (!h) return;
-  if (owner.destroyed_ || !owner.object().active_in_hierarchy()) {
-    // As engines do: a sequence cannot start on an inactive object.
-    log_.line("Sequence '" + name + "' not started: its object '" + owner.object().name() + "' is inactive");
-    h.destroy();
-    return;
-  }
-  auto e = std::make_unique<SeqEntry>();
-  e->owner = &owner;
-  e->name = std::move(name);
-  e->handle = h;
-  SeqEntry& ref = *e;
-  seqs_.push_back(std::move(e));
-  resume(ref);
-}
-
-void Game::resume(SeqEntry& e) {
-  e.running = true;
-  auto& promise = e.handle.promise();
-  promise.wait = WaitKind::None;
-  e.handle.resume();
-  e.running = false;
-  if (promise.error) {
-    try {
-      std::rethrow_exception(promise.error);
-    } catch (const std::exception& ex) {
-      log_.line("Sequence '" + e.name + "' failed: " + ex.what());
-    } catch (...) {
-      log_.line("Sequence '" + e.name + "' failed");
-    }
-    kill(e);
-    return;
-  }
-  if (e.handle.done() || e.stop_requested) {
-    kill(e);
-    return;
-  }
-  park(e);
-}
-
-void Game::park(SeqEntry& e) {
-  auto& promise = e.handle.promise();
-  e.wait = promise.wait;
-  e.frame = clock_.frame();
-  const Nanos wait = to_nanos(std::max(0.0, promise.wait_seconds));
-  if (e.wait == WaitKind::Game) e.target = clock_.game_ns() + wait;
-  if (e.wait == WaitKind::Real) e.target = clock_.real_ns() + wait;
-  if (e.wait == WaitKind::None) e.wait = WaitKind::NextFrame;  // a bare co_await of something else
-}
-
-void Game::kill(SeqEntry& e) {
-  if (e.handle) e.handle.destroy();
-  e.handle = {};
-  e.dead = true;
-}
-
-void Game::run_sequences() {
-  walking_schedulers_ = true;
-  const std::size_t n = seqs_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    SeqEntry& e = *seqs_[i];
-    if (e.dead || e.running || e.frame >= clock_.frame()) continue;
-    bool due = false;
-    switch (e.wait) {
-      case WaitKind::Game:
-        due = clock_.game_ns() >= e.target;
-        break;
-      case WaitKind::Real:
-        due = clock_.real_ns() >= e.target;
-        break;
-      case WaitKind::NextFrame:
-      case WaitKind::None:
-        due = true;
-        break;
-    }
-    if (due) resume(e);
-  }
-  walking_schedulers_ = false;
-}
-
-void Game::stop_sequences(const Component* owner, std::string_view name, bool all_names) {
-  for (auto& e : seqs_) {
-    if (e->dead || e->owner != owner || (!all_names && e->name != name)) continue;
-    if (e->running)
-      e->stop_requested = true;
-    else
-      kill(*e);
-  }
-}
-
-void Game::end_sequences_of(const Component* owner) { stop_sequences(owner, {}, true); }
-
-bool Game::sequence_running(const Component* owner, std::string_view name) const {
-  return std::any_of(seqs_.begin(), seqs_.end(), [&](auto& e) {
-    return !e->dead && !e->stop_requested && e->owner == owner && e->name == name;
-  });
-}
-
-std::size_t Game::running_sequence_count() const {
-  return static_cast<std::size_t>(
-      std::count_if(seqs_.begin(), seqs_.end(), [](auto& e) { return !e->dead; }));
-}
-
-// ---- Delayed calls ----
-
-void Game::invoke(Component& owner, std::string name, double seconds, std::function<void()> fn) {
-  auto e = std::make_unique<InvokeEntry>();
-  e->owner = &owner;
-  e->name = std::move(name);
-  e->target = clock_.game_ns() + to_nanos(std::max(0.0, seconds));
-  e->frame = clock_.frame();
-  e->fn = std::move(fn);
-  invokes_.push_back(std::move(e));
-}
-
-void Game::run_invokes() {
-  walking_schedulers_ = true;
-  const std::size_t n = invokes_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    InvokeEntry& e = *invokes_[i];
-    if (e.dead || e.frame >= clock_.frame() || clock_.game_ns() < e.target) continue;
-    e.dead = true;
-    auto fn = std::move(e.fn);
-    // Delayed calls run whether or not the object is active (only destruction cancels them).
-    if (fn) fn();
-  }
-  walking_schedulers_ = false;
-}
-
-void Game::cancel_invokes(const Component* owner, std::string_view name, bool all_names) {
-  for (auto& e : invokes_)
-    if (!e->dead && e->owner == owner && (all_names || e->name == name)) e->dead = true;
-}
-
-void Game::end_invokes_of(const Component* owner) { cancel_invokes(owner, {}, true); }
-
-bool Game::invoking(const Component* owner, std::string_view name) const {
-  return std::any_of(invokes_.begin(), invokes_.end(),
-                     [&](auto& e) { return !e->dead && e->owner == owner && e->name == name; });
-}
-
-void Game::compact_schedulers() {
-  if (walking_schedulers_) return;
-  std::erase_if(seqs_, [](auto& e) { return e->dead && !e->running; });
-  std::erase_if(invokes_, [](auto& e) { return e->dead; });
 }
 
 }  // namespace eng

@@ -6,14 +6,15 @@
 // layer that assembles the game, and outlive it.
 //
 // One frame, in this order:
-//  1. Deliver platform callbacks queued since the last frame.
+//  1. Deliver platform callbacks: the scheduler's timed deliveries due by the last frame's
+//     real time, then work posted since the last frame.
 //  2. Read input.
 //  3. Advance the clock.
 //  4. on_start for components active for the first time.
 //  5. Physics: for each fixed step due, physics_step on components, then the scene systems'
 //     fixed step (world step, trigger and collision events).
 //  6. update.
-//  7. Resume due sequences; run due delayed calls.
+//  7. Resume due sequences; run due delayed calls (both from the one Scheduler).
 //  8. late_update.
 //  9. Scene systems' pre_render (UI meshes), the on_gui pass, then the render hook.
 // 10. Destroy objects marked for destruction; carry out a requested scene load.
@@ -32,6 +33,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/core/scheduler.h"
 #include "engine/core/services.h"
 
 namespace eng {
@@ -144,45 +146,33 @@ class Game {
     return services_.set(std::move(s));
   }
 
-  // Sequences and delayed calls (Component forwards here).
-  void start_sequence(Component& owner, std::string name, Sequence seq);
-  void stop_sequences(const Component* owner, std::string_view name, bool all_names);
-  bool sequence_running(const Component* owner, std::string_view name) const;
-  void invoke(Component& owner, std::string name, double seconds, std::function<void()> fn);
-  void cancel_invokes(const Component* owner, std::string_view name, bool all_names);
-  bool invoking(const Component* owner, std::string_view name) const;
-  // Ends every sequence of owner (deactivation, destruction).
-  void end_sequences_of(const Component* owner);
-  void end_invokes_of(const Component* owner);
-  std::size_t running_sequence_count() const;
+  // The one scheduler of timed work: sequences, delayed calls and the platform's deliveries.
+  Scheduler& scheduler() { return scheduler_; }
+  const Scheduler& scheduler() const { return scheduler_; }
+  // Component forwards its sequences and delayed calls here.
+  void start_sequence(Component& owner, std::string name, Sequence seq) {
+    scheduler_.start_sequence(owner, std::move(name), std::move(seq));
+  }
+  void stop_sequences(const Component* owner, std::string_view name, bool all_names) {
+    scheduler_.stop_sequences(owner, name, all_names);
+  }
+  bool sequence_running(const Component* owner, std::string_view name) const {
+    return scheduler_.sequence_running(owner, name);
+  }
+  void invoke(Component& owner, std::string name, double seconds, std::function<void()> fn) {
+    scheduler_.invoke(owner, std::move(name), seconds, std::move(fn));
+  }
+  void cancel_invokes(const Component* owner, std::string_view name, bool all_names) {
+    scheduler_.cancel_invokes(owner, name, all_names);
+  }
+  bool invoking(const Component* owner, std::string_view name) const {
+    return scheduler_.invoking(owner, name);
+  }
+  void end_sequences_of(const Component* owner) { scheduler_.end_sequences_of(owner); }
+  void end_invokes_of(const Component* owner) { scheduler_.end_invokes_of(owner); }
+  std::size_t running_sequence_count() const { return scheduler_.running_sequence_count(); }
 
  private:
-  struct SeqEntry {
-    Component* owner;
-    std::string name;
-    Sequence::Handle handle;
-    WaitKind wait = WaitKind::None;
-    Nanos target = 0;
-    std::int64_t frame = 0;  // frame of the suspension: resumes only on a later one
-    bool running = false;
-    bool stop_requested = false;
-    bool dead = false;
-  };
-  struct InvokeEntry {
-    Component* owner;
-    std::string name;
-    Nanos target;
-    std::int64_t frame;
-    std::function<void()> fn;
-    bool dead = false;
-  };
-
-  void resume(SeqEntry& e);
-  void park(SeqEntry& e);
-  void kill(SeqEntry& e);
-  void run_sequences();
-  void run_invokes();
-  void compact_schedulers();
   void do_load(int index);
   void switch_scene(std::string name, int index, const std::function<void(Scene&)>& build);
   void deliver_posted();
@@ -200,9 +190,7 @@ class Game {
   Nanos physics_ns_ = 0;
   bool quit_ = false;
   int exit_status_ = 0;
-  std::vector<std::unique_ptr<SeqEntry>> seqs_;
-  std::vector<std::unique_ptr<InvokeEntry>> invokes_;
-  bool walking_schedulers_ = false;
+  Scheduler scheduler_;
   Services services_;
   struct Posted;
   std::unique_ptr<Posted> posted_;
