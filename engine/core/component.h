@@ -2,6 +2,7 @@
 // Components: the game's behaviour. A component has public fields the scene sets, private
 // run-time fields, and hooks the engine calls. It runs only while it is enabled and its
 // object is active in the hierarchy.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,8 @@ class Component : public Lifetime {
   bool live_enabled_ = false;
   // The per-frame hooks its type overrides (hooks.h).
   HookSet hooks_ = kAllHooks;
+  // Its place in the scene's creation order, which the per-hook lists keep.
+  std::uint64_t order_ = 0;
 };
 
 }  // namespace eng

@@ -159,15 +159,30 @@ void Game::frame(Nanos real_delta) {
 
 // Calls fn on every started, live component whose type overrides hook, in creation order.
 // live_enabled_ (set between on_enable and on_disable) is exactly "enabled and active in the
-// hierarchy" in a live scene, so no parents are walked. Index loops over the live vector: a
-// hook may add components (they start next frame, so they are skipped here), and nothing
-// leaves the lists before the end of the frame.
+// hierarchy" in a live scene, so no parents are walked. A hook may enable, disable or add
+// components as the walk goes: it then carries on after the component it just called, so
+// each component is offered the hook once, and only if it is live when its turn comes, as
+// in a walk over every component. Added ones have not started and wait for the next frame.
 template <class Fn>
 void Game::call_hook(Scene& s, Hook hook, Fn&& fn) {
-  const std::vector<Component*>& list = def_.walk_every_component ? s.components_ : s.components_with(hook);
-  for (std::size_t i = 0; i < list.size(); ++i) {
+  if (def_.walk_every_component) {
+    for (std::size_t i = 0; i < s.components_.size(); ++i) {
+      Component* c = s.components_[i];
+      if (c->started_ && c->live_enabled_) fn(*c);
+    }
+    return;
+  }
+  const std::vector<Component*>& list = s.components_with(hook);
+  std::uint64_t version = s.hook_list_version(hook);
+  for (std::size_t i = 0; i < list.size();) {
     Component* c = list[i];
     if (c->started_ && c->live_enabled_) fn(*c);
+    if (s.hook_list_version(hook) == version) {
+      ++i;
+      continue;
+    }
+    version = s.hook_list_version(hook);
+    i = s.hook_index_after(hook, *c);
   }
 }
 
