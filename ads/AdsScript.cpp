@@ -3,7 +3,8 @@
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
 #include "engine/platform/services.h"
-#include "game/StoredKeys.h"
+#include "engine/store/store.h"
+#include "keys/StoredKeys.h"
 
 eng::Ref<AdsScript> AdsScript::adScript;
 bool AdsScript::isAd = false;

@@ -12,12 +12,13 @@
 #include "effects/FPSDisplay.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
+#include "engine/platform/game_models.h"
 #include "engine/input/script.h"
 #include "engine/platform/data_dir.h"
-#include "engine/platform/data_root.h"
+#include "engine/paths/data_root.h"
 #include "engine/platform/sdl_application.h"
 #include "engine/platform/services.h"
-#include "engine/store/open_store.h"
+#include "engine/platform/open_store.h"
 #include "engine/store/store.h"
 #include "engine/ui/font.h"
 
@@ -97,7 +98,7 @@ int run(const Parsed& parsed) {
     return 2;
   }
 
-  eng::Game game(*store, eng::GameDef{.seed = opt.seed});
+  eng::GameWithModels game(*store, eng::GameDef{.seed = opt.seed});
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
   eng::install_platform_services(game, opt);
   eng::application(game).opener = eng::sdl_open_url;

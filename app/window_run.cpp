@@ -9,11 +9,14 @@
 #include <thread>
 
 #include "content/autopilot.h"
+#include "engine/audio/audio.h"
 #include "engine/audio/sdl_mixer.h"
+#include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
-#include "engine/ui/ui_input.h"
+#include "engine/input/ui_input.h"
+#include "engine/ui/gui.h"
 #include "engine/vehicle/vehicle.h"
 
 namespace app {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/game.h"
+#include "engine/platform/game_models.h"
 #include "engine/store/store.h"
 
 namespace {
@@ -28,7 +29,7 @@ class Waiter : public eng::Component {
 
 void BM_EngineFrame(benchmark::State& state) {
   eng::MemoryStore store;
-  eng::Game game(store);
+  eng::GameWithModels game(store);
   game.log().set_echo(false);
   game.load_scene_now("bench", [](eng::Scene& s) {
     for (int i = 0; i < 1000; ++i) {

@@ -17,7 +17,9 @@
 
 #include "content/scenes.h"
 #include "engine/core/game.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/game_models.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 
@@ -97,7 +99,7 @@ float cruise(float kmh) { return std::clamp((60 - kmh) * 0.3f, 0.f, 1.f); }
 
 struct OurWorld {
   eng::MemoryStore store;
-  eng::Game game{store};
+  eng::GameWithModels game{store};
   eng::PhysicsWorld* world = nullptr;
   eng::Vehicle* car = nullptr;
 
@@ -338,7 +340,7 @@ BENCHMARK(BM_RoadProbe)->Unit(benchmark::kMicrosecond);
 // car driving under scripted input (the frame's game logic is not timed).
 void BM_GameplayMapWorldStep(benchmark::State& state) {
   eng::MemoryStore store;
-  eng::Game game{store};
+  eng::GameWithModels game{store};
   game.log().set_echo(false);
   content::add_scenes(game);
   const int index = game.scene_index(content::kGameplayScene);

@@ -16,6 +16,8 @@
 
 #include "content/scenes.h"
 #include "engine/core/game.h"
+#include "engine/input/input.h"
+#include "engine/platform/game_models.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/store/store.h"
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   eng::MemoryStore store;
-  eng::Game game(store);
+  eng::GameWithModels game(store);
   game.log().set_echo(false);
   content::add_scenes(game);
   const int index = game.scene_index(scene);

@@ -13,6 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/store/sqlite_store.h"
+#include "engine/store/store.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "content/car_sounds.h"
+#include "engine/audio/audio.h"
 
 #include <cmath>
 

@@ -16,12 +16,13 @@
 #include "engine/anim/animator.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
-#include "game/StoredKeys.h"
 #include "game/Checkpint_Manager.h"
 #include "game/GameController.h"
 #include "game/PlayerVehicleBehavior.h"
 #include "game/Player_Car_Collider.h"
+#include "keys/StoredKeys.h"
 
 namespace content {
 namespace {
@@ -110,12 +111,12 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     chassis.size = data.handling.half_extents * 2.f;
     auto& v = car.add<eng::Vehicle>();
     v.def = data.handling;
-    v.wheel(eng::WheelPos::RearLeft).AirTimeDetector = true;
-    v.wheel(eng::WheelPos::RearRight).AirTimeDetector = true;
     car.add<PlayerVehicleBehavior>();
     car.add<Player_Car_Collider>();
     car.add<DriftCollision>();
-    car.add<DriftFeed>();
+    auto& feed = car.add<DriftFeed>();
+    feed.airTime(eng::WheelPos::RearLeft).AirTimeDetector = true;
+    feed.airTime(eng::WheelPos::RearRight).AirTimeDetector = true;
     add_car_sounds(v);
     build_vehicle_look(car, data);
     auto& volume = trigger_box(scene, &car, "TriggerVolume", "Player", data.handling.half_extents * 2.f + eng::Vec3(0.2f));

@@ -27,7 +27,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
-#include "game/StoredKeys.h"
+#include "engine/store/store.h"
+#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
 
 namespace content {

@@ -1,6 +1,6 @@
 #include "content/scenes.h"
 
-#include "engine/platform/data_root.h"
+#include "engine/paths/data_root.h"
 
 namespace content {
 

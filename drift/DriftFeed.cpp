@@ -48,15 +48,16 @@ void DriftFeed::countAirTime() {
   // (5/6 s in the air) at any frame rate.
   const int frames = airFrames_.advance(game().clock().game_delta_ns());
   DriftManager* manager = manager_.get();
-  for (eng::Wheel& wheel : vehicle_->wheels()) {
-    if (!wheel.AirTimeDetector) continue;
-    if (wheel.grounded) {
-      wheel.AirTimeCount = 0;
+  for (std::size_t i = 0; i < airTime_.size(); ++i) {
+    AirTimeWheel& air = airTime_[i];
+    if (!air.AirTimeDetector) continue;
+    if (vehicle_->wheels()[i].grounded) {
+      air.AirTimeCount = 0;
       continue;
     }
-    wheel.AirTimeCount += frames;
-    if (wheel.AirTimeCount >= kAirTimeFrames && !manager->AirTime) {
-      wheel.AirTimeCount = 0;
+    air.AirTimeCount += frames;
+    if (air.AirTimeCount >= kAirTimeFrames && !manager->AirTime) {
+      air.AirTimeCount = 0;
       // Run by the manager, not by this component: a vehicle swapped out mid-bonus must not
       // leave the bonus blocked forever.
       manager->start_sequence("AirTimeCollect", manager->AirTimeCollect());

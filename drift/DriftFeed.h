@@ -6,12 +6,24 @@
 // Every physics step the rear right wheel's sideways slip decides whether the vehicle
 // slides (and so starts or stops a drift); every frame the slide and the speed are written
 // into the DriftManager, and each wheel marked AirTimeDetector counts its 60 Hz reference
-// frames in the air toward the air-time bonus.
+// frames in the air toward the air-time bonus (the marks and counts are game state and live
+// here, per wheel, not on the engine's wheels).
+#include <array>
+#include <cstddef>
+
 #include "drift/DriftManager.h"
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/vehicle/vehicle.h"
+
+// One wheel's part in the air-time bonus.
+struct AirTimeWheel {
+  // Set by the scene: this wheel feeds the air-time bonus.
+  bool AirTimeDetector = false;
+  // Frames without ground contact, counted while AirTimeDetector is set.
+  int AirTimeCount = 0;
+};
 
 class DriftFeed : public eng::Component {
  public:
@@ -20,6 +32,9 @@ class DriftFeed : public eng::Component {
   // 60 Hz reference frames a detecting wheel must spend off the ground to earn the air-time
   // bonus.
   static constexpr int kAirTimeFrames = 50;
+
+  AirTimeWheel& airTime(eng::WheelPos pos) { return airTime_[static_cast<std::size_t>(pos)]; }
+  const AirTimeWheel& airTime(eng::WheelPos pos) const { return airTime_[static_cast<std::size_t>(pos)]; }
 
   // The vehicle slid at the last physics step.
   bool sliding() const { return sliding_; }
@@ -38,4 +53,5 @@ class DriftFeed : public eng::Component {
   eng::Ref<eng::Vehicle> vehicle_;
   bool sliding_ = false;
   eng::TickCounter airFrames_;
+  std::array<AirTimeWheel, 4> airTime_{};  // by eng::WheelPos
 };

@@ -8,8 +8,10 @@
 #include "drift/DriftFormat.h"
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
+#include "engine/input/input.h"
 #include "engine/platform/launch_options.h"
-#include "game/StoredKeys.h"
+#include "engine/store/store.h"
+#include "keys/StoredKeys.h"
 
 namespace {
 

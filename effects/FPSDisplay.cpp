@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/game.h"
+#include "engine/ui/gui.h"
 
 namespace {
 // Red and blue far past the 0..1 scale saturate on screen: opaque magenta.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/ui/gui.h"
 
 class FPSDisplay : public eng::Component {
  public:

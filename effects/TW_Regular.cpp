@@ -4,6 +4,7 @@
 
 #include "effects/MenuInstructionText.h"
 #include "engine/core/game.h"
+#include "engine/audio/audio.h"
 #include "engine/ui/utf8.h"
 #include "engine/ui/widgets.h"
 

@@ -1,6 +1,7 @@
 #include "effects/starFxController.h"
 
 #include "engine/core/game.h"
+#include "engine/input/input.h"
 
 eng::Ref<starFxController> starFxController::myStarFxController;
 

@@ -11,9 +11,10 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/PlayerVehicleBehavior.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 
 namespace {
 

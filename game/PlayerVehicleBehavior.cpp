@@ -5,10 +5,11 @@
 
 #include "engine/core/game.h"
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "engine/ui/widgets.h"
 #include "game/Checkpint_Manager.h"
 #include "game/GameController.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "game/RewardedVideoCounter.h"
 
 #include "engine/core/game.h"
+#include "engine/store/store.h"
 #include "game/GameController.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 
 void RewardedVideoCounter::TimeEnd() {
   if (GC) GC->ShowAdsOnRewarded();

@@ -8,7 +8,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/platform/application.h"
-#include "game/StoredKeys.h"
+#include "engine/store/store.h"
+#include "keys/StoredKeys.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "engine/core/game.h"
-#include "game/StoredKeys.h"
+#include "engine/store/store.h"
+#include "keys/StoredKeys.h"
 
 namespace {
 constexpr int kBootSceneIndex = 0;

@@ -30,6 +30,12 @@ void Audio::set_mixer(std::unique_ptr<Mixer> mixer) {
   mixer_->set_volume(volume_);
 }
 
+void Audio::clock_advanced(const Clock& clock) {
+  if (NullMixer* nm = null_mixer()) nm->set_now(clock.real_time());
+}
+
+void Audio::mix(const Clock& clock) { mixer_->update(clock.unscaled_delta()); }
+
 void AudioSource::play() {
   if (!is_active_and_enabled()) return;  // a disabled source plays nothing
   game().audio().mixer().play(*this);

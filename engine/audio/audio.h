@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/frame_ports.h"
 
 namespace eng {
 
@@ -54,7 +55,7 @@ class NullMixer final : public Mixer {
 };
 
 // The game's audio: the global volume (survives scene loads) and the mixer.
-class Audio {
+class Audio final : public AudioPort {
  public:
   Audio();
   float volume() const { return volume_; }
@@ -64,6 +65,9 @@ class Audio {
   // The null mixer when that is the backend, else nullptr.
   NullMixer* null_mixer() { return dynamic_cast<NullMixer*>(mixer_.get()); }
 
+  void clock_advanced(const Clock& clock) override;
+  void mix(const Clock& clock) override;
+
  private:
   float volume_ = 1;
   std::unique_ptr<Mixer> mixer_;
@@ -71,10 +75,10 @@ class Audio {
 
 class AudioSource : public Component {
  public:
-  std::string clip;   // name of the clip ("click", "checkpoint", "coin", ...)
+  std::string clip;  // name of the clip ("click", "checkpoint", "coin", ...)
   bool loop = false;
   bool play_on_enable = false;
-  float volume = 1;   // this source's own volume, under the global one
+  float volume = 1;  // this source's own volume, under the global one
   float pitch = 1;
 
   void play();

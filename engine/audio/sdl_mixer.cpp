@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/audio/sdl_clips.h"
 #include "engine/core/ref.h"
 

@@ -2,6 +2,7 @@
 // Components: the game's behaviour. A component has public fields the scene sets, private
 // run-time fields, and hooks the engine calls. It runs only while it is enabled and its
 // object is active in the hierarchy.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,7 @@ class Component : public Lifetime {
   friend class Object;
   friend class Scene;
   friend class Game;
+  friend class Scheduler;
   Object* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
@@ -86,6 +88,10 @@ class Component : public Lifetime {
   bool destroy_pending_ = false;
   // True between on_enable and on_disable.
   bool live_enabled_ = false;
+  // The per-frame hooks its type overrides (hooks.h).
+  HookSet hooks_ = kAllHooks;
+  // Its place in the scene's creation order, which the per-hook lists keep.
+  std::uint64_t order_ = 0;
 };
 
 }  // namespace eng

@@ -10,15 +10,17 @@ struct Game::Posted {
   std::vector<std::function<void()>> queue;
 };
 
-Game::Game(Store& store, GameDef def) : store_(&store), def_(def), random_(def.seed), posted_(std::make_unique<Posted>()) {}
+Game::Game(GameModels models, GameDef def)
+    : models_(models),
+      def_(def),
+      random_(def.seed),
+      scheduler_(clock_, log_),
+      posted_(std::make_unique<Posted>()) {}
 
 Game::~Game() {
-  // Components' teardown may still call into the schedulers and services.
+  // Components' teardown may still call into the scheduler and the services.
   scene_.reset();
-  for (auto& e : seqs_)
-    if (e->handle) e->handle.destroy();
-  seqs_.clear();
-  invokes_.clear();
+  scheduler_.clear();
   services_.clear();
 }
 
@@ -60,27 +62,25 @@ void Game::load_scene_now(int index) {
 }
 
 void Game::load_scene_now(std::string name, const std::function<void(Scene&)>& build) {
-  pending_load_.reset();
-  std::vector<std::unique_ptr<Object>> survivors;
-  if (scene_) scene_->destroy_everything(true, survivors);
-  scene_.reset();
-  compact_schedulers();
-  scene_ = std::make_unique<Scene>(*this, std::move(name), -1);
-  for (auto& o : survivors) scene_->adopt(std::move(o));
-  if (build) build(*scene_);
-  scene_->go_live();
+  switch_scene(std::move(name), -1, build);
 }
 
 void Game::do_load(int index) {
   const SceneEntry& entry = build_list_[static_cast<std::size_t>(index)];
+  switch_scene(entry.name, index, entry.build);
+}
+
+// The one scene switch: the old scene's objects go (survivors kept), their sequences and
+// delayed calls with them, then the new scene is built and its active objects created.
+void Game::switch_scene(std::string name, int index, const std::function<void(Scene&)>& build) {
   pending_load_.reset();
   std::vector<std::unique_ptr<Object>> survivors;
   if (scene_) scene_->destroy_everything(true, survivors);
   scene_.reset();
-  compact_schedulers();
-  scene_ = std::make_unique<Scene>(*this, entry.name, index);
+  scheduler_.compact();
+  scene_ = std::make_unique<Scene>(*this, std::move(name), index);
   for (auto& o : survivors) scene_->adopt(std::move(o));
-  if (entry.build) entry.build(*scene_);
+  if (build) build(*scene_);
   scene_->go_live();
 }
 
@@ -105,25 +105,24 @@ void Game::request_quit(int status) {
 }
 
 void Game::frame(Nanos real_delta) {
-  // 1. Platform callbacks.
+  // 1. Platform callbacks: timed deliveries due by the last frame's real time, then work
+  // posted from other threads. Either may schedule more; that waits for a later frame.
+  scheduler_.run_deliveries();
   deliver_posted();
   // 2. Input.
-  input_.begin_frame();
+  models_.input_port.begin_frame();
   if (poll_input) poll_input(*this);
   // 3. Clock.
   clock_.advance(real_delta);
-  if (NullMixer* nm = audio_.null_mixer()) nm->set_now(clock_.real_time());
+  models_.audio_port.clock_advanced(clock_);
   if (!scene_) return;
   Scene& s = *scene_;
-  auto& comps = s.components_;
   // Held (a full-screen ad covers the game): the platform's callbacks and input above have
   // run, game time stood still, and no game logic runs; the frame is only drawn.
   if (clock_.held()) {
     draw(s);
     return;
   }
-  // The loops below test live_enabled_ (set between on_enable and on_disable, so exactly
-  // "enabled and active in the hierarchy" in a live scene) instead of walking the parents.
   // 4. First-frame starts.
   s.run_starts();
   // 5. Physics in fixed steps of game time.
@@ -136,190 +135,67 @@ void Game::frame(Nanos real_delta) {
     }
     physics_ns_ += Clock::kFixedStep;
     ++steps;
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-      Component* c = comps[i];
-      if (c->started_ && c->live_enabled_) c->physics_step();
-    }
-    for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->fixed_step(clock_.fixed_delta());
+    call_hook(s, Hook::PhysicsStep, [](Component& c) { c.physics_step(); });
+    for (std::size_t i = 0; i < s.systems_.size(); ++i)
+      s.systems_[i].second->fixed_step(clock_.fixed_delta());
   }
-  const float alpha = static_cast<float>(static_cast<double>(clock_.game_ns() - physics_ns_) / Clock::kFixedStep);
-  for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->after_physics(std::clamp(alpha, 0.f, 1.f));
+  const float alpha =
+      static_cast<float>(static_cast<double>(clock_.game_ns() - physics_ns_) / Clock::kFixedStep);
+  for (std::size_t i = 0; i < s.systems_.size(); ++i)
+    s.systems_[i].second->after_physics(std::clamp(alpha, 0.f, 1.f));
   // 6. Update.
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (c->started_ && c->live_enabled_) c->update();
-  }
+  call_hook(s, Hook::Update, [](Component& c) { c.update(); });
   // 7. Sequences and delayed calls.
-  run_sequences();
-  run_invokes();
-  compact_schedulers();
+  scheduler_.run_sequences();
+  scheduler_.run_invokes();
+  scheduler_.compact();
   // 8. Late update.
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (c->started_ && c->live_enabled_) c->late_update();
-  }
+  call_hook(s, Hook::LateUpdate, [](Component& c) { c.late_update(); });
   // 9. UI meshes, the immediate pass, drawing.
   draw(s);
   // 10. Destruction, then a requested scene load.
   s.destroy_pending();
-  compact_schedulers();
+  scheduler_.compact();
   if (pending_load_) do_load(*pending_load_);
 }
 
+// Step 9: the scene systems' pre-render (UI meshes), the immediate pass, the mixer and the
+// render hook. A held frame runs only this.
 void Game::draw(Scene& s) {
   for (std::size_t i = 0; i < s.systems_.size(); ++i) s.systems_[i].second->pre_render();
-  gui_.begin_pass();
-  auto& comps = s.components_;
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (c->started_ && c->live_enabled_) c->on_gui(gui_);
-  }
-  audio_.mixer().update(clock_.unscaled_delta());
+  models_.gui_port.begin_pass();
+  call_hook(s, Hook::Gui, [this](Component& c) { c.on_gui(models_.gui); });
+  models_.audio_port.mix(clock_);
   if (render) render(*this);
 }
 
-// ---- Sequences ----
-
-void Game::start_sequence(Component& owner, std::string name, Sequence seq) {
-  Sequence::Handle h = seq.release();
-  if (!h) return;
-  if (owner.destroyed_ || !owner.object().active_in_hierarchy()) {
-    // As engines do: a sequence cannot start on an inactive object.
-    log_.line("Sequence '" + name + "' not started: its object '" + owner.object().name() + "' is inactive");
-    h.destroy();
-    return;
-  }
-  auto e = std::make_unique<SeqEntry>();
-  e->owner = &owner;
-  e->name = std::move(name);
-  e->handle = h;
-  SeqEntry& ref = *e;
-  seqs_.push_back(std::move(e));
-  resume(ref);
-}
-
-void Game::resume(SeqEntry& e) {
-  e.running = true;
-  auto& promise = e.handle.promise();
-  promise.wait = WaitKind::None;
-  e.handle.resume();
-  e.running = false;
-  if (promise.error) {
-    try {
-      std::rethrow_exception(promise.error);
-    } catch (const std::exception& ex) {
-      log_.line("Sequence '" + e.name + "' failed: " + ex.what());
-    } catch (...) {
-      log_.line("Sequence '" + e.name + "' failed");
+// Calls fn on every started, live component whose type overrides hook, in creation order.
+// live_enabled_ (set between on_enable and on_disable) is exactly "enabled and active in the
+// hierarchy" in a live scene, so no parents are walked. A hook may enable, disable or add
+// components as the walk goes: it then carries on after the component it just called, so
+// each component is offered the hook once, and only if it is live when its turn comes, as
+// in a walk over every component. Added ones have not started and wait for the next frame.
+template <class Fn>
+void Game::call_hook(Scene& s, Hook hook, Fn&& fn) {
+  if (def_.walk_every_component) {
+    for (std::size_t i = 0; i < s.components_.size(); ++i) {
+      Component* c = s.components_[i];
+      if (c->started_ && c->live_enabled_) fn(*c);
     }
-    kill(e);
     return;
   }
-  if (e.handle.done() || e.stop_requested) {
-    kill(e);
-    return;
-  }
-  park(e);
-}
-
-void Game::park(SeqEntry& e) {
-  auto& promise = e.handle.promise();
-  e.wait = promise.wait;
-  e.frame = clock_.frame();
-  const Nanos wait = to_nanos(std::max(0.0, promise.wait_seconds));
-  if (e.wait == WaitKind::Game) e.target = clock_.game_ns() + wait;
-  if (e.wait == WaitKind::Real) e.target = clock_.real_ns() + wait;
-  if (e.wait == WaitKind::None) e.wait = WaitKind::NextFrame;  // a bare co_await of something else
-}
-
-void Game::kill(SeqEntry& e) {
-  if (e.handle) e.handle.destroy();
-  e.handle = {};
-  e.dead = true;
-}
-
-void Game::run_sequences() {
-  walking_schedulers_ = true;
-  const std::size_t n = seqs_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    SeqEntry& e = *seqs_[i];
-    if (e.dead || e.running || e.frame >= clock_.frame()) continue;
-    bool due = false;
-    switch (e.wait) {
-      case WaitKind::Game: due = clock_.game_ns() >= e.target; break;
-      case WaitKind::Real: due = clock_.real_ns() >= e.target; break;
-      case WaitKind::NextFrame:
-      case WaitKind::None: due = true; break;
+  const std::vector<Component*>& list = s.components_with(hook);
+  std::uint64_t version = s.hook_list_version(hook);
+  for (std::size_t i = 0; i < list.size();) {
+    Component* c = list[i];
+    if (c->started_ && c->live_enabled_) fn(*c);
+    if (s.hook_list_version(hook) == version) {
+      ++i;
+      continue;
     }
-    if (due) resume(e);
+    version = s.hook_list_version(hook);
+    i = s.hook_index_after(hook, *c);
   }
-  walking_schedulers_ = false;
-}
-
-void Game::stop_sequences(const Component* owner, std::string_view name, bool all_names) {
-  for (auto& e : seqs_) {
-    if (e->dead || e->owner != owner || (!all_names && e->name != name)) continue;
-    if (e->running)
-      e->stop_requested = true;
-    else
-      kill(*e);
-  }
-}
-
-void Game::end_sequences_of(const Component* owner) { stop_sequences(owner, {}, true); }
-
-bool Game::sequence_running(const Component* owner, std::string_view name) const {
-  return std::any_of(seqs_.begin(), seqs_.end(), [&](auto& e) {
-    return !e->dead && !e->stop_requested && e->owner == owner && e->name == name;
-  });
-}
-
-std::size_t Game::running_sequence_count() const {
-  return static_cast<std::size_t>(std::count_if(seqs_.begin(), seqs_.end(), [](auto& e) { return !e->dead; }));
-}
-
-// ---- Delayed calls ----
-
-void Game::invoke(Component& owner, std::string name, double seconds, std::function<void()> fn) {
-  auto e = std::make_unique<InvokeEntry>();
-  e->owner = &owner;
-  e->name = std::move(name);
-  e->target = clock_.game_ns() + to_nanos(std::max(0.0, seconds));
-  e->frame = clock_.frame();
-  e->fn = std::move(fn);
-  invokes_.push_back(std::move(e));
-}
-
-void Game::run_invokes() {
-  walking_schedulers_ = true;
-  const std::size_t n = invokes_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    InvokeEntry& e = *invokes_[i];
-    if (e.dead || e.frame >= clock_.frame() || clock_.game_ns() < e.target) continue;
-    e.dead = true;
-    auto fn = std::move(e.fn);
-    // Delayed calls run whether or not the object is active (only destruction cancels them).
-    if (fn) fn();
-  }
-  walking_schedulers_ = false;
-}
-
-void Game::cancel_invokes(const Component* owner, std::string_view name, bool all_names) {
-  for (auto& e : invokes_)
-    if (!e->dead && e->owner == owner && (all_names || e->name == name)) e->dead = true;
-}
-
-void Game::end_invokes_of(const Component* owner) { cancel_invokes(owner, {}, true); }
-
-bool Game::invoking(const Component* owner, std::string_view name) const {
-  return std::any_of(invokes_.begin(), invokes_.end(),
-                     [&](auto& e) { return !e->dead && e->owner == owner && e->name == name; });
-}
-
-void Game::compact_schedulers() {
-  if (walking_schedulers_) return;
-  std::erase_if(seqs_, [](auto& e) { return e->dead && !e->running; });
-  std::erase_if(invokes_, [](auto& e) { return e->dead; });
 }
 
 }  // namespace eng

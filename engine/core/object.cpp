@@ -132,7 +132,9 @@ Mat4 Transform::world_matrix() const {
   return m;
 }
 
-Vec3 Transform::transform_point(Vec3 local) const { return position() + rotation() * (lossy_scale() * local); }
+Vec3 Transform::transform_point(Vec3 local) const {
+  return position() + rotation() * (lossy_scale() * local);
+}
 
 Vec3 Transform::inverse_transform_point(Vec3 world) const {
   Vec3 s = lossy_scale();
@@ -168,8 +170,8 @@ void Object::set_active(bool active) {
     scene_->deactivate_tree(*this);
 }
 
-void Object::attach(std::unique_ptr<Component> c, const std::function<void()>& init) {
-  scene_->attach_component(*this, std::move(c), init);
+void Object::attach(std::unique_ptr<Component> c, const std::function<void()>& init, HookSet hooks) {
+  scene_->attach_component(*this, std::move(c), init, hooks);
 }
 
 void Object::destroy() { scene_->mark_destroy(*this); }

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/hooks.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 
@@ -133,16 +134,15 @@ class Object : public Lifetime {
   T& add(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
-    attach(std::move(c), nullptr);
+    attach(std::move(c), nullptr, hooks_of<T>());
     return ref;
   }
   template <class T, class Init>
-    requires std::is_invocable_v<Init, T&>
-  T& add_with(Init&& init) {
+  requires std::is_invocable_v<Init, T&> T& add_with(Init&& init) {
     auto c = std::make_unique<T>();
     T& ref = *c;
     auto fn = [&] { init(ref); };
-    attach(std::move(c), fn);
+    attach(std::move(c), fn, hooks_of<T>());
     return ref;
   }
 
@@ -186,7 +186,7 @@ class Object : public Lifetime {
  private:
   friend class Scene;
   friend class Transform;
-  void attach(std::unique_ptr<Component> c, const std::function<void()>& init);
+  void attach(std::unique_ptr<Component> c, const std::function<void()>& init, HookSet hooks);
 
   Scene* scene_;
   std::string name_;

@@ -62,6 +62,7 @@ void Scene::create_and_enable(Component& c) {
   }
   if (c.destroyed_ || !c.enabled_ || c.live_enabled_ || !c.object_->active_in_hierarchy()) return;
   c.live_enabled_ = true;
+  enlist(c);
   c.on_enable();
   if (!c.started_) pending_start_.push_back(&c);
 }
@@ -69,6 +70,7 @@ void Scene::create_and_enable(Component& c) {
 void Scene::disable(Component& c) {
   if (!c.live_enabled_) return;
   c.live_enabled_ = false;
+  delist(c);
   c.on_disable();
 }
 
@@ -95,13 +97,51 @@ void Scene::deactivate_tree(Object& root) {
     if (ch->active_self_) deactivate_tree(*ch);
 }
 
-void Scene::attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init) {
+void Scene::attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init,
+                             HookSet hooks) {
   Component* raw = c.get();
   raw->object_ = &o;
+  raw->hooks_ = hooks;
+  raw->order_ = next_order_++;
   o.components_.push_back(std::move(c));
   components_.push_back(raw);
   if (init) init();
   if (live_ && o.active_in_hierarchy()) create_and_enable(*raw);
+}
+
+void Scene::enlist(Component& c) {
+  for (std::size_t h = 0; h < hook_lists_.size(); ++h) {
+    if (!(c.hooks_ & hook_bit(static_cast<Hook>(h)))) continue;
+    auto& list = hook_lists_[h];
+    // Nearly always the newest component: an append.
+    auto at = list.end();
+    if (!list.empty() && list.back()->order_ > c.order_)
+      at = std::upper_bound(list.begin(), list.end(), c.order_,
+                            [](std::uint64_t order, const Component* e) { return order < e->order_; });
+    list.insert(at, &c);
+    ++hook_versions_[h];
+  }
+}
+
+void Scene::delist(Component& c) {
+  for (std::size_t h = 0; h < hook_lists_.size(); ++h) {
+    if (!(c.hooks_ & hook_bit(static_cast<Hook>(h)))) continue;
+    auto& list = hook_lists_[h];
+    const auto at =
+        std::lower_bound(list.begin(), list.end(), c.order_,
+                         [](const Component* e, std::uint64_t order) { return e->order_ < order; });
+    if (at != list.end() && *at == &c) {
+      list.erase(at);
+      ++hook_versions_[h];
+    }
+  }
+}
+
+std::size_t Scene::hook_index_after(Hook hook, const Component& c) const {
+  const auto& list = hook_lists_[static_cast<std::size_t>(hook)];
+  const auto at = std::upper_bound(list.begin(), list.end(), c.order_,
+                                   [](std::uint64_t order, const Component* e) { return order < e->order_; });
+  return static_cast<std::size_t>(at - list.begin());
 }
 
 void Scene::mark_destroy(Object& o) {
@@ -175,6 +215,9 @@ void Scene::destroy_pending() {
       }
     }
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    // Destroyed components were disabled first and have left the lists; this only guards.
+    for (std::size_t h = 0; h < hook_lists_.size(); ++h)
+      if (std::erase_if(hook_lists_[h], [](Component* c) { return c->destroyed_; }) > 0) ++hook_versions_[h];
     std::erase_if(pending_start_, [](Component* c) { return c->destroyed_; });
     for (auto& o : objects_)
       if (!gone.count(o.get())) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
@@ -202,6 +245,7 @@ void Scene::destroy_everything(bool keep_survivors, std::vector<std::unique_ptr<
     if (kept.count(o.get())) survivors.push_back(std::move(o));
   std::erase_if(objects_, [](auto& o) { return o == nullptr; });
   components_.clear();
+  for (auto& list : hook_lists_) list.clear();
   pending_start_.clear();
   objects_.clear();
   any_pending_destroy_ = false;
@@ -209,8 +253,13 @@ void Scene::destroy_everything(bool keep_survivors, std::vector<std::unique_ptr<
 
 void Scene::adopt(std::unique_ptr<Object> o) {
   o->scene_ = this;
+  // Survivors keep their order among themselves and come before what the new scene builds.
   for (auto& c : o->components_)
-    if (!c->destroyed_) components_.push_back(c.get());
+    if (!c->destroyed_) {
+      c->order_ = next_order_++;
+      components_.push_back(c.get());
+      if (c->live_enabled_) enlist(*c);
+    }
   objects_.push_back(std::move(o));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A scene: the objects of one loaded level, in creation order, and its per-scene systems
 // (the physics world, the UI). Scenes are built by the builders of the game's build list.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +87,15 @@ class Scene {
   }
 
   const std::vector<Component*>& components() const { return components_; }
+  // The live components (enabled, on an active object) whose type overrides hook, in
+  // creation order.
+  const std::vector<Component*>& components_with(Hook hook) const {
+    return hook_lists_[static_cast<std::size_t>(hook)];
+  }
+  // Changes each time a component joins or leaves that list, so a walk can tell.
+  std::uint64_t hook_list_version(Hook hook) const { return hook_versions_[static_cast<std::size_t>(hook)]; }
+  // The index of the first entry of the list created after c (c's own is below it).
+  std::size_t hook_index_after(Hook hook, const Component& c) const;
   std::vector<Object*> roots() const;
   std::size_t object_count() const { return objects_.size(); }
 
@@ -99,7 +110,10 @@ class Scene {
   void deactivate_tree(Object& root);
   void create_and_enable(Component& c);
   void disable(Component& c);
-  void attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init);
+  void attach_component(Object& o, std::unique_ptr<Component> c, const std::function<void()>& init,
+                        HookSet hooks);
+  void enlist(Component& c);
+  void delist(Component& c);
   void mark_destroy(Object& o);
   void mark_destroy(Component& c);
   // Frame step 10: destroys everything marked.
@@ -116,6 +130,11 @@ class Scene {
   bool any_pending_destroy_ = false;
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Component*> components_;
+  // components_ filtered by each hook and by being live, in the same order (creation order,
+  // Component::order_): a component joins at on_enable and leaves at on_disable.
+  std::array<std::vector<Component*>, static_cast<std::size_t>(Hook::Count)> hook_lists_;
+  std::array<std::uint64_t, static_cast<std::size_t>(Hook::Count)> hook_versions_{};
+  std::uint64_t next_order_ = 0;
   std::vector<Component*> pending_start_;
   std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
 };

@@ -60,6 +60,8 @@ class Camera : public Component {
   float fov_deg = 60;
   float near_clip = 0.3f;
   float far_clip = 600;
+  // Set while a following camera drives this one: the renderer prefers it to the others.
+  bool following = false;
 };
 
 }  // namespace eng

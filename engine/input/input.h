@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/frame_ports.h"
 #include "engine/core/math.h"
 
 namespace eng {
@@ -112,16 +113,25 @@ struct UiCommandEvent {
   friend bool operator==(const UiCommandEvent&, const UiCommandEvent&) = default;
 };
 
+// Something in the scene that steers with the arrow keys while it says so (a player's car
+// whose drive controls are shown): the arrow keys leave the menu focus alone then. An
+// interface, so the UI's hit test needs no knowledge of what steers.
+class ArrowKeySteering {
+ public:
+  virtual ~ArrowKeySteering() = default;
+  virtual bool steers_with_arrow_keys() const = 0;
+};
+
 struct PointerPress {
   Vec2 position;  // screen pixels, origin top left
   bool down;      // true for a press, false for a release
 };
 
-class Input {
+class Input final : public InputPort {
  public:
   // Called at the start of each frame's input step: forgets last frame's went-down keys,
   // pointer presses and menu commands.
-  void begin_frame();
+  void begin_frame() override;
 
   // Source side. A key going down also makes its menu command, whatever pressed it (a
   // device or a script): Enter activates, Escape goes back, Tab (with Shift: backwards) and

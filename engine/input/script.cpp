@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "engine/core/game.h"
-#include "engine/ui/ui_input.h"
+#include "engine/input/ui_input.h"
+#include "engine/input/input.h"
+#include "engine/ui/widgets.h"
 
 namespace eng {
 namespace {

@@ -1,4 +1,5 @@
 #include "engine/input/sdl_input.h"
+#include "engine/input/input.h"
 
 #include <SDL.h>
 

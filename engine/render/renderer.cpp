@@ -10,13 +10,13 @@
 #include <unordered_map>
 
 #include "engine/core/game.h"
+#include "engine/gfx/blob_shadow.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/data_root.h"
+#include "engine/paths/data_root.h"
 #include "engine/render/anim_look.h"
 #include "engine/render/shapes.h"
 #include "engine/ui/font.h"
-#include "engine/vehicle/vehicle.h"
 
 namespace eng {
 namespace {
@@ -243,8 +243,8 @@ struct MeshDraw {
 }  // namespace
 
 const Camera* scene_camera(const Scene& scene) {
-  for (const FollowCamera* f : scene.find_all<FollowCamera>())
-    if (const auto* c = f->object().get<Camera>(); c && c->is_active_and_enabled()) return c;
+  for (const Camera* c : scene.find_all<Camera>())
+    if (c->following) return c;
   return scene.find_first<Camera>();
 }
 
@@ -454,26 +454,12 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye) {
     }
     add(mesh, model, mat, mat.color.a * look.alpha);
   }
-  // A soft dark patch under each grounded vehicle keeps it from seeming to float; the scene
-  // has no shadow maps (too slow for software rendering).
-  static const Material shade{.name = "shadow", .color = {0, 0, 0, 0.38f}};
-  for (const Vehicle* v : scene.find_all<Vehicle>()) {
-    Vec3 sum(0);
-    int grounded = 0;
-    for (const Wheel& w : v->wheels())
-      if (w.grounded) {
-        sum += w.contact_point;
-        ++grounded;
-      }
-    if (grounded < 2) continue;
-    const Transform& t = v->object().transform();
-    const Vec3 f = t.forward();
-    const float yaw = std::atan2(f.x, f.z);
-    Mat4 m = glm::translate(Mat4(1), sum / static_cast<float>(grounded) + Vec3(0, 0.04f, 0));
-    m = glm::rotate(m, yaw, Vec3(0, 1, 0));
-    const Vec3 h = v->def.half_extents;
-    add(&shapes[static_cast<int>(MeshShape::Box)], glm::scale(m, Vec3(h.x * 2 + 0.3f, 0.01f, h.z * 2 + 0.3f)), shade,
-        shade.color.a);
+  for (const BlobShadow* b : scene.find_all<BlobShadow>()) {
+    if (!b->shown) continue;
+    const Material shade{.name = "shadow", .color = {0, 0, 0, b->opacity}};
+    Mat4 m = glm::translate(Mat4(1), b->centre);
+    m = glm::rotate(m, b->yaw, Vec3(0, 1, 0));
+    add(&shapes[static_cast<int>(MeshShape::Box)], glm::scale(m, b->size), shade, shade.color.a);
   }
   std::sort(clear.begin(), clear.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
 }

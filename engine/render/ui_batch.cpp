@@ -10,6 +10,7 @@
 #include "engine/render/anim_look.h"
 #include "engine/render/pixels.h"
 #include "engine/ui/font.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/text_layout.h"
 
 namespace eng {

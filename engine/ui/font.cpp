@@ -11,7 +11,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "engine/platform/data_root.h"
+#include "engine/paths/data_root.h"
 
 namespace eng {
 

@@ -13,7 +13,7 @@
 namespace eng {
 
 // The UI font shipped with the game (DejaVu Sans, assets/fonts), relative to a folder of
-// the data search path (engine/platform/data_root.h).
+// the data search path (engine/paths/data_root.h).
 inline constexpr const char* kDefaultFontFile = "fonts/DejaVuSans.ttf";
 
 // The font could not be read or baked; what() names the path.

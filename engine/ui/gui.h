@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame_ports.h"
 #include "engine/core/math.h"
 #include "engine/ui/text_mesh.h"
 
@@ -18,7 +19,7 @@ struct GuiLabel {
   TextAlign align = TextAlign::UpperLeft;
 };
 
-class Gui {
+class Gui final : public GuiPort {
  public:
   // The window's size (headless: 1280x720 unless set).
   int screen_width() const { return width_; }
@@ -44,7 +45,7 @@ class Gui {
   }
   // Labels of the last pass, in drawing order.
   const std::vector<GuiLabel>& labels() const { return labels_; }
-  void begin_pass() { labels_.clear(); }
+  void begin_pass() override { labels_.clear(); }
 
  private:
   int width_ = 1280;

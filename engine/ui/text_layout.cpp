@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/gui.h"
 #include "engine/ui/utf8.h"
 
 namespace eng {

@@ -132,7 +132,7 @@ class Slider : public Component {
   float value_ = 0;
 };
 
-// Presses reach a button only through the hit test of UiInput (engine/ui/ui_input.h), so a
+// Presses reach a button only through the hit test of UiInput (engine/input/ui_input.h), so a
 // hidden or covered button cannot be pressed by any device or script.
 class Button : public Component {
  public:

@@ -11,7 +11,9 @@
 
 #include "engine/core/game.h"
 #include "engine/core/object.h"
+#include "engine/gfx/blob_shadow.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 
 namespace eng {
@@ -93,6 +95,8 @@ void Vehicle::set_input_mode(int mode) {
 void Vehicle::on_create() {
   impl_ = std::make_shared<Impl>();
   Object& o = object();
+  shadow_ = o.get<BlobShadow>();
+  if (!shadow_) shadow_ = &o.add<BlobShadow>();
   RigidBody* b = o.get<RigidBody>();
   if (!b) b = &o.add<RigidBody>();
   // A low centre of mass keeps the car on its wheels through a slide; a body that names
@@ -127,6 +131,7 @@ void Vehicle::on_disable() {
     w.grounded = false;
     w.sideways_slip = w.forward_slip = 0;
   }
+  if (shadow_) shadow_->shown = false;
 }
 
 void Vehicle::on_destroy() { impl_.reset(); }
@@ -330,6 +335,26 @@ void Vehicle::late_update() {
     w.world_rotation =
         rot * quat_angle_axis(w.steer_deg, Vec3(0, 1, 0)) * quat_angle_axis(w.spin_deg, Vec3(1, 0, 0));
   }
+  update_shadow();
+}
+
+// The patch sits under the grounded wheels' contacts, turned with the body; with fewer than
+// two wheels down the car is in the air and casts none.
+void Vehicle::update_shadow() {
+  if (!shadow_) return;
+  Vec3 sum(0);
+  int grounded = 0;
+  for (const Wheel& w : wheels_)
+    if (w.grounded) {
+      sum += w.contact_point;
+      ++grounded;
+    }
+  shadow_->shown = grounded >= 2;
+  if (!shadow_->shown) return;
+  const Vec3 f = transform().forward();
+  shadow_->centre = sum / static_cast<float>(grounded) + Vec3(0, 0.04f, 0);
+  shadow_->yaw = std::atan2(f.x, f.z);
+  shadow_->size = {def.half_extents.x * 2 + 0.3f, 0.01f, def.half_extents.z * 2 + 0.3f};
 }
 
 // ---- FollowCamera ----
@@ -355,9 +380,20 @@ void FollowCamera::snap() {
   transform().look_at(target->transform().position() + Vec3(0, look_height, 0));
 }
 
+void FollowCamera::on_enable() {
+  if (Camera* camera = object().get<Camera>()) camera->following = true;
+}
+
+void FollowCamera::on_disable() {
+  if (Camera* camera = object().get<Camera>()) camera->following = false;
+}
+
 void FollowCamera::late_update() {
   if (!target) return;
-  if (!object().get<Camera>()) object().add<Camera>();
+  Camera* camera = object().get<Camera>();
+  if (!camera) camera = &object().add<Camera>();
+  // The scene may have added its Camera after this component, or none at all.
+  camera->following = true;
   const Transform& tt = target->transform();
   const Vec3 spot = camera_spot(*this, tt);
   // Frame-rate independent catch-up: the same share of the gap closes per second.

@@ -9,9 +9,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/input/input.h"
 
 namespace eng {
 
+class BlobShadow;
 class RigidBody;
 
 // Handling of one vehicle, from data.
@@ -42,10 +45,6 @@ struct Wheel {
   // contact, 0 at rest, 0 is pure grip.
   float sideways_slip = 0;
   float forward_slip = 0;
-  // Set by the scene: this wheel feeds the air-time bonus.
-  bool AirTimeDetector = false;
-  // Frames without ground contact, counted by the air-time feed.
-  int AirTimeCount = 0;
   // For drawing.
   Vec3 world_position{0, 0, 0};
   Quat world_rotation{1, 0, 0, 0};
@@ -69,7 +68,7 @@ struct TouchControls {
   float tilt = 0;   // device tilt, -1 .. 1
 };
 
-class Vehicle : public Component {
+class Vehicle : public Component, public ArrowKeySteering {
  public:
   VehicleDef def;
   // When false the vehicle takes no input from the Input service (parked, showroom, AI).
@@ -90,6 +89,7 @@ class Vehicle : public Component {
   void set_input_gate(Object* gate);
   // Whether the player's input reaches the vehicle now (true without a gate).
   bool input_open() const;
+  bool steers_with_arrow_keys() const override { return player_controlled && input_open(); }
   // The steering the vehicle was given at its last physics step, -1 full left .. 1 full
   // right, whatever its source (keys, pad, touch, tilt or direct control).
   float steering() const { return applied_steer_; }
@@ -121,6 +121,7 @@ class Vehicle : public Component {
     bool handbrake;
   };
   Controls current_controls() const;
+  void update_shadow();
 
   std::array<Wheel, 4> wheels_{};
   InputMode mode_ = InputMode::Buttons;
@@ -130,6 +131,7 @@ class Vehicle : public Component {
   Ref<Object> input_gate_;
   bool gated_ = false;  // a gate was set: its loss closes it rather than opening it
   std::shared_ptr<Impl> impl_;
+  Ref<BlobShadow> shadow_;
 };
 
 // Keeps a target object in view from behind and above; the renderer draws through the
@@ -146,6 +148,8 @@ class FollowCamera : public Component {
   // Jumps to the resting place behind the target (after a teleport).
   void snap();
   void late_update() override;
+  void on_enable() override;
+  void on_disable() override;
 };
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/store/store.h"
 #include "tests/ads/ads_fixture.h"
 
 namespace {

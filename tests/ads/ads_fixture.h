@@ -7,7 +7,8 @@
 #include "ads/AdsScript.h"
 #include "engine/core/scene.h"
 #include "engine/platform/services.h"
-#include "game/StoredKeys.h"
+#include "engine/store/store.h"
+#include "keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace test {

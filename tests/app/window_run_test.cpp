@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/game_models.h"
 #include "engine/render/pixels.h"
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
@@ -107,7 +108,7 @@ class AppWindowEvents : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    game_ = std::make_unique<eng::Game>(store_);
+    game_ = std::make_unique<eng::GameWithModels>(store_);
     game_->log().set_echo(false);
     game_->load_scene_now("Mission", [this](eng::Scene& s) {
       auto& canvas = s.create("Canvas");

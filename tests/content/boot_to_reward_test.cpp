@@ -4,9 +4,11 @@
 
 #include "content/autopilot.h"
 #include "content/scenes.h"
-#include "engine/ui/ui_input.h"
+#include "engine/input/ui_input.h"
+#include "engine/audio/audio.h"
+#include "engine/store/store.h"
 #include "game/GameController.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "content/autopilot.h"
 #include "content/scenes.h"
+#include "engine/store/store.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -4,8 +4,9 @@
 
 #include "content/autopilot.h"
 #include "content/scenes.h"
+#include "engine/store/store.h"
 #include "game/GameController.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

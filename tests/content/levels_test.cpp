@@ -6,9 +6,10 @@
 #include "content/course_driver.h"
 #include "content/map_data.h"
 #include "content/scenes.h"
+#include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -22,9 +22,10 @@
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/platform/ad_overlay.h"
 #include "engine/platform/application.h"
-#include "engine/ui/ui_input.h"
+#include "engine/input/ui_input.h"
+#include "engine/store/store.h"
 #include "engine/ui/widgets.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
 #include "tests/support/harness.h"
 

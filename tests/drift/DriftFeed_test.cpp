@@ -5,8 +5,9 @@
 #include "drift/DriftCollision.h"
 
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "tests/drift/DriftTestScene.h"
 #include "tests/support/harness.h"
 
@@ -43,6 +44,10 @@ class DriftFeedTest : public ::testing::Test {
     h.step();
   }
   eng::Wheel& wheel(WheelPos pos) { return vehicle->wheel(pos); }
+  // The feed's air-time state of that wheel.
+  AirTimeWheel& air(const eng::Wheel& w) {
+    return feed->airTime(static_cast<WheelPos>(&w - vehicle->wheels().data()));
+  }
 };
 
 TEST_F(DriftFeedTest, RearRightSlipAboveAQuarterSlides) {
@@ -90,12 +95,12 @@ TEST_F(DriftFeedTest, AirTimeNeedsFiftyFramesOffTheGround) {
     SCOPED_TRACE(frames);
     build();
     eng::Wheel& w = wheel(WheelPos::RearLeft);
-    w.AirTimeDetector = true;
+    air(w).AirTimeDetector = true;
     w.grounded = false;
     h.step(frames);
     EXPECT_EQ(p.dm->AirTime, bonus);
     EXPECT_EQ(p.airMsg->active_self(), bonus);
-    EXPECT_EQ(w.AirTimeCount, bonus ? 0 : frames);
+    EXPECT_EQ(air(w).AirTimeCount, bonus ? 0 : frames);
     // Landing now neither earns a late bonus nor stops one that has started.
     w.grounded = true;
     h.run_seconds(5);
@@ -112,6 +117,7 @@ TEST(DriftFeedRates, AirTimeNeedsFiftySixtiethsOfASecondAtAnyFrameRate) {
       test::Harness h({.step = 1.0 / fps});
       drifttest::DriftPanel p;
       eng::Vehicle* vehicle = nullptr;
+      DriftFeed* feed = nullptr;
       h.load([&](eng::Scene& s) {
         p = drifttest::build_panel(s);
         p.feed->manager = nullptr;
@@ -119,13 +125,13 @@ TEST(DriftFeedRates, AirTimeNeedsFiftySixtiethsOfASecondAtAnyFrameRate) {
         car.add_with<eng::RigidBody>([](eng::RigidBody& rb) { rb.set_kinematic(true); });
         vehicle = &car.add<eng::Vehicle>();
         vehicle->player_controlled = false;
-        car.add<DriftFeed>();
+        feed = &car.add<DriftFeed>();
       });
       vehicle->set_enabled(false);
       for (eng::Wheel& w : vehicle->wheels()) w.grounded = true;
       h.step();
       eng::Wheel& w = vehicle->wheel(WheelPos::RearLeft);
-      w.AirTimeDetector = true;
+      feed->airTime(WheelPos::RearLeft).AirTimeDetector = true;
       w.grounded = false;
       h.run_seconds(seconds);
       EXPECT_EQ(p.dm->AirTime, bonus);
@@ -137,12 +143,12 @@ TEST_F(DriftFeedTest, TwoWheelsReachingFiftyTogetherStartOneBonus) {
   build();
   eng::Wheel& left = wheel(WheelPos::RearLeft);
   eng::Wheel& right = wheel(WheelPos::RearRight);
-  left.AirTimeDetector = right.AirTimeDetector = true;
+  air(left).AirTimeDetector = air(right).AirTimeDetector = true;
   left.grounded = right.grounded = false;
   h.step(50);
   EXPECT_TRUE(p.dm->AirTime);
-  EXPECT_EQ(left.AirTimeCount, 0);   // started the bonus
-  EXPECT_EQ(right.AirTimeCount, 50); // found it running
+  EXPECT_EQ(air(left).AirTimeCount, 0);   // started the bonus
+  EXPECT_EQ(air(right).AirTimeCount, 50); // found it running
   left.grounded = right.grounded = true;
   h.run_seconds(5);
   EXPECT_EQ(h.store().get(keys::TotalScores), 30);
@@ -152,42 +158,42 @@ TEST_F(DriftFeedTest, ContactResetsTheCountAndUnmarkedWheelsDoNotCount) {
   build();
   eng::Wheel& marked = wheel(WheelPos::FrontLeft);
   eng::Wheel& unmarked = wheel(WheelPos::FrontRight);
-  marked.AirTimeDetector = true;
+  air(marked).AirTimeDetector = true;
   marked.grounded = unmarked.grounded = false;
   h.step(30);
   marked.grounded = true;
   h.step();
-  EXPECT_EQ(marked.AirTimeCount, 0);
+  EXPECT_EQ(air(marked).AirTimeCount, 0);
   marked.grounded = false;
   h.step(30);
   EXPECT_FALSE(p.dm->AirTime);
-  EXPECT_EQ(marked.AirTimeCount, 30);
-  EXPECT_EQ(unmarked.AirTimeCount, 0);
+  EXPECT_EQ(air(marked).AirTimeCount, 30);
+  EXPECT_EQ(air(unmarked).AirTimeCount, 0);
 }
 
 TEST_F(DriftFeedTest, WheelStillAirborneWhenTheBonusEndsStartsTheNext) {
   build();
   eng::Wheel& w = wheel(WheelPos::RearLeft);
-  w.AirTimeDetector = true;
+  air(w).AirTimeDetector = true;
   w.grounded = false;
   h.step(50);
   ASSERT_TRUE(p.dm->AirTime);
   h.run_until([&] { return !p.dm->AirTime; }, 10);
-  EXPECT_GT(w.AirTimeCount, 50);  // it kept counting through the first bonus
+  EXPECT_GT(air(w).AirTimeCount, 50);  // it kept counting through the first bonus
   h.step();
   EXPECT_TRUE(p.dm->AirTime);
-  EXPECT_EQ(w.AirTimeCount, 0);
+  EXPECT_EQ(air(w).AirTimeCount, 0);
 }
 
 TEST_F(DriftFeedTest, StoppedTimeCountsNoAirTime) {
   build();
   eng::Wheel& w = wheel(WheelPos::RearLeft);
-  w.AirTimeDetector = true;
+  air(w).AirTimeDetector = true;
   w.grounded = false;
   h.step(40);
   h.game().clock().set_time_scale(0);
   h.step(100);
-  EXPECT_EQ(w.AirTimeCount, 40);
+  EXPECT_EQ(air(w).AirTimeCount, 40);
   EXPECT_FALSE(p.dm->AirTime);
 }
 
@@ -195,11 +201,11 @@ TEST_F(DriftFeedTest, WithoutAManagerNothingIsFed) {
   build(false);
   wheel(WheelPos::RearRight).sideways_slip = 0.9f;
   eng::Wheel& w = wheel(WheelPos::RearLeft);
-  w.AirTimeDetector = true;
+  air(w).AirTimeDetector = true;
   w.grounded = false;
   h.step(60);
   EXPECT_FALSE(feed->sliding());
-  EXPECT_EQ(w.AirTimeCount, 0);
+  EXPECT_EQ(air(w).AirTimeCount, 0);
 }
 
 // ---- The feed on the real vehicle ----

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "engine/platform/launch_options.h"
-#include "game/StoredKeys.h"
+#include "engine/store/store.h"
+#include "keys/StoredKeys.h"
 #include "tests/drift/DriftTestScene.h"
 #include "tests/support/harness.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game.h"
+#include "engine/ui/gui.h"
 #include "tests/support/harness.h"
 
 namespace {

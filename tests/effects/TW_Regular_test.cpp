@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/MenuInstructionText.h"
+#include "engine/audio/audio.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/harness.h"
 

@@ -4,9 +4,10 @@
 
 #include "engine/anim/animator.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/store/store.h"
 #include "game/GameController.h"
 #include "game/PlayerVehicleBehavior.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "tests/game/gameplay_fixture.h"
 
 namespace {

@@ -7,10 +7,11 @@
 
 #include "engine/audio/audio.h"
 #include "engine/platform/services.h"
+#include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"
 #include "game/PlayerVehicleBehavior.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "tests/game/gameplay_fixture.h"
 
 namespace {

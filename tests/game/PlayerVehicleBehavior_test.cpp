@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/store/store.h"
 #include "game/Checkpint_Manager.h"
 #include "game/GameController.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "tests/game/gameplay_fixture.h"
 
 namespace {

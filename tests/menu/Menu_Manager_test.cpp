@@ -11,7 +11,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/platform/application.h"
-#include "game/StoredKeys.h"
+#include "engine/store/store.h"
+#include "keys/StoredKeys.h"
 #include "menu/Preloading_Screen.h"
 #include "tests/support/harness.h"
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "engine/core/game.h"
-#include "game/StoredKeys.h"
+#include "engine/store/store.h"
+#include "keys/StoredKeys.h"
 #include "menu/Preloading_Screen.h"
 #include "tests/support/harness.h"
 

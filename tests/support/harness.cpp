@@ -5,12 +5,14 @@
 #include <stdexcept>
 
 #include "engine/core/object.h"
-#include "engine/ui/ui_input.h"
+#include "engine/input/ui_input.h"
+#include "engine/audio/audio.h"
+#include "engine/ui/widgets.h"
 
 namespace test {
 
 Harness::Harness(HarnessDef def) : step_(def.step) {
-  game_ = std::make_unique<eng::Game>(store_, eng::GameDef{.seed = def.seed});
+  game_ = std::make_unique<eng::GameWithModels>(store_, eng::GameDef{.seed = def.seed});
   game_->log().set_echo(def.echo_log);
   game_->log().add_sink([this](std::string_view line) { logs_.emplace_back(line); });
   game_->poll_input = [this](eng::Game& g) {

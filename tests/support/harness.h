@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/game.h"
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
 #include "engine/input/script.h"
+#include "engine/platform/game_models.h"
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
 

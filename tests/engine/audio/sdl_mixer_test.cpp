@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/audio/sdl_clips.h"
 #include "tests/support/harness.h"
 

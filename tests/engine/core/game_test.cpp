@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/gui.h"
 #include "tests/support/harness.h"
 
 namespace {

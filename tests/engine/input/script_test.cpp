@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "engine/input/input.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/harness.h"
 

@@ -1,3 +1,4 @@
+#include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 
 #include <SDL.h>

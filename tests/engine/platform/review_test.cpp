@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/platform/services.h"
-#include "engine/ui/ui_input.h"
+#include "engine/input/ui_input.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/ui/font.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/harness.h"
 

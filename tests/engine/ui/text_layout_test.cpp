@@ -1,3 +1,4 @@
+#include "engine/ui/gui.h"
 #include "engine/ui/text_layout.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/game.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "tests/support/harness.h"
 

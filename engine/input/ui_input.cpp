@@ -1,4 +1,4 @@
-#include "engine/ui/ui_input.h"
+#include "engine/input/ui_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "engine/vehicle/vehicle.h"
+#include "engine/ui/gui.h"
 
 namespace eng {
 namespace {
@@ -179,10 +179,10 @@ bool UiInput::press(Game& game, std::string_view name, std::string* why) {
 bool UiInput::menu_navigation(Game& game) {
   if (!game.has_scene()) return false;
   if (game.clock().time_scale() < 0.5f) return true;  // paused or an ad break: menus are up
-  for (const Vehicle* v : game.scene().find_all<Vehicle>())
-    // A car whose drive controls are hidden (the countdown, an outcome panel) ignores the
-    // arrows: they are free for the panel.
-    if (v->player_controlled && v->input_open()) return false;
+  // A car whose drive controls are hidden (the countdown, an outcome panel) ignores the
+  // arrows: they are free for the panel.
+  for (const ArrowKeySteering* s : game.scene().find_all<ArrowKeySteering>())
+    if (s->steers_with_arrow_keys()) return false;
   return true;
 }
 

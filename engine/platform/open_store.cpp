@@ -1,4 +1,4 @@
-#include "engine/store/open_store.h"
+#include "engine/platform/open_store.h"
 
 #include <array>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/data_dir.h"
 #include "engine/store/sqlite_store.h"
+#include "engine/store/store.h"
 
 namespace eng {
 

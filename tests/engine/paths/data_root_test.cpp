@@ -1,4 +1,4 @@
-#include "engine/platform/data_root.h"
+#include "engine/paths/data_root.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

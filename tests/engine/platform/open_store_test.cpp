@@ -1,4 +1,4 @@
-#include "engine/store/open_store.h"
+#include "engine/platform/open_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "engine/ui/ui_input.h"
+#include "engine/input/ui_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 
 #include <gtest/gtest.h>
 

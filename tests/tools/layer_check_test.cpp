@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/layer_check/layers.h"
+
+namespace {
+
+// A small tree: two engine layers, a rule layer over both, and a sideways neighbour.
+const char* kTable = R"(# layer | folders | may include | outside
+core    | engine/core  |            | glm::glm
+ui      | engine/ui    | core       |
+rules   | game         | ui         |
+ads     | ads          | core       |
+)";
+
+layers::Table table() {
+  std::istringstream in(kTable);
+  return layers::Table::parse(in, "layers.txt");
+}
+
+std::vector<std::string> check(std::string_view path, const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (const auto& v : layers::check_file(table(), path, in)) out.push_back(v.message());
+  return out;
+}
+
+TEST(LayerCheck, IncludesOutsideTheTableAreNamedByFileAndLine) {
+  struct Case {
+    const char* name;
+    const char* path;
+    std::string text;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"upward",
+       "engine/core/game.h",
+       "#pragma once\n#include <vector>\n#include \"engine/ui/gui.h\"\n",
+       {"engine/core/game.h:3: includes \"engine/ui/gui.h\" of layer 'ui', which layer 'core' may not use"}},
+      {"sideways",
+       "game/Controller.cpp",
+       "#include \"game/Controller.h\"\n\n  #  include \"ads/AdsScript.h\"\n",
+       {"game/Controller.cpp:3: includes \"ads/AdsScript.h\" of layer 'ads', which layer 'rules' may not "
+        "use"}},
+      {"angle brackets count too",
+       "ads/A.cpp",
+       "#include <game/B.h>\n",
+       {"ads/A.cpp:1: includes \"game/B.h\" of layer 'rules', which layer 'ads' may not use"}},
+      {"downward, through what the named layer may use",
+       "game/Controller.cpp",
+       "#include \"engine/ui/widgets.h\"\n#include \"engine/core/scene.h\"\n",
+       {}},
+      {"its own folder and neighbours",
+       "engine/ui/widgets.cpp",
+       "#include \"engine/ui/widgets.h\"\n#include \"font.h\"\n",
+       {}},
+      {"outside libraries and unknown folders",
+       "engine/core/math.h",
+       "#include <glm/glm.hpp>\n#include \"tools/x/y.h\"\n// #include \"engine/ui/gui.h\"\n",
+       {}},
+      {"a file in no layer is not checked",
+       "tests/engine/core/game_test.cpp",
+       "#include \"game/Controller.h\"\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(check(c.path, c.text), c.found);
+  }
+}
+
+TEST(LayerCheck, TheLongestFolderDecidesTheLayer) {
+  std::istringstream in("engine | engine | | \nui | engine/ui | engine |\n");
+  const auto t = layers::Table::parse(in, "t");
+  ASSERT_NE(t.layer_of("engine/ui/gui.h"), nullptr);
+  EXPECT_EQ(t.layer_of("engine/ui/gui.h")->name, "ui");
+  EXPECT_EQ(t.layer_of("engine/core/game.h")->name, "engine");
+  EXPECT_EQ(t.layer_of("engineering/x.h"), nullptr);
+  std::istringstream text("#include \"engine/ui/gui.h\"\n");
+  EXPECT_EQ(layers::check_file(t, "engine/core/game.h", text).size(), 1u);
+}
+
+TEST(LayerCheck, MalformedTablesAreRefusedWithTheirLine) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a layer named before its row (a circle)", "a | x | b |\nb | y | a |\n",
+       "t:1: layer 'a' uses 'b', which is not a layer of an earlier row"},
+      {"a folder in two layers", "a | x | |\nb | x | a |\n", "t:2: folder 'x' is in layers 'a' and 'b'"},
+      {"a name given twice", "a | x | |\na | y | |\n", "t:2: layer 'a' is named twice"},
+      {"a row without its four cells", "\n# c\na | x\n",
+       "t:3: a row is 'layer | folders | may include | outside libraries'"},
+      {"a layer without folders", "a |  | |\n", "t:1: layer 'a' has no folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.text);
+    try {
+      layers::Table::parse(in, "t");
+      ADD_FAILURE() << "accepted";
+    } catch (const layers::TableError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "tools/layer_check/layers.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace layers {
+namespace {
+
+std::string trim(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::vector<std::string> words(std::string_view s) {
+  std::vector<std::string> out;
+  std::istringstream in{std::string(s)};
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+std::vector<std::string> split_bars(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (;;) {
+    const auto bar = s.find('|', from);
+    out.push_back(trim(s.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from)));
+    if (bar == std::string_view::npos) return out;
+    from = bar + 1;
+  }
+}
+
+// The path of an include line of ours ("a/b.h" or <a/b.h>), or empty. A name without a
+// folder is a neighbour in the same folder and never crosses a layer.
+std::string included_path(std::string_view line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string_view::npos || line[i] != '#') return {};
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string_view::npos || line.substr(i, 7) != "include") return {};
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string_view::npos || (line[i] != '"' && line[i] != '<')) return {};
+  const char close = line[i] == '"' ? '"' : '>';
+  const auto end = line.find(close, i + 1);
+  if (end == std::string_view::npos) return {};
+  std::string path(line.substr(i + 1, end - i - 1));
+  if (path.find('/') == std::string::npos) return {};
+  return path;
+}
+
+}  // namespace
+
+Table Table::parse(std::istream& in, std::string_view source) {
+  Table t;
+  int number = 0;
+  const auto fail = [&](const std::string& what) {
+    throw TableError(std::string(source) + ":" + std::to_string(number) + ": " + what);
+  };
+  for (std::string raw; std::getline(in, raw);) {
+    ++number;
+    const std::string line = trim(raw.substr(0, raw.find('#')));
+    if (line.empty()) continue;
+    const auto cells = split_bars(line);
+    if (cells.size() != 4) fail("a row is 'layer | folders | may include | outside libraries'");
+    Layer l{.name = cells[0],
+            .folders = words(cells[1]),
+            .uses = words(cells[2]),
+            .links = words(cells[3]),
+            .line = number};
+    if (l.name.empty() || words(l.name).size() != 1) fail("a layer is named by one word");
+    if (l.folders.empty()) fail("layer '" + l.name + "' has no folder");
+    for (auto& f : l.folders)
+      while (f.size() > 1 && f.back() == '/') f.pop_back();
+    for (const Layer& other : t.layers_) {
+      if (other.name == l.name) fail("layer '" + l.name + "' is named twice");
+      for (const auto& f : l.folders)
+        if (std::find(other.folders.begin(), other.folders.end(), f) != other.folders.end())
+          fail("folder '" + f + "' is in layers '" + other.name + "' and '" + l.name + "'");
+    }
+    std::vector<bool> reach(t.layers_.size() + 1, false);
+    reach.back() = true;
+    for (const auto& use : l.uses) {
+      const auto it =
+          std::find_if(t.layers_.begin(), t.layers_.end(), [&](const Layer& o) { return o.name == use; });
+      if (it == t.layers_.end())
+        fail("layer '" + l.name + "' uses '" + use + "', which is not a layer of an earlier row");
+      const auto j = static_cast<std::size_t>(it - t.layers_.begin());
+      for (std::size_t k = 0; k < t.reach_[j].size(); ++k)
+        if (t.reach_[j][k]) reach[k] = true;
+    }
+    t.layers_.push_back(std::move(l));
+    t.reach_.push_back(std::move(reach));
+  }
+  return t;
+}
+
+const Layer* Table::layer_of(std::string_view path) const {
+  const Layer* best = nullptr;
+  std::size_t best_len = 0;
+  for (const Layer& l : layers_)
+    for (const auto& f : l.folders)
+      if (path.size() > f.size() && path.substr(0, f.size()) == f && path[f.size()] == '/' &&
+          f.size() > best_len) {
+        best = &l;
+        best_len = f.size();
+      }
+  return best;
+}
+
+bool Table::may_use(const Layer& from, const Layer& to) const {
+  const auto index = [&](const Layer& l) { return static_cast<std::size_t>(&l - layers_.data()); };
+  const auto& reach = reach_[index(from)];
+  const std::size_t j = index(to);
+  return j < reach.size() && reach[j];
+}
+
+std::string Violation::message() const {
+  return file + ":" + std::to_string(line) + ": includes \"" + included + "\" of layer '" + to_layer +
+         "', which layer '" + from_layer + "' may not use";
+}
+
+std::vector<Violation> check_file(const Table& table, std::string_view path, std::istream& text) {
+  std::vector<Violation> out;
+  const Layer* from = table.layer_of(path);
+  if (!from) return out;
+  int number = 0;
+  for (std::string line; std::getline(text, line);) {
+    ++number;
+    const std::string inc = included_path(line);
+    if (inc.empty()) continue;
+    const Layer* to = table.layer_of(inc);
+    if (!to || table.may_use(*from, *to)) continue;
+    out.push_back({std::string(path), number, inc, from->name, to->name});
+  }
+  return out;
+}
+
+std::vector<Violation> check_tree(const Table& table, const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  for (const Layer& l : table.layers())
+    for (const auto& f : l.folders) {
+      const fs::path dir = root / f;
+      if (!fs::is_directory(dir)) continue;
+      for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        const auto ext = e.path().extension();
+        if (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".inl")
+          files.push_back(fs::relative(e.path(), root).generic_string());
+      }
+    }
+  std::sort(files.begin(), files.end());
+  std::vector<Violation> out;
+  for (const auto& f : files) {
+    std::ifstream in(root / f);
+    auto found = check_file(table, f, in);
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  return out;
+}
+
+}  // namespace layers

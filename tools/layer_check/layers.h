@@ -1,0 +1,60 @@
+#pragma once
+// The layer table (cmake/layers.txt) and the include check that holds the code to it: every
+// include of one of our headers must stay inside the including file's layer or reach a
+// layer it may use. Violations name the file and the line.
+#include <filesystem>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace layers {
+
+struct Layer {
+  std::string name;
+  std::vector<std::string> folders;  // relative to the source root, no trailing slash
+  std::vector<std::string> uses;     // as written in the table
+  std::vector<std::string> links;    // outside libraries; the build's business
+  int line = 0;                      // of the table
+};
+
+class TableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Table {
+ public:
+  // Rows are "name | folders | may include | outside libraries", bottom layer first; '#'
+  // starts a comment. A row may name only layers of earlier rows, so the table can hold no
+  // circle. Throws TableError, naming source and line, on a malformed row.
+  static Table parse(std::istream& in, std::string_view source);
+
+  const std::vector<Layer>& layers() const { return layers_; }
+  // The layer whose folder holds path (longest folder wins), or nullptr when none does.
+  const Layer* layer_of(std::string_view path) const;
+  // Whether from may include to: itself, what it names, and what those may in turn.
+  bool may_use(const Layer& from, const Layer& to) const;
+
+ private:
+  std::vector<Layer> layers_;
+  std::vector<std::vector<bool>> reach_;  // [from][to], the closure of the uses
+};
+
+struct Violation {
+  std::string file;  // relative to the source root
+  int line = 0;
+  std::string included;
+  std::string from_layer;
+  std::string to_layer;
+  // "file:line: includes "x" of layer 'to', which layer 'from' may not use"
+  std::string message() const;
+};
+
+// Checks one file's text; path is relative to the source root.
+std::vector<Violation> check_file(const Table& table, std::string_view path, std::istream& text);
+// Checks every .h, .hpp, .cpp and .inl file under the table's folders, in path order.
+std::vector<Violation> check_tree(const Table& table, const std::filesystem::path& root);
+
+}  // namespace layers
