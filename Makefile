@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: play test bench build clean
+.PHONY: play test bench build clean models
 
 build:
 	scripts/setup $(BUILD)
@@ -18,6 +18,10 @@ test:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	BUILD_TYPE=Debug scripts/setup $(ASAN_BUILD) -DDM_WERROR=ON -DDM_SANITIZE=ON -DDM_BENCH=OFF
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Regenerates assets/models from tools/models (Python 3 only; the files are committed).
+models:
+	python3 tools/models/make_models.py
 
 bench: build
 	scripts/bench $(BUILD)

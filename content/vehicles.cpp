@@ -1,10 +1,14 @@
 #include "content/vehicles.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "content/data_file.h"
+#include "content/models.h"
 #include "engine/core/scene.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/physics/physics.h"
 
 namespace content {
 namespace {
@@ -68,44 +72,55 @@ class WheelVisuals : public eng::Component {
   }
 };
 
-}  // namespace
+// The model look's moving parts: wheels on the physics wheels (their spin and steering in
+// world_rotation), the body leaning on the suspension, brake and reverse lights.
+class VehicleLook : public eng::Component {
+ public:
+  std::array<eng::Ref<eng::Object>, 4> wheels;
+  eng::Ref<eng::Object> body;
+  eng::Ref<eng::Object> tailLights;
+  eng::Ref<eng::Object> reverseLights;
+  eng::Color tailGlow{0.3f, 0, 0, 1};
 
-std::vector<VehicleData> load_vehicles() {
-  const DataFile file = DataFile::load(data_dir() / "vehicles.toml");
-  const Table root = file.root();
-  auto entries = root.tables("vehicle", kVehicleCount);
-  if (entries.size() != static_cast<std::size_t>(kVehicleCount))
-    root.fail("vehicle", "needs exactly " + std::to_string(kVehicleCount) + " vehicles, found " + std::to_string(entries.size()));
-  std::vector<VehicleData> out;
-  for (const Table& t : entries) {
-    VehicleData s;
-    s.name = t.string("name");
-    s.price = static_cast<int>(t.integer_in("price", 0, 2'000'000'000));
-    s.body = t.string("body");
-    const BodyShape* body = find_body(s.body);
-    if (!body) t.fail("body", "unknown body '" + s.body + "'");
-    s.color = t.color("color");
-    s.accent = t.color("accent");
-    eng::VehicleDef& h = s.handling;
-    h.mass = static_cast<float>(t.number_in("mass", 300, 10000));
-    h.engine_force = static_cast<float>(t.number_in("engine_force", 500, 50000));
-    h.top_speed_kmh = static_cast<float>(t.number_in("top_speed", 40, 400));
-    h.max_steer_deg = static_cast<float>(t.number_in("steer", 5, 60));
-    h.grip = static_cast<float>(t.number_in("grip", 0.3, 3));
-    h.half_extents = body->half;
-    h.wheel_radius = body->wheel_radius;
-    h.track_half_width = body->half.x - 0.08f;
-    h.axle_front = body->half.z * 0.66f;
-    h.axle_rear = -body->half.z * 0.64f;
-    t.finish();
-    out.push_back(std::move(s));
+  void late_update() override {
+    auto* v = object().get<eng::Vehicle>();
+    if (!v) return;
+    const eng::VehicleDef& d = v->def;
+    const eng::Transform& chassis = transform();
+    std::array<float, 4> lengths{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const eng::Wheel& w = v->wheels()[i];
+      if (w.world_rotation == eng::Quat(1, 0, 0, 0) && w.world_position == eng::Vec3(0)) return;  // not placed yet
+      if (wheels[i]) {
+        wheels[i]->transform().set_position(w.world_position);
+        wheels[i]->transform().set_rotation(w.world_rotation);
+      }
+      lengths[i] = d.wheel_y - chassis.inverse_transform_point(w.world_position).y;
+    }
+    if (body) {
+      const eng::Vec2 target = body_lean(lengths, d.track_half_width, d.axle_front - d.axle_rear);
+      // Eased so a bump reads as a sway, not a twitch (a tenth of a second to settle).
+      const float k = std::min(game().clock().delta() * 10.f, 1.f);
+      lean_ += (target - lean_) * k;
+      body->transform().set_local_rotation(eng::quat_angle_axis(lean_.x, {1, 0, 0}) *
+                                           eng::quat_angle_axis(-lean_.y, {0, 0, 1}));
+    }
+    float forward = 0;
+    if (const eng::RigidBody* b = v->body()) forward = glm::dot(b->velocity(), chassis.forward());
+    const LightState lights = vehicle_lights(v->pedal(), forward);
+    set_glow(tailLights, lights.brake ? eng::Color{1, 0.06f, 0.03f, 1} : tailGlow);
+    set_glow(reverseLights, lights.reverse ? eng::Color{0.95f, 0.95f, 0.9f, 1} : eng::kBlack);
   }
-  if (out[0].price != 0) entries[0].fail("price", "vehicle 0 is always owned and must be free");
-  root.finish();
-  return out;
-}
 
-void build_vehicle_look(eng::Object& root, const VehicleData& data) {
+ private:
+  static void set_glow(const eng::Ref<eng::Object>& o, eng::Color glow) {
+    if (!o) return;
+    if (auto* r = o->get<eng::MeshRenderer>(); r && !r->materials.empty()) r->materials[0].emissive = glow;
+  }
+  eng::Vec2 lean_{0, 0};
+};
+
+void build_box_look(eng::Object& root, const VehicleData& data) {
   const BodyShape* body = find_body(data.body);
   if (!body) body = &kBodies[0];
   const eng::Vec3 h = body->half;
@@ -135,6 +150,96 @@ void build_vehicle_look(eng::Object& root, const VehicleData& data) {
     w.transform().set_local_euler({0, 0, 90});
     visuals.wheelObjects[static_cast<std::size_t>(i)] = w;
   }
+}
+
+// The radius of the shared wheel model, which is scaled to each body's wheels.
+constexpr float kWheelModelRadius = 0.4f;
+
+void build_model_look(eng::Object& root, const VehicleData& data, const eng::Model& model, const eng::Model& wheel) {
+  eng::Object& look = place_model(root, model, {{"paint", data.color}, {"accent", data.accent}});
+  auto& moving = root.add<VehicleLook>();
+  moving.body = find_descendant(look, "Body");
+  moving.tailLights = find_descendant(look, "Tail Lights");
+  moving.reverseLights = find_descendant(look, "Reverse Lights");
+  const char* names[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
+  const float scale = data.handling.wheel_radius / kWheelModelRadius;
+  for (std::size_t i = 0; i < 4; ++i) {
+    eng::Object* node = find_descendant(look, names[i]);
+    if (!node) throw DataError(model.name + ".glb: the model has no node named \"" + names[i] + "\"");
+    eng::Object& w = place_model(*node, wheel);
+    w.transform().set_local_scale(eng::Vec3(scale));
+    // The wheel model's rim faces +x: the left wheels are the same wheel turned round.
+    if (i % 2 == 0) w.transform().set_local_euler({0, 180, 0});
+    moving.wheels[i] = *node;
+  }
+}
+
+}  // namespace
+
+std::vector<VehicleData> load_vehicles() {
+  const DataFile file = DataFile::load(data_dir() / "vehicles.toml");
+  const Table root = file.root();
+  auto entries = root.tables("vehicle", kVehicleCount);
+  if (entries.size() != static_cast<std::size_t>(kVehicleCount))
+    root.fail("vehicle", "needs exactly " + std::to_string(kVehicleCount) + " vehicles, found " + std::to_string(entries.size()));
+  std::vector<VehicleData> out;
+  for (const Table& t : entries) {
+    VehicleData s;
+    s.name = t.string("name");
+    s.price = static_cast<int>(t.integer_in("price", 0, 2'000'000'000));
+    s.body = t.string("body");
+    const BodyShape* body = find_body(s.body);
+    if (!body) t.fail("body", "unknown body '" + s.body + "'");
+    s.color = t.color("color");
+    s.accent = t.color("accent");
+    eng::VehicleDef& h = s.handling;
+    h.mass = static_cast<float>(t.number_in("mass", 300, 10000));
+    h.engine_force = static_cast<float>(t.number_in("engine_force", 500, 50000));
+    h.top_speed_kmh = static_cast<float>(t.number_in("top_speed", 40, 400));
+    h.max_steer_deg = static_cast<float>(t.number_in("steer", 5, 60));
+    h.grip = static_cast<float>(t.number_in("grip", 0.3, 3));
+    h.half_extents = body->half;
+    h.wheel_radius = body->wheel_radius;
+    h.track_half_width = body->half.x - 0.08f;
+    h.axle_front = body->half.z * 0.66f;
+    h.axle_rear = -body->half.z * 0.64f;
+    s.model = vehicle_model_name(static_cast<int>(out.size()));
+    t.finish();
+    out.push_back(std::move(s));
+  }
+  if (out[0].price != 0) entries[0].fail("price", "vehicle 0 is always owned and must be free");
+  root.finish();
+  return out;
+}
+
+LightState vehicle_lights(float pedal, float forward_speed) {
+  constexpr float kRolling = 0.5f;  // m/s: slower than this the brake pedal selects reverse
+  LightState out;
+  if (pedal < -0.05f && forward_speed > kRolling) out.brake = true;
+  if (forward_speed < -kRolling || (pedal < -0.05f && forward_speed <= kRolling)) out.reverse = true;
+  return out;
+}
+
+eng::Vec2 body_lean(const std::array<float, 4>& lengths, float track, float wheelbase) {
+  // A longer suspension leg is the side the body rises on; the lean follows the legs, a
+  // little stronger than the chassis box itself tips, so weight transfer reads from the
+  // chase camera.
+  constexpr float kGain = 1.6f, kLimit = 6.f;
+  const float front = (lengths[0] + lengths[1]) / 2, rear = (lengths[2] + lengths[3]) / 2;
+  const float left = (lengths[0] + lengths[2]) / 2, right = (lengths[1] + lengths[3]) / 2;
+  const float pitch = glm::degrees(std::atan2(rear - front, std::max(wheelbase, 0.5f))) * kGain;
+  const float roll = glm::degrees(std::atan2(left - right, std::max(track * 2, 0.5f))) * kGain;
+  return {std::clamp(pitch, -kLimit, kLimit), std::clamp(roll, -kLimit, kLimit)};
+}
+
+void build_vehicle_look(eng::Object& root, const VehicleData& data) {
+  eng::Game& game = root.game();
+  const eng::Model* model = data.model.empty() ? nullptr : find_model(game, data.model);
+  const eng::Model* wheel = model ? find_model(game, "wheel") : nullptr;
+  if (model && wheel)
+    build_model_look(root, data, *model, *wheel);
+  else
+    build_box_look(root, data);
 }
 
 }  // namespace content

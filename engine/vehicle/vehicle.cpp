@@ -254,6 +254,7 @@ void Vehicle::physics_step() {
     return;
   }
   const Controls ctl = current_controls();
+  pedal_ = ctl.throttle;
   const Transform& t = transform();
   const Quat rot = t.rotation();
   StepFrame f{};

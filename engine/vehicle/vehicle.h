@@ -89,6 +89,8 @@ class Vehicle : public Component {
 
   // Length of the body's velocity x 3.6.
   float speed_kmh() const;
+  // The pedal of the last physics step: 1 full gas .. -1 full brake (reverse once stopped).
+  float pedal() const { return pedal_; }
   RigidBody* body() const;
 
   InputMode input_mode() const { return mode_; }
@@ -115,6 +117,7 @@ class Vehicle : public Component {
   InputMode mode_ = InputMode::Buttons;
   float throttle_ = 0, steer_ = 0;
   bool handbrake_ = false;
+  float pedal_ = 0;
   std::shared_ptr<Impl> impl_;
 };
 
