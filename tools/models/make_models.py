@@ -6,6 +6,7 @@ physics uses (they must match content/vehicles.cpp's body table: the wheel nodes
 the raycast wheels are), and each vehicle adds its own details. Paint is white in the
 files: materials named "paint" and "accent" take the vehicle's colours from the data.
 Output is deterministic: the same sources give byte-identical files.
+Usage: make_models.py [--out DIR]   (default: assets/models)
 """
 import math
 import os
@@ -514,7 +515,8 @@ FACADE = facade_png()
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
+    out = sys.argv[sys.argv.index("--out") + 1] if "--out" in sys.argv else OUT
+    os.makedirs(out, exist_ok=True)
     with open(os.path.join(ROOT, "data", "vehicles.toml"), "rb") as f:
         fleet = tomllib.load(f)["vehicle"]
     models = {"wheel": wheel()}
@@ -531,10 +533,10 @@ def main():
     })
     total = 0
     for name, roots in sorted(models.items()):
-        path = os.path.join(OUT, name + ".glb")
+        path = os.path.join(out, name + ".glb")
         write_glb(path, roots)
         total += os.path.getsize(path)
-    print("models: %d files, %.2f MB in %s" % (len(models), total / 1e6, os.path.relpath(OUT, ROOT)))
+    print("models: %d files, %.2f MB in %s" % (len(models), total / 1e6, out))
 
 
 if __name__ == "__main__":
