@@ -3,6 +3,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -363,11 +364,19 @@ Object& instantiate_model(Scene& scene, Object* parent, const Model& model, cons
   return holder;
 }
 
+long long StaticBatch::cell_of(const Mat4& placement) const {
+  if (cell_size_ <= 0) return 0;
+  const auto x = static_cast<long long>(std::floor(placement[3].x / cell_size_));
+  const auto z = static_cast<long long>(std::floor(placement[3].z / cell_size_));
+  return x * 1'000'003LL + z;
+}
+
 void StaticBatch::add(const MeshData& mesh, const Material& material, const Mat4& placement) {
-  auto it =
-      std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.material == material; });
+  const long long cell = cell_of(placement);
+  auto it = std::find_if(groups_.begin(), groups_.end(),
+                         [&](const Group& g) { return g.cell == cell && g.material == material; });
   if (it == groups_.end()) {
-    groups_.push_back({material, std::make_shared<MeshData>()});
+    groups_.push_back({material, cell, std::make_shared<MeshData>()});
     it = groups_.end() - 1;
   }
   MeshData& out = *it->mesh;

@@ -91,9 +91,12 @@ using MaterialEdit = std::function<void(Material&)>;
 Object& instantiate_model(Scene& scene, Object* parent, const Model& model, const MaterialEdit& edit = {});
 
 // Static decoration merged into one mesh a material, so a street of buildings is a handful
-// of draws. Parts whose edited materials are equal share a mesh.
+// of draws. Parts whose edited materials are equal share a mesh; with a cell size, only
+// when their placements also stand in the same square cell of the ground (x, z), so the
+// renderer can leave out the cells behind the camera.
 class StaticBatch {
  public:
+  explicit StaticBatch(float cell_size = 0) : cell_size_(cell_size) {}
   void add(const Model& model, const Mat4& placement, const MaterialEdit& edit = {});
   // Adds one mesh in the batch's space.
   void add(const MeshData& mesh, const Material& material, const Mat4& placement);
@@ -105,8 +108,11 @@ class StaticBatch {
  private:
   struct Group {
     Material material;
+    long long cell;
     std::shared_ptr<MeshData> mesh;
   };
+  long long cell_of(const Mat4& placement) const;
+  float cell_size_;
   std::vector<Group> groups_;
 };
 

@@ -1,6 +1,18 @@
 #include "engine/render/model_draw.h"
 
+#include <glm/glm.hpp>
+
 namespace eng {
+
+bool sphere_outside_view(const Mat4& view_proj, Vec3 center, float radius) {
+  const Mat4 t = glm::transpose(view_proj);
+  const Vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (const Vec4& p : planes) {
+    const float len = glm::length(Vec3(p));
+    if (len > 0 && (glm::dot(Vec3(p), center) + p.w) / len < -radius) return true;
+  }
+  return false;
+}
 
 GLuint ModelTextures::texture(const std::shared_ptr<const TextureImage>& image) {
   if (!image || image->width <= 0 || image->height <= 0 ||

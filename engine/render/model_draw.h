@@ -10,6 +10,10 @@
 
 namespace eng {
 
+// Whether a sphere (world centre, radius) lies wholly outside the view of view_proj: such
+// a mesh needs no draw. Planes from the matrix's rows (Gribb and Hartmann).
+bool sphere_outside_view(const Mat4& view_proj, Vec3 center, float radius);
+
 class ModelTextures {
  public:
   ModelTextures() = default;

@@ -166,6 +166,8 @@ GLuint link(const char* vs, const char* fs, std::string& error) {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
+  Vec3 center{0, 0, 0};  // bounding sphere in the mesh's space, for leaving out unseen meshes
+  float radius = -1;     // < 0: never left out
   void release() {
     if (ibo) glDeleteBuffers(1, &ibo);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -224,6 +226,12 @@ GpuMesh upload(const MeshData& given) {
                GL_STATIC_DRAW);
   g.count = static_cast<GLsizei>(m.indices.size());
   glBindVertexArray(0);
+  if (!m.vertices.empty()) {
+    Vec3 lo = m.vertices[0], hi = m.vertices[0];
+    for (Vec3 v : m.vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
+    g.center = (lo + hi) * 0.5f;
+    g.radius = glm::length(hi - lo) * 0.5f;
+  }
   return g;
 }
 
@@ -294,7 +302,7 @@ struct Renderer::Impl {
   const GpuMesh* mesh_for(const MeshRenderer& r);
   GLuint texture(const std::string& name);
   GLuint sprite(const std::string& name);
-  void collect(Scene& scene, Vec3 eye);
+  void collect(Scene& scene, Vec3 eye, const Mat4& view_proj);
   void draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLight* light);
   void draw_lines(Scene& scene, const Mat4& view_proj);
   void draw_ui(Game& game, int width, int height, const UiState& ui);
@@ -440,7 +448,7 @@ GLuint Renderer::Impl::sprite(const std::string& name) {
   return t;
 }
 
-void Renderer::Impl::collect(Scene& scene, Vec3 eye) {
+void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj) {
   opaque.clear();
   clear.clear();
   auto add = [&](const GpuMesh* mesh, const Mat4& model, const Material& mat, float alpha) {
@@ -460,6 +468,10 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye) {
       if (r->shape == MeshShape::Cylinder) s = {r->size.x, r->size.y, r->size.x};
       if (r->shape == MeshShape::Sphere) s = Vec3(r->size.x);
       model = glm::scale(model, s);
+    }
+    if (r->shape == MeshShape::Triangles && mesh->radius >= 0) {
+      const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+      if (sphere_outside_view(view_proj, Vec3(model * Vec4(mesh->center, 1)), mesh->radius * scale)) continue;
     }
     Material mat = r->materials.front();
     if (look.glow > 0) {
@@ -630,7 +642,7 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     // faces turn clockwise on screen.
     const Mat4 view_proj = proj * glm::scale(Mat4(1), Vec3(-1, 1, 1)) * view;
     const auto prep = std::chrono::steady_clock::now();
-    m.collect(scene, eye);
+    m.collect(scene, eye, view_proj);
     m.stats.prepare_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
     m.draw_meshes(view_proj, eye, light);
     m.draw_lines(scene, view_proj);

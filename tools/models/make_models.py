@@ -16,7 +16,12 @@ import tomllib
 
 sys.path.insert(0, os.path.dirname(__file__))
 from glb import Material, Mesh, Node, png, write_glb  # noqa: E402
-from shapes import box, cylinder, lathe, loft, rounded_box, sphere, transformed, tube  # noqa: E402
+from shapes import box, cylinder, lathe, loft, rounded_box as _rounded_box, sphere, transformed, tube  # noqa: E402
+
+
+def rounded_box(mesh, center, size, radius, seg=1, uv_scale=None):
+    """Bevels of one step by default: dozens of these make a car and a street."""
+    _rounded_box(mesh, center, size, radius, seg, uv_scale)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "assets", "models")
@@ -222,15 +227,15 @@ def wheel():
     # The tyre's section: tread, rounded shoulders, sidewalls down to the rim (x is the axle).
     prof = [(inner, -w / 2), (r * 0.88, -w / 2), (r * 0.97, -w / 2 + 0.02), (r, -w / 2 + 0.06), (r, w / 2 - 0.06),
             (r * 0.97, w / 2 - 0.02), (r * 0.88, w / 2), (inner, w / 2)]
-    lathe(tyre, prof, 24, axis="x")
-    lathe(tyre, [(inner, w / 2), (inner, -w / 2)], 24, axis="x")
+    lathe(tyre, prof, 18, axis="x")
+    lathe(tyre, [(inner, w / 2), (inner, -w / 2)], 18, axis="x")
     # The rim: a dished disc, a hub and five spokes facing +x (the outside of a right wheel).
-    lathe(rim, [(inner, w / 2 - 0.03), (inner * 0.93, w / 2 - 0.05), (inner * 0.93, -w / 4)], 24, axis="x")
-    lathe(rim, [(0, w / 2 - 0.02), (0.07, w / 2 - 0.02), (0.09, w / 2 - 0.06), (0.09, -w / 4)], 12, axis="x")
+    lathe(rim, [(inner, w / 2 - 0.03), (inner * 0.93, w / 2 - 0.05), (inner * 0.93, -w / 4)], 18, axis="x")
+    lathe(rim, [(0, w / 2 - 0.02), (0.07, w / 2 - 0.02), (0.09, w / 2 - 0.06), (0.09, -w / 4)], 8, axis="x")
     for k in range(5):
         a = 2 * math.pi * k / 5
         end = (w / 2 - 0.06, inner * 0.9 * math.cos(a), inner * 0.9 * math.sin(a))
-        tube(rim, (w / 2 - 0.05, 0.06 * math.cos(a), 0.06 * math.sin(a)), end, 0.035, 6)
+        tube(rim, (w / 2 - 0.05, 0.06 * math.cos(a), 0.06 * math.sin(a)), end, 0.035, 4)
     return [Node("Wheel", parts=[(tyre, RUBBER), (rim, RIM)])]
 
 
@@ -304,31 +309,32 @@ def building(kind, size):
 
 
 def tree(seed):
+    # Street trees are many: a few low-poly blobs of leaves on a six-sided trunk.
     rng = random.Random(seed)
     trunk, leaves = Mesh(), Mesh()
-    cylinder(trunk, (0, 1.4, 0), 0.2, 2.8, 8)
+    cylinder(trunk, (0, 1.4, 0), 0.2, 2.8, 6)
     for k in range(3):
-        sphere(leaves, (rng.uniform(-0.6, 0.6), 3.2 + k * 0.8, rng.uniform(-0.6, 0.6)), 1.5 - k * 0.3, 10, 6)
+        sphere(leaves, (rng.uniform(-0.6, 0.6), 3.2 + k * 0.8, rng.uniform(-0.6, 0.6)), 1.5 - k * 0.3, 7, 4)
     return [Node("Tree", parts=[(trunk, Material("bark", (0.35, 0.24, 0.16))),
                                 (leaves, Material("leaves", (0.22, 0.48, 0.2), roughness=0.95))])]
 
 
 def pine():
     trunk, leaves = Mesh(), Mesh()
-    cylinder(trunk, (0, 1.0, 0), 0.18, 2.0, 8)
+    cylinder(trunk, (0, 1.0, 0), 0.18, 2.0, 6)
     for k in range(3):
-        lathe(leaves, [(0, 1.4 + k * 1.3 + 2.2), (2.0 - k * 0.45, 1.4 + k * 1.3), (0, 1.4 + k * 1.3)], 10)
+        lathe(leaves, [(0, 1.4 + k * 1.3 + 2.2), (2.0 - k * 0.45, 1.4 + k * 1.3), (0, 1.4 + k * 1.3)], 8)
     return [Node("Pine", parts=[(trunk, Material("bark", (0.35, 0.24, 0.16))),
                                 (leaves, Material("needles", (0.14, 0.36, 0.2), roughness=0.95))])]
 
 
 def lamp_post():
+    # Lines every street: boxes and a six-sided pole keep it to about a hundred triangles.
     pole, lamp = Mesh(), Mesh()
-    cylinder(pole, (0, 3.0, 0), 0.09, 6.0, 8)
-    tube(pole, (0, 5.9, 0), (0, 6.1, 1.2), 0.06, 6)
-    rounded_box(pole, (0, 6.05, 1.35), (0.35, 0.15, 0.6), 0.05)
-    rounded_box(lamp, (0, 5.97, 1.35), (0.28, 0.04, 0.5), 0.015)
-    cylinder(pole, (0, 0.2, 0), 0.16, 0.4, 8)
+    lathe(pole, [(0.16, 0.0), (0.16, 0.4), (0.09, 0.45), (0.08, 6.1), (0, 6.1)], 6)
+    box(pole, (0, 6.1, 0.6), (0.1, 0.1, 1.2))
+    box(pole, (0, 6.08, 1.35), (0.35, 0.15, 0.6))
+    box(lamp, (0, 5.99, 1.35), (0.28, 0.04, 0.5))
     return [Node("Lamp Post", parts=[(pole, Material("metal", (0.25, 0.27, 0.3), metallic=0.8, roughness=0.4)),
                                      (lamp, Material("lamp", (1, 0.95, 0.8), emissive=(0.9, 0.8, 0.55)))])]
 
@@ -354,11 +360,11 @@ def cone():
 
 def barrier():
     """Two metres of crash barrier: a red and white striped block on feet (the game lines
-    them up along each barrier)."""
+    them up along each barrier). Bevelled, not rounded: a corner holds dozens of these."""
     red, white = Mesh(), Mesh()
-    for k in range(4):
-        rounded_box(red if k % 2 == 0 else white, (0, 0.65, -0.75 + k * 0.5), (0.5, 1.0, 0.5), 0.06)
-    rounded_box(white, (0, 0.08, 0), (0.6, 0.16, 2.0), 0.04)
+    for k in range(2):
+        rounded_box(red if k % 2 == 0 else white, (0, 0.65, -0.5 + k * 1.0), (0.5, 1.0, 1.0), 0.06)
+    box(white, (0, 0.08, 0), (0.6, 0.16, 2.0))
     return [Node("Barrier", parts=[(red, Material("barrier_red", (0.85, 0.14, 0.1), roughness=0.6)),
                                    (white, Material("barrier_white", (0.94, 0.94, 0.92), roughness=0.6))])]
 
@@ -424,14 +430,15 @@ def energy_sphere():
 
 
 def gift():
-    """A wrapped present of unit size: paper (tinted by the game), ribbon and bow."""
+    """A wrapped present of unit size: paper (tinted by the game), ribbon and bow. The map
+    holds dozens, so the bevels are single steps."""
     paper, ribbon = Mesh(), Mesh()
-    rounded_box(paper, (0, 0, 0), (1, 1, 1), 0.05)
-    rounded_box(ribbon, (0, 0, 0), (1.02, 1.02, 0.18), 0.03)
-    rounded_box(ribbon, (0, 0, 0), (0.18, 1.02, 1.02), 0.03)
+    box(paper, (0, 0, 0), (1, 1, 1))
+    box(ribbon, (0, 0, 0), (1.02, 1.02, 0.18))
+    box(ribbon, (0, 0, 0), (0.18, 1.02, 1.02))
     for a in (45, 135):
         loop = Mesh()
-        lathe(loop, [(0.12 + 0.04 * math.cos(t), 0.04 * math.sin(t)) for t in (2 * math.pi * k / 6 for k in range(7))], 10)
+        lathe(loop, [(0.12 + 0.04 * math.cos(t), 0.04 * math.sin(t)) for t in (2 * math.pi * k / 3 for k in range(4))], 6)
         transformed(ribbon, loop, (0, 0.58, 0), a, (1, 1.0, 0.5))
     return [Node("Gift", parts=[(paper, Material("paper", (1, 1, 1), roughness=0.5)),
                                 (ribbon, Material("ribbon", (0.9, 0.1, 0.15), roughness=0.4))])]
@@ -475,14 +482,16 @@ def turntable():
 
 
 def hills():
-    """The horizon: a ring of low green hills 520 to 700 m from the centre."""
+    """The horizon: a ring of low green hills 470 to 590 m from the centre, inside the
+    camera's far plane (600 m) so no hill is cut by it, past the fog's start so they read as
+    distance."""
     land = Mesh()
     rng = random.Random(7)
     seg = 96
-    heights = [rng.uniform(20, 70) for _ in range(seg)]
+    heights = [rng.uniform(15, 55) for _ in range(seg)]
     heights = [(heights[i - 1] + 2 * heights[i] + heights[(i + 1) % seg]) / 4 for i in range(seg)]
     rows = []
-    for ring, (radius, k) in enumerate(((480, 0.0), (560, 0.8), (640, 1.0), (760, 0.3))):
+    for ring, (radius, k) in enumerate(((470, 0.0), (530, 0.7), (590, 1.0))):
         row = []
         for i in range(seg + 1):
             a = 2 * math.pi * i / seg
