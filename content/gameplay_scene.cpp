@@ -95,8 +95,8 @@ eng::Object& child_mesh(eng::Object& parent, const std::string& name, eng::MeshS
 // Draws o as the model NAME (a child named "Look", scaled, tinted) in place of its
 // primitive, when the game draws models. The primitive's renderer stays on the object,
 // switched off, so game code that reads it still finds it. Returns the model's object.
-eng::Object* dress(eng::Object& o, const std::string& name, eng::Vec3 scale, const std::vector<Tint>& tints = {},
-                   bool hideOwn = true) {
+eng::Object* dress(eng::Object& o, const std::string& name, eng::Vec3 scale,
+                   const std::vector<Tint>& tints = {}, bool hideOwn = true) {
   const eng::Model* m = find_model(o.game(), name);
   if (!m) return nullptr;
   if (auto* own = o.get<eng::MeshRenderer>(); own && hideOwn) own->set_enabled(false);
@@ -289,16 +289,17 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
     o.add<RotateMe>().ySpeed = spin;
     return o;
   };
-  for (std::size_t i = 0; i < map.gifts.size(); ++i)
-  {
-    auto& gift = pickup("Gift", i, map.gifts[i], 1.2f, 1.3f, 1.6f, look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}), 90);
+  for (std::size_t i = 0; i < map.gifts.size(); ++i) {
+    auto& gift = pickup("Gift", i, map.gifts[i], 1.2f, 1.3f, 1.6f,
+                        look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}), 90);
     dress(gift, "gift", eng::Vec3(1.2f), {{"paper", {1, 0.82f, 0.15f, 1}}});
   }
   for (std::size_t i = 0; i < map.rewards.size(); ++i) {
     auto& reward = pickup("RewardObj", i, map.rewards[i], 1.8f, 1.5f, 1.8f, look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 70);
     auto& ribbon = child_mesh(reward, "Ribbon", eng::MeshShape::Box, {1.9f, 0.35f, 1.9f}, {0, 0.3f, 0},
                               look("ribbon", {1, 0.85f, 0.2f, 1}, {0.4f, 0.3f, 0, 1}));
-    if (dress(reward, "gift", eng::Vec3(1.8f), {{"paper", {0.2f, 0.85f, 0.35f, 1}}, {"ribbon", {1, 0.85f, 0.2f, 1}}}))
+    if (dress(reward, "gift", eng::Vec3(1.8f),
+              {{"paper", {0.2f, 0.85f, 0.35f, 1}}, {"ribbon", {1, 0.85f, 0.2f, 1}}}))
       ribbon.get<eng::MeshRenderer>()->set_enabled(false);
   }
   auto& spawns = scene.create("Spawns");

@@ -90,7 +90,8 @@ class VehicleLook : public eng::Component {
     std::array<float, 4> lengths{};
     for (std::size_t i = 0; i < 4; ++i) {
       const eng::Wheel& w = v->wheels()[i];
-      if (w.world_rotation == eng::Quat(1, 0, 0, 0) && w.world_position == eng::Vec3(0)) return;  // not placed yet
+      if (w.world_rotation == eng::Quat(1, 0, 0, 0) && w.world_position == eng::Vec3(0))
+        return;  // not placed yet
       if (wheels[i]) {
         wheels[i]->transform().set_position(w.world_position);
         wheels[i]->transform().set_rotation(w.world_rotation);
@@ -126,16 +127,20 @@ void build_box_look(eng::Object& root, const VehicleData& data) {
   const eng::Vec3 h = body->half;
   const eng::Color glass{0.12f, 0.16f, 0.22f, 1};
   part(root, "Body", eng::MeshShape::Box, h * 2.f, {0, 0, 0}, data.color);
-  part(root, "Cabin", eng::MeshShape::Box, body->cabin, {0, h.y + body->cabin.y * 0.5f, body->cabin_z}, glass);
+  part(root, "Cabin", eng::MeshShape::Box, body->cabin, {0, h.y + body->cabin.y * 0.5f, body->cabin_z},
+       glass);
   part(root, "Stripe", eng::MeshShape::Box, {0.35f, 0.02f, h.z * 2 - 0.2f}, {0, h.y + 0.01f, 0}, data.accent);
-  part(root, "Bumper", eng::MeshShape::Box, {h.x * 2 + 0.04f, 0.16f, 0.2f}, {0, -h.y + 0.12f, h.z}, data.accent);
-  auto& lights = part(root, "Headlights", eng::MeshShape::Box, {h.x * 1.6f, 0.1f, 0.05f}, {0, 0.05f, h.z + 0.01f},
-                      {1, 0.97f, 0.8f, 1});
+  part(root, "Bumper", eng::MeshShape::Box, {h.x * 2 + 0.04f, 0.16f, 0.2f}, {0, -h.y + 0.12f, h.z},
+       data.accent);
+  auto& lights = part(root, "Headlights", eng::MeshShape::Box, {h.x * 1.6f, 0.1f, 0.05f},
+                      {0, 0.05f, h.z + 0.01f}, {1, 0.97f, 0.8f, 1});
   lights.get<eng::MeshRenderer>()->materials[0].emissive = {0.9f, 0.85f, 0.6f, 1};
   if (body->spoiler)
-    part(root, "Spoiler", eng::MeshShape::Box, {h.x * 1.8f, 0.08f, 0.35f}, {0, h.y + 0.35f, -h.z + 0.2f}, data.accent);
+    part(root, "Spoiler", eng::MeshShape::Box, {h.x * 1.8f, 0.08f, 0.35f}, {0, h.y + 0.35f, -h.z + 0.2f},
+         data.accent);
   if (body->bed)
-    part(root, "Bed", eng::MeshShape::Box, {h.x * 1.9f, 0.35f, h.z * 0.8f}, {0, h.y + 0.17f, -h.z * 0.5f}, data.accent);
+    part(root, "Bed", eng::MeshShape::Box, {h.x * 1.9f, 0.35f, h.z * 0.8f}, {0, h.y + 0.17f, -h.z * 0.5f},
+         data.accent);
 
   auto& visuals = root.add<WheelVisuals>();
   const eng::VehicleDef& d = data.handling;
@@ -145,8 +150,8 @@ void build_box_look(eng::Object& root, const VehicleData& data) {
                            {-d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_rear},
                            {d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_rear}};
   for (int i = 0; i < 4; ++i) {
-    auto& w = part(root, names[i], eng::MeshShape::Cylinder, {d.wheel_radius * 2, 0.3f, d.wheel_radius * 2}, at[i],
-                   {0.08f, 0.08f, 0.09f, 1});
+    auto& w = part(root, names[i], eng::MeshShape::Cylinder, {d.wheel_radius * 2, 0.3f, d.wheel_radius * 2},
+                   at[i], {0.08f, 0.08f, 0.09f, 1});
     w.transform().set_local_euler({0, 0, 90});
     visuals.wheelObjects[static_cast<std::size_t>(i)] = w;
   }
@@ -155,7 +160,8 @@ void build_box_look(eng::Object& root, const VehicleData& data) {
 // The radius of the shared wheel model, which is scaled to each body's wheels.
 constexpr float kWheelModelRadius = 0.4f;
 
-void build_model_look(eng::Object& root, const VehicleData& data, const eng::Model& model, const eng::Model& wheel) {
+void build_model_look(eng::Object& root, const VehicleData& data, const eng::Model& model,
+                      const eng::Model& wheel) {
   eng::Object& look = place_model(root, model, {{"paint", data.color}, {"accent", data.accent}});
   auto& moving = root.add<VehicleLook>();
   moving.body = find_descendant(look, "Body");

@@ -45,7 +45,7 @@ struct MeshData {
   std::vector<Vec3> vertices;
   std::vector<Vec3> normals;  // optional, one a vertex
   std::vector<unsigned> indices;
-  std::vector<Vec2> uvs;      // optional, one a vertex (a model's texture coordinates)
+  std::vector<Vec2> uvs;  // optional, one a vertex (a model's texture coordinates)
 };
 
 class MeshRenderer : public Component {

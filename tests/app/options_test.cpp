@@ -132,10 +132,12 @@ TEST_F(AppRun, BadDataStopsTheGameBeforeTheFirstSceneWithFileLineAndFault) {
 
 TEST_F(AppRun, ABrokenModelStopsADrawingRunBeforeTheFirstSceneAndHeadlessReadsNone) {
   const auto data = dir / "gamedata";
-  std::filesystem::copy(std::filesystem::path(DM_SOURCE_DIR) / "data", data, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(std::filesystem::path(DM_SOURCE_DIR) / "data", data,
+                        std::filesystem::copy_options::recursive);
   std::filesystem::copy(std::filesystem::path(DM_SOURCE_DIR) / "assets/models", data / "models");
   std::filesystem::resize_file(data / "models" / "vehicle_04.glb", 100);  // cut short
-  const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DM_DATA_DIR=" + data.string() + " ";
+  const std::string env =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DM_DATA_DIR=" + data.string() + " ";
   const std::string args = " --seconds 1 --data-dir " + (dir / "p").string();
   std::string out;
   // Without a display the run would fall back to the headless demo; it never gets there.
