@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: play test bench build deb clean
+.PHONY: play test bench build deb clean models
 
 build:
 	scripts/setup --preset release $(BUILD)
@@ -20,6 +20,10 @@ test:
 	scripts/setup --preset sanitize $(ASAN_BUILD) -DDM_WERROR=ON
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Regenerates assets/models from tools/models (Python 3 only; the files are committed).
+models:
+	python3 tools/models/make_models.py
 
 bench: build
 	scripts/bench $(BUILD)

@@ -8,6 +8,7 @@
 #include "app/log_files.h"
 #include "app/window_run.h"
 #include "content/autopilot.h"
+#include "content/models.h"
 #include "content/scenes.h"
 #include "effects/FPSDisplay.h"
 #include "engine/core/game.h"
@@ -135,6 +136,16 @@ int run(const Parsed& parsed) {
     first = game.scene_index(opt.scene);
     if (first < 0) {
       std::fprintf(stderr, "drift-missions: no scene named '%s'\n", opt.scene.c_str());
+      return 2;
+    }
+  }
+  // A run that draws reads every model first: a missing or malformed one stops it here,
+  // as bad data does. Headless runs draw nothing and read none.
+  if (!opt.headless || !opt.screenshot.empty()) {
+    try {
+      content::load_models(game);
+    } catch (const content::DataError& e) {
+      std::fprintf(stderr, "drift-missions: %s\n", e.what());
       return 2;
     }
   }

@@ -7,6 +7,7 @@
 #include "content/gameplay_hud.h"
 #include "content/map_builder.h"
 #include "content/map_data.h"
+#include "content/models.h"
 #include "content/scenes.h"
 #include "content/vehicles.h"
 #include "drift/DriftCollision.h"
@@ -92,6 +93,30 @@ eng::Object& child_mesh(eng::Object& parent, const std::string& name, eng::MeshS
   return o;
 }
 
+// Draws o as the model NAME (a child named "Look", scaled, tinted) in place of its
+// primitive, when the game draws models. The primitive's renderer stays on the object,
+// switched off, so game code that reads it still finds it. Returns the model's object.
+eng::Object* dress(eng::Object& o, const std::string& name, eng::Vec3 scale,
+                   const std::vector<Tint>& tints = {}, bool hideOwn = true) {
+  const eng::Model* m = find_model(o.game(), name);
+  if (!m) return nullptr;
+  if (auto* own = o.get<eng::MeshRenderer>(); own && hideOwn) own->set_enabled(false);
+  eng::Object& look = place_model(o, *m, tints);
+  look.transform().set_local_scale(scale);
+  return &look;
+}
+
+// Switches off the renderer of the model node named part under look (a part the game's
+// own tinted primitive stands in for).
+void hide_part(eng::Object* look, std::string_view part) {
+  if (!look) return;
+  eng::Object* node = look->name() == part ? look : find_descendant(*look, part);
+  if (auto* r = node ? node->get<eng::MeshRenderer>() : nullptr) r->set_enabled(false);
+}
+
+// The checkpoint marker's gold coin.
+void dress_marker(eng::Object& marker, float size) { dress(marker, "coin", eng::Vec3(size)); }
+
 // The player vehicles, inactive until the controller picks one.
 std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vector<VehicleData>& fleet) {
   std::vector<eng::Ref<eng::Object>> cars;
@@ -146,7 +171,14 @@ eng::Object& build_checkpoint(eng::Scene& scene, eng::Object& level, int type, i
     set_placement(cp, at, 3.0f);
     mesh(cp, eng::MeshShape::Box, {w, 6, 0.3f}, preActive);
     trig.size = {w, 6, 2.5f};
-    child_mesh(cp, "Marker", eng::MeshShape::Box, {1.2f, 1.2f, 1.2f}, {0, 5.2f, 0}, gold).add<RotateMe>().ySpeed = 2;
+    auto& marker = child_mesh(cp, "Marker", eng::MeshShape::Box, {1.2f, 1.2f, 1.2f}, {0, 5.2f, 0}, gold);
+    marker.add<RotateMe>().ySpeed = 120;
+    dress_marker(marker, 1.5f);
+    // The arch model spans a 15 m opening; the flame curtain between stays the game's.
+    if (auto* arch = dress(cp, "arch", {w / 15.f, 1, 1}, {}, false)) {
+      arch->set_name("Arch");
+      return cp;
+    }
     const eng::Material stone = look("arch", {0.25f, 0.22f, 0.2f, 1}, {0.35f, 0.08f, 0, 1});
     child_mesh(cp, "PillarL", eng::MeshShape::Box, {0.9f, 6.6f, 0.9f}, {-w / 2, 0.3f, 0}, stone);
     child_mesh(cp, "PillarR", eng::MeshShape::Box, {0.9f, 6.6f, 0.9f}, {w / 2, 0.3f, 0}, stone);
@@ -155,13 +187,21 @@ eng::Object& build_checkpoint(eng::Scene& scene, eng::Object& level, int type, i
     set_placement(cp, at, 1.3f);
     mesh(cp, eng::MeshShape::Box, {2.6f, 2.6f, 2.6f}, preActive);
     trig.size = {5, 4, 5};
-    child_mesh(cp, "Marker", eng::MeshShape::Cylinder, {0.6f, 3.5f, 0.6f}, {0, 3.6f, 0}, gold).add<RotateMe>().ySpeed = 1.5f;
+    auto& marker = child_mesh(cp, "Marker", eng::MeshShape::Cylinder, {0.6f, 3.5f, 0.6f}, {0, 3.6f, 0}, gold);
+    marker.add<RotateMe>().ySpeed = 90;
+    dress_marker(marker, 1.5f);
+    // Frame and stripes round the game's tinted box, which stands in for the panels.
+    hide_part(dress(cp, "power_box", eng::Vec3(1), {}, false), "Power Box");
   } else {  // floating sphere
     set_placement(cp, at, 3.2f);
     mesh(cp, eng::MeshShape::Sphere, {5, 5, 5}, preActive);
     trig.shape = eng::ColliderShape::Sphere;
     trig.radius = 3.4f;
-    child_mesh(cp, "Marker", eng::MeshShape::Sphere, {1.4f, 1.4f, 1.4f}, {0, 4.2f, 0}, gold).add<RotateMe>().ySpeed = 1;
+    auto& marker = child_mesh(cp, "Marker", eng::MeshShape::Sphere, {1.4f, 1.4f, 1.4f}, {0, 4.2f, 0}, gold);
+    marker.add<RotateMe>().ySpeed = 60;
+    dress_marker(marker, 1.6f);
+    // A ring round the game's tinted orb.
+    hide_part(dress(cp, "energy_sphere", eng::Vec3(5), {}, false), "Sphere");
   }
   return cp;
 }
@@ -230,6 +270,9 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
                             look("icon", {c.r, c.g, c.b, 1}, {c.r, c.g, c.b, 1}));
     icon.add<RotateMe>().ySpeed = 1;
     icon.add<eng::Animator>().default_state = "Pulse";
+    // A start gate at the zone's mouth, on the ground (the zone floats 3 m up).
+    if (auto* gate = dress(zone, "checkpoint_gate", eng::Vec3(1), {}, false))
+      gate->transform().set_local_position({0, -3, 0});
   }
   auto& pickups = scene.create("Pickups");
   // A spinning box with a spherical trigger, tagged for the vehicle's trigger handler; spin in
@@ -248,12 +291,18 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
     o.add<RotateMe>().ySpeed = spin;
     return o;
   };
-  for (std::size_t i = 0; i < map.gifts.size(); ++i)
-    pickup("Gift", i, map.gifts[i], 1.2f, 1.3f, 1.6f, look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}), 1.5f);
+  for (std::size_t i = 0; i < map.gifts.size(); ++i) {
+    auto& gift = pickup("Gift", i, map.gifts[i], 1.2f, 1.3f, 1.6f,
+                        look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}), 90);
+    dress(gift, "gift", eng::Vec3(1.2f), {{"paper", {1, 0.82f, 0.15f, 1}}});
+  }
   for (std::size_t i = 0; i < map.rewards.size(); ++i) {
-    auto& reward = pickup("RewardObj", i, map.rewards[i], 1.8f, 1.5f, 1.8f, look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 1.2f);
-    child_mesh(reward, "Ribbon", eng::MeshShape::Box, {1.9f, 0.35f, 1.9f}, {0, 0.3f, 0},
-               look("ribbon", {1, 0.85f, 0.2f, 1}, {0.4f, 0.3f, 0, 1}));
+    auto& reward = pickup("RewardObj", i, map.rewards[i], 1.8f, 1.5f, 1.8f, look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 70);
+    auto& ribbon = child_mesh(reward, "Ribbon", eng::MeshShape::Box, {1.9f, 0.35f, 1.9f}, {0, 0.3f, 0},
+                              look("ribbon", {1, 0.85f, 0.2f, 1}, {0.4f, 0.3f, 0, 1}));
+    if (dress(reward, "gift", eng::Vec3(1.8f),
+              {{"paper", {0.2f, 0.85f, 0.35f, 1}}, {"ribbon", {1, 0.85f, 0.2f, 1}}}))
+      ribbon.get<eng::MeshRenderer>()->set_enabled(false);
   }
   auto& spawns = scene.create("Spawns");
   for (std::size_t i = 0; i < map.spawns.size(); ++i) {

@@ -18,6 +18,7 @@
 #include "ads/AdmobRewardBasedVideo.h"
 #include "ads/AdsScript.h"
 #include "content/data_file.h"
+#include "content/models.h"
 #include "content/scenes.h"
 #include "content/ui_kit.h"
 #include "content/vehicles.h"
@@ -220,6 +221,12 @@ eng::Object& showroom_floor(eng::Scene& scene, const MenuData& data) {
   auto& platform = shape(room, "Platform", eng::MeshShape::Cylinder, {6, 0.3f, 6}, {0, 0.15f, 0},
                          look("platform", {0.22f, 0.23f, 0.27f, 1}));
   platform.add<RotateMe>().ySpeed = data.turnPerFrame;
+  // The turntable model, when the game draws models, in place of the plain disc and rim.
+  if (const eng::Model* table = find_model(scene.game(), "turntable")) {
+    platform.get<eng::MeshRenderer>()->set_enabled(false);
+    if (auto* rim = scene.find("PlatformRim")) rim->get<eng::MeshRenderer>()->set_enabled(false);
+    place_model(platform, *table).transform().set_local_position({0, -0.15f, 0});
+  }
 
   auto& camera = scene.create("ShowroomCamera");
   camera.transform().set_position(data.camera);

@@ -1,6 +1,6 @@
 #pragma once
 // The game's build list: the boot scene at index 0, "Menu_scene" at 1, "Gameplay" loaded by
-// name, and the window runtime's "demo" scene.
+// name, the window runtime's "demo" scene and the "garage-sheet" montage of every vehicle.
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -13,6 +13,7 @@ inline constexpr const char* kBootScene = "Boot";
 inline constexpr const char* kMenuScene = "Menu_scene";
 inline constexpr const char* kGameplayScene = "Gameplay";
 inline constexpr const char* kDemoScene = "demo";
+inline constexpr const char* kGarageSheetScene = "garage-sheet";
 
 // A data file the scenes are built from is missing or malformed. what() names the file,
 // the line and the fault.

@@ -1,10 +1,14 @@
 #include "content/vehicles.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "content/data_file.h"
+#include "content/models.h"
 #include "engine/core/scene.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/physics/physics.h"
 
 namespace content {
 namespace {
@@ -68,6 +72,114 @@ class WheelVisuals : public eng::Component {
   }
 };
 
+// The model look's moving parts: wheels on the physics wheels (their spin and steering in
+// world_rotation), the body leaning on the suspension, brake and reverse lights.
+class VehicleLook : public eng::Component {
+ public:
+  std::array<eng::Ref<eng::Object>, 4> wheels;
+  eng::Ref<eng::Object> body;
+  eng::Ref<eng::Object> tailLights;
+  eng::Ref<eng::Object> reverseLights;
+  eng::Color tailGlow{0.3f, 0, 0, 1};
+
+  void late_update() override {
+    auto* v = object().get<eng::Vehicle>();
+    if (!v) return;
+    const eng::VehicleDef& d = v->def;
+    const eng::Transform& chassis = transform();
+    std::array<float, 4> lengths{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const eng::Wheel& w = v->wheels()[i];
+      if (w.world_rotation == eng::Quat(1, 0, 0, 0) && w.world_position == eng::Vec3(0))
+        return;  // not placed yet
+      if (wheels[i]) {
+        wheels[i]->transform().set_position(w.world_position);
+        wheels[i]->transform().set_rotation(w.world_rotation);
+      }
+      lengths[i] = d.wheel_y - chassis.inverse_transform_point(w.world_position).y;
+    }
+    if (body) {
+      const eng::Vec2 target = body_lean(lengths, d.track_half_width, d.axle_front - d.axle_rear);
+      // Eased so a bump reads as a sway, not a twitch (a tenth of a second to settle).
+      const float k = std::min(game().clock().delta() * 10.f, 1.f);
+      lean_ += (target - lean_) * k;
+      body->transform().set_local_rotation(eng::quat_angle_axis(lean_.x, {1, 0, 0}) *
+                                           eng::quat_angle_axis(-lean_.y, {0, 0, 1}));
+    }
+    float forward = 0;
+    if (const eng::RigidBody* b = v->body()) forward = glm::dot(b->velocity(), chassis.forward());
+    const LightState lights = vehicle_lights(v->pedal(), forward);
+    set_glow(tailLights, lights.brake ? eng::Color{1, 0.06f, 0.03f, 1} : tailGlow);
+    set_glow(reverseLights, lights.reverse ? eng::Color{0.95f, 0.95f, 0.9f, 1} : eng::kBlack);
+  }
+
+ private:
+  static void set_glow(const eng::Ref<eng::Object>& o, eng::Color glow) {
+    if (!o) return;
+    if (auto* r = o->get<eng::MeshRenderer>(); r && !r->materials.empty()) r->materials[0].emissive = glow;
+  }
+  eng::Vec2 lean_{0, 0};
+};
+
+void build_box_look(eng::Object& root, const VehicleData& data) {
+  const BodyShape* body = find_body(data.body);
+  if (!body) body = &kBodies[0];
+  const eng::Vec3 h = body->half;
+  const eng::Color glass{0.12f, 0.16f, 0.22f, 1};
+  part(root, "Body", eng::MeshShape::Box, h * 2.f, {0, 0, 0}, data.color);
+  part(root, "Cabin", eng::MeshShape::Box, body->cabin, {0, h.y + body->cabin.y * 0.5f, body->cabin_z},
+       glass);
+  part(root, "Stripe", eng::MeshShape::Box, {0.35f, 0.02f, h.z * 2 - 0.2f}, {0, h.y + 0.01f, 0}, data.accent);
+  part(root, "Bumper", eng::MeshShape::Box, {h.x * 2 + 0.04f, 0.16f, 0.2f}, {0, -h.y + 0.12f, h.z},
+       data.accent);
+  auto& lights = part(root, "Headlights", eng::MeshShape::Box, {h.x * 1.6f, 0.1f, 0.05f},
+                      {0, 0.05f, h.z + 0.01f}, {1, 0.97f, 0.8f, 1});
+  lights.get<eng::MeshRenderer>()->materials[0].emissive = {0.9f, 0.85f, 0.6f, 1};
+  if (body->spoiler)
+    part(root, "Spoiler", eng::MeshShape::Box, {h.x * 1.8f, 0.08f, 0.35f}, {0, h.y + 0.35f, -h.z + 0.2f},
+         data.accent);
+  if (body->bed)
+    part(root, "Bed", eng::MeshShape::Box, {h.x * 1.9f, 0.35f, h.z * 0.8f}, {0, h.y + 0.17f, -h.z * 0.5f},
+         data.accent);
+
+  auto& visuals = root.add<WheelVisuals>();
+  const eng::VehicleDef& d = data.handling;
+  const char* names[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
+  const eng::Vec3 at[4] = {{-d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_front},
+                           {d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_front},
+                           {-d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_rear},
+                           {d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_rear}};
+  for (int i = 0; i < 4; ++i) {
+    auto& w = part(root, names[i], eng::MeshShape::Cylinder, {d.wheel_radius * 2, 0.3f, d.wheel_radius * 2},
+                   at[i], {0.08f, 0.08f, 0.09f, 1});
+    w.transform().set_local_euler({0, 0, 90});
+    visuals.wheelObjects[static_cast<std::size_t>(i)] = w;
+  }
+}
+
+// The radius of the shared wheel model, which is scaled to each body's wheels.
+constexpr float kWheelModelRadius = 0.4f;
+
+void build_model_look(eng::Object& root, const VehicleData& data, const eng::Model& model,
+                      const eng::Model& wheel) {
+  eng::Object& look = place_model(root, model, {{"paint", data.color}, {"accent", data.accent}});
+  auto& moving = root.add<VehicleLook>();
+  moving.body = find_descendant(look, "Body");
+  moving.tailLights = find_descendant(look, "Tail Lights");
+  moving.reverseLights = find_descendant(look, "Reverse Lights");
+  const char* names[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
+  const float scale = data.handling.wheel_radius / kWheelModelRadius;
+  for (std::size_t i = 0; i < 4; ++i) {
+    eng::Object* node = find_descendant(look, names[i]);
+    if (!node) throw DataError(model.name + ".glb: the model has no node named \"" + names[i] + "\"");
+    eng::Object& w = place_model(*node, wheel);
+    w.transform().set_local_scale(eng::Vec3(scale));
+    // The wheel model's rim faces +x: the left wheels are the same wheel turned round.
+    if (i % 2 == 0) w.transform().set_local_euler({0, 180, 0});
+    moving.wheels[i] = *node;
+  }
+}
+
 }  // namespace
 
 std::vector<VehicleData> load_vehicles() {
@@ -97,6 +209,7 @@ std::vector<VehicleData> load_vehicles() {
     h.track_half_width = body->half.x - 0.08f;
     h.axle_front = body->half.z * 0.66f;
     h.axle_rear = -body->half.z * 0.64f;
+    s.model = vehicle_model_name(static_cast<int>(out.size()));
     t.finish();
     out.push_back(std::move(s));
   }
@@ -105,36 +218,34 @@ std::vector<VehicleData> load_vehicles() {
   return out;
 }
 
-void build_vehicle_look(eng::Object& root, const VehicleData& data) {
-  const BodyShape* body = find_body(data.body);
-  if (!body) body = &kBodies[0];
-  const eng::Vec3 h = body->half;
-  const eng::Color glass{0.12f, 0.16f, 0.22f, 1};
-  part(root, "Body", eng::MeshShape::Box, h * 2.f, {0, 0, 0}, data.color);
-  part(root, "Cabin", eng::MeshShape::Box, body->cabin, {0, h.y + body->cabin.y * 0.5f, body->cabin_z}, glass);
-  part(root, "Stripe", eng::MeshShape::Box, {0.35f, 0.02f, h.z * 2 - 0.2f}, {0, h.y + 0.01f, 0}, data.accent);
-  part(root, "Bumper", eng::MeshShape::Box, {h.x * 2 + 0.04f, 0.16f, 0.2f}, {0, -h.y + 0.12f, h.z}, data.accent);
-  auto& lights = part(root, "Headlights", eng::MeshShape::Box, {h.x * 1.6f, 0.1f, 0.05f}, {0, 0.05f, h.z + 0.01f},
-                      {1, 0.97f, 0.8f, 1});
-  lights.get<eng::MeshRenderer>()->materials[0].emissive = {0.9f, 0.85f, 0.6f, 1};
-  if (body->spoiler)
-    part(root, "Spoiler", eng::MeshShape::Box, {h.x * 1.8f, 0.08f, 0.35f}, {0, h.y + 0.35f, -h.z + 0.2f}, data.accent);
-  if (body->bed)
-    part(root, "Bed", eng::MeshShape::Box, {h.x * 1.9f, 0.35f, h.z * 0.8f}, {0, h.y + 0.17f, -h.z * 0.5f}, data.accent);
+LightState vehicle_lights(float pedal, float forward_speed) {
+  constexpr float kRolling = 0.5f;  // m/s: slower than this the brake pedal selects reverse
+  LightState out;
+  if (pedal < -0.05f && forward_speed > kRolling) out.brake = true;
+  if (forward_speed < -kRolling || (pedal < -0.05f && forward_speed <= kRolling)) out.reverse = true;
+  return out;
+}
 
-  auto& visuals = root.add<WheelVisuals>();
-  const eng::VehicleDef& d = data.handling;
-  const char* names[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
-  const eng::Vec3 at[4] = {{-d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_front},
-                           {d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_front},
-                           {-d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_rear},
-                           {d.track_half_width, d.wheel_y - d.suspension_rest * 0.5f, d.axle_rear}};
-  for (int i = 0; i < 4; ++i) {
-    auto& w = part(root, names[i], eng::MeshShape::Cylinder, {d.wheel_radius * 2, 0.3f, d.wheel_radius * 2}, at[i],
-                   {0.08f, 0.08f, 0.09f, 1});
-    w.transform().set_local_euler({0, 0, 90});
-    visuals.wheelObjects[static_cast<std::size_t>(i)] = w;
-  }
+eng::Vec2 body_lean(const std::array<float, 4>& lengths, float track, float wheelbase) {
+  // A longer suspension leg is the side the body rises on; the lean follows the legs, a
+  // little stronger than the chassis box itself tips, so weight transfer reads from the
+  // chase camera.
+  constexpr float kGain = 1.6f, kLimit = 6.f;
+  const float front = (lengths[0] + lengths[1]) / 2, rear = (lengths[2] + lengths[3]) / 2;
+  const float left = (lengths[0] + lengths[2]) / 2, right = (lengths[1] + lengths[3]) / 2;
+  const float pitch = glm::degrees(std::atan2(rear - front, std::max(wheelbase, 0.5f))) * kGain;
+  const float roll = glm::degrees(std::atan2(left - right, std::max(track * 2, 0.5f))) * kGain;
+  return {std::clamp(pitch, -kLimit, kLimit), std::clamp(roll, -kLimit, kLimit)};
+}
+
+void build_vehicle_look(eng::Object& root, const VehicleData& data) {
+  eng::Game& game = root.game();
+  const eng::Model* model = data.model.empty() ? nullptr : find_model(game, data.model);
+  const eng::Model* wheel = model ? find_model(game, "wheel") : nullptr;
+  if (model && wheel)
+    build_model_look(root, data, *model, *wheel);
+  else
+    build_box_look(root, data);
 }
 
 }  // namespace content

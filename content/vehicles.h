@@ -1,6 +1,7 @@
 #pragma once
 // The fifteen player vehicles: their data (data/vehicles.toml) and their look, shared by the
 // garage's showroom and the gameplay map so a vehicle looks the same in both.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,31 @@ struct VehicleData {
   eng::Color color;
   eng::Color accent;
   eng::VehicleDef handling;
+  std::string model;  // its body's model (assets/models), by garage order: "vehicle_00" ..
 };
 
 // Reads data/vehicles.toml; exactly kVehicleCount vehicles. Throws DataError.
 std::vector<VehicleData> load_vehicles();
 
-// Adds the body, cabin, trim and four wheels under root (the wheels are children named
-// "Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"). With a Vehicle on root the wheels follow
-// its suspension and steering each frame.
+// Adds the look under root: the vehicle's model painted in its colours, with four wheels of
+// the shared wheel model on the model's wheel nodes, when the game has its models; else a
+// body, cabin, trim and four plain wheels. Either way the wheels are objects named
+// "Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR". With a Vehicle on root the wheels follow
+// its suspension, spin and steering each frame, the body leans on the suspension and the
+// brake and reverse lights light with the pedal.
 void build_vehicle_look(eng::Object& root, const VehicleData& data);
+
+// How the lights of a vehicle read its state: braking while it rolls forward, reversing
+// when the brake pedal holds it still or drives it backwards (m/s along its forward axis).
+struct LightState {
+  bool brake = false;
+  bool reverse = false;
+};
+LightState vehicle_lights(float pedal, float forward_speed);
+
+// The body's lean from its four suspension lengths (m, in wheel order FL FR RL RR) over the
+// track and wheelbase: pitch (nose down positive) and roll (right side down positive) in
+// degrees, both within +-6.
+eng::Vec2 body_lean(const std::array<float, 4>& lengths, float track, float wheelbase);
 
 }  // namespace content

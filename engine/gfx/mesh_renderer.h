@@ -1,6 +1,7 @@
 #pragma once
 // What the scene looks like, as a model the window backend draws: a mesh on an object and
 // its list of materials. Headless, the same state exists and nothing is drawn.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,12 +11,25 @@
 
 namespace eng {
 
-// A named look.
+// Pixels of a picture a model carries, rows top first, four bytes a pixel.
+struct TextureImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// A named look. The defaults are a plain matte surface, so materials made before models had
+// metal and gloss keep their look.
 struct Material {
   std::string name;
   Color color = kWhite;
   Color emissive = kBlack;  // added light, for glowing checkpoints and markers
   std::string texture;      // optional procedural texture name ("checker", "asphalt", ...)
+  float metallic = 0;       // 0 dielectric .. 1 metal
+  float roughness = 0.8f;   // 0 mirror .. 1 fully diffuse
+  // A model's base colour picture, multiplied with color and mapped by the mesh's uvs;
+  // drawn in place of the procedural texture when both are set.
+  std::shared_ptr<const TextureImage> base_texture;
   friend bool operator==(const Material&, const Material&) = default;
 };
 
@@ -31,6 +45,7 @@ struct MeshData {
   std::vector<Vec3> vertices;
   std::vector<Vec3> normals;  // optional, one a vertex
   std::vector<unsigned> indices;
+  std::vector<Vec2> uvs;  // optional, one a vertex (a model's texture coordinates)
 };
 
 class MeshRenderer : public Component {

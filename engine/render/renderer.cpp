@@ -15,6 +15,7 @@
 #include "engine/physics/physics.h"
 #include "engine/paths/data_root.h"
 #include "engine/render/anim_look.h"
+#include "engine/render/model_draw.h"
 #include "engine/render/shapes.h"
 #include "engine/ui/font.h"
 
@@ -24,23 +25,28 @@ namespace {
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_mat;
 out vec3 v_world;
 out vec3 v_normal;
+out vec2 v_uv;
 void main() {
   vec4 w = u_model * vec4(a_pos, 1.0);
   v_world = w.xyz;
   v_normal = u_normal_mat * a_normal;
+  v_uv = a_uv;
   gl_Position = u_view_proj * w;
 })";
 
-// Textures are mapped from the world position along the surface's main axis, so roads,
-// ground and ramps tile at a fixed size in metres without texture coordinates.
+// Procedural textures (u_textured 1) are mapped from the world position along the surface's
+// main axis, so roads, ground and ramps tile at a fixed size in metres without texture
+// coordinates; a model's own picture (u_textured 2) follows its uvs.
 const char* kMeshFs = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
+in vec2 v_uv;
 uniform vec4 u_color;
 uniform vec3 u_emissive;
 uniform vec3 u_to_light;
@@ -57,7 +63,9 @@ void main() {
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
   vec4 base = u_color;
-  if (u_textured != 0) {
+  if (u_textured == 2) {
+    base *= texture(u_tex, v_uv);
+  } else if (u_textured != 0) {
     vec3 an = abs(n);
     vec2 uv = (an.y >= an.x && an.y >= an.z) ? v_world.xz : (an.x >= an.z ? v_world.zy : v_world.xy);
     base.rgb *= texture(u_tex, uv / u_tile).rgb;
@@ -159,6 +167,8 @@ GLuint link(const char* vs, const char* fs, std::string& error) {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
+  Vec3 center{0, 0, 0};  // bounding sphere in the mesh's space, for leaving out unseen meshes
+  float radius = -1;     // < 0: never left out
   void release() {
     if (ibo) glDeleteBuffers(1, &ibo);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -190,11 +200,14 @@ GpuMesh upload(const MeshData& given) {
   const bool has_normals = given.normals.size() == given.vertices.size() && !given.normals.empty();
   const MeshData flat = has_normals ? MeshData{} : flat_shaded(given);
   const MeshData& m = has_normals ? given : flat;
+  const bool has_uvs = has_normals && given.uvs.size() == given.vertices.size();
   std::vector<float> data;
-  data.reserve(m.vertices.size() * 6);
+  data.reserve(m.vertices.size() * 8);
   for (std::size_t i = 0; i < m.vertices.size(); ++i) {
     data.insert(data.end(), {m.vertices[i].x, m.vertices[i].y, m.vertices[i].z});
     data.insert(data.end(), {m.normals[i].x, m.normals[i].y, m.normals[i].z});
+    const Vec2 uv = has_uvs ? m.uvs[i] : Vec2(0);
+    data.insert(data.end(), {uv.x, uv.y});
   }
   GpuMesh g;
   glGenVertexArrays(1, &g.vao);
@@ -203,15 +216,25 @@ GpuMesh upload(const MeshData& given) {
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                        reinterpret_cast<void*>(6 * sizeof(float)));
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(unsigned)), m.indices.data(),
                GL_STATIC_DRAW);
   g.count = static_cast<GLsizei>(m.indices.size());
   glBindVertexArray(0);
+  if (!m.vertices.empty()) {
+    Vec3 lo = m.vertices[0], hi = m.vertices[0];
+    for (Vec3 v : m.vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
+    g.center = (lo + hi) * 0.5f;
+    g.radius = glm::length(hi - lo) * 0.5f;
+  }
   return g;
 }
 
@@ -262,6 +285,7 @@ struct Renderer::Impl {
   };
   std::unordered_map<const MeshData*, Cached> meshes;
   std::unordered_map<std::string, GLuint> textures;  // material textures; 0: none of that name
+  ModelTextures model_textures;                      // pictures that came with models
   std::unordered_map<std::string, GLuint> sprites;
   std::vector<std::filesystem::path> sprite_dirs;
   GLuint font_tex = 0;
@@ -281,7 +305,7 @@ struct Renderer::Impl {
   const GpuMesh* mesh_for(const MeshRenderer& r);
   GLuint texture(const std::string& name);
   GLuint sprite(const std::string& name);
-  void collect(Scene& scene, Vec3 eye);
+  void collect(Scene& scene, Vec3 eye, const Mat4& view_proj);
   void draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLight* light);
   void draw_lines(Scene& scene, const Mat4& view_proj);
   void draw_ui(Game& game, int width, int height, const UiState& ui);
@@ -365,6 +389,7 @@ void Renderer::Impl::refresh_font() {
 void Renderer::Impl::purge_meshes() {
   if (++draws_since_purge < 60) return;
   draws_since_purge = 0;
+  model_textures.purge();
   for (auto it = meshes.begin(); it != meshes.end();)
     if (it->second.source.expired()) {
       it->second.gpu.release();
@@ -376,6 +401,7 @@ void Renderer::Impl::purge_meshes() {
 
 void Renderer::Impl::release() {
   for (GpuMesh& g : shapes) g.release();
+  model_textures.release();
   for (auto& [k, c] : meshes) c.gpu.release();
   for (auto& [k, t] : textures)
     if (t) glDeleteTextures(1, &t);
@@ -426,7 +452,7 @@ GLuint Renderer::Impl::sprite(const std::string& name) {
   return t;
 }
 
-void Renderer::Impl::collect(Scene& scene, Vec3 eye) {
+void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj) {
   opaque.clear();
   clear.clear();
   auto add = [&](const GpuMesh* mesh, const Mat4& model, const Material& mat, float alpha) {
@@ -446,6 +472,11 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye) {
       if (r->shape == MeshShape::Cylinder) s = {r->size.x, r->size.y, r->size.x};
       if (r->shape == MeshShape::Sphere) s = Vec3(r->size.x);
       model = glm::scale(model, s);
+    }
+    if (r->shape == MeshShape::Triangles && mesh->radius >= 0) {
+      const float scale =
+          std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+      if (sphere_outside_view(view_proj, Vec3(model * Vec4(mesh->center, 1)), mesh->radius * scale)) continue;
     }
     Material mat = r->materials.front();
     if (look.glow > 0) {
@@ -484,11 +515,12 @@ void Renderer::Impl::draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLig
     glUniformMatrix3fv(mu.normal_mat, 1, GL_FALSE, glm::value_ptr(nm));
     glUniform4f(mu.color, d.material.color.r, d.material.color.g, d.material.color.b, d.alpha);
     glUniform3f(mu.emissive, d.material.emissive.r, d.material.emissive.g, d.material.emissive.b);
-    const GLuint tex = texture(d.material.texture);
-    glUniform1i(mu.textured, tex ? 1 : 0);
+    const GLuint picture = model_textures.texture(d.material.base_texture);
+    const GLuint tex = picture ? picture : texture(d.material.texture);
+    glUniform1i(mu.textured, picture ? 2 : (tex ? 1 : 0));
     if (tex) {
       glBindTexture(GL_TEXTURE_2D, tex);
-      glUniform1f(mu.tile, texture_tile_metres(d.material.texture));
+      if (!picture) glUniform1f(mu.tile, texture_tile_metres(d.material.texture));
     }
     glBindVertexArray(d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
@@ -601,7 +633,7 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     // faces turn clockwise on screen.
     const Mat4 view_proj = proj * glm::scale(Mat4(1), Vec3(-1, 1, 1)) * view;
     const auto prep = std::chrono::steady_clock::now();
-    m.collect(scene, eye);
+    m.collect(scene, eye, view_proj);
     m.stats.prepare_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
     m.draw_meshes(view_proj, eye, light);
     m.draw_lines(scene, view_proj);

@@ -273,6 +273,7 @@ void Vehicle::physics_step() {
   }
   const Controls ctl = current_controls();
   applied_steer_ = ctl.steer;
+  pedal_ = ctl.throttle;
   const Transform& t = transform();
   const Quat rot = t.rotation();
   StepFrame f{};

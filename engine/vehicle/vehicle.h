@@ -100,6 +100,8 @@ class Vehicle : public Component, public ArrowKeySteering {
 
   // Length of the body's velocity x 3.6.
   float speed_kmh() const;
+  // The pedal of the last physics step: 1 full gas .. -1 full brake (reverse once stopped).
+  float pedal() const { return pedal_; }
   RigidBody* body() const;
 
   InputMode input_mode() const { return mode_; }
@@ -130,6 +132,7 @@ class Vehicle : public Component, public ArrowKeySteering {
   float applied_steer_ = 0;
   Ref<Object> input_gate_;
   bool gated_ = false;  // a gate was set: its loss closes it rather than opening it
+  float pedal_ = 0;
   std::shared_ptr<Impl> impl_;
   Ref<BlobShadow> shadow_;
 };

@@ -200,4 +200,24 @@ TEST(RunOverlays, TheFrameTimeOverlayShowsInEveryScene) {
   EXPECT_TRUE(plain.game().gui().labels().empty()) << "no overlay without --fps";
 }
 
+TEST_F(AppRun, ABrokenModelStopsADrawingRunBeforeTheFirstSceneAndHeadlessReadsNone) {
+  const auto data = dir / "gamedata";
+  std::filesystem::copy(std::filesystem::path(DM_SOURCE_DIR) / "data", data,
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(std::filesystem::path(DM_SOURCE_DIR) / "assets/models", data / "models");
+  std::filesystem::resize_file(data / "models" / "vehicle_04.glb", 100);  // cut short
+  const std::string env =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DM_DATA_DIR=" + data.string() + " ";
+  const std::string args = " --seconds 1 --data-dir " + (dir / "p").string();
+  std::string out;
+  // Without a display the run would fall back to the headless demo; it never gets there.
+  EXPECT_EQ(run(env + DM_BINARY + args, out, true), 2) << out;
+  EXPECT_NE(out.find((data / "models" / "vehicle_04.glb").string() + ": "), std::string::npos) << out;
+  EXPECT_EQ(out.find("running the headless demo"), std::string::npos) << out;
+  EXPECT_EQ(run(env + DM_BINARY + " --headless" + args, out, true), 0) << out;
+  std::filesystem::remove(data / "models" / "wheel.glb");
+  EXPECT_EQ(run(env + DM_BINARY + args, out, true), 2) << out;
+  EXPECT_NE(out.find("wheel.glb: model file not found"), std::string::npos) << out;
+}
+
 }  // namespace
