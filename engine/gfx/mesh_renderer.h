@@ -60,6 +60,12 @@ class Camera : public Component {
   float fov_deg = 60;
   float near_clip = 0.3f;
   float far_clip = 600;
+  // How the view is drawn without moving the object (the follow rules own its transform):
+  // a view from another place (looking back), and a small offset (a shake), in metres.
+  bool view_override = false;
+  Vec3 view_eye{0, 0, 0};
+  Vec3 view_target{0, 0, 1};
+  Vec3 view_offset{0, 0, 0};
 };
 
 }  // namespace eng

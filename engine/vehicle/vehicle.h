@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/input/input.h"
 
 namespace eng {
 
@@ -127,11 +128,31 @@ class FollowCamera : public Component {
   float height = 3.0f;
   float look_height = 1.0f;
   float stiffness = 6.0f;  // 1/s, how fast the camera catches up
+  // What drivers expect on top of the follow rules, drawn through the Camera and never
+  // moving this object: the field of view widens with the target vehicle's speed, the
+  // look-back key (held) shows the road behind, hard hits shake the view a little.
+  float base_fov_deg = 60;
+  float fov_widen_deg = 9;         // added at full_fov_kmh and above
+  float full_fov_kmh = 160;
+  Key look_back_key = Key::C;
+  bool shake_enabled = true;       // the player's setting
+  float shake_metres = 0.18f;      // amplitude of a full-strength shake
+  float shake_seconds = 0.35f;     // how long a full-strength shake takes to die out
+
+  // A hit of that strength (0..1) shakes the view; stronger hits override weaker ones.
+  void add_shake(float strength);
+  // 0..1 shaking now (decays with real time so a pause does not freeze it mid-shake).
+  float shake() const { return shake_; }
 
   void set_target(Object* object);
   // Jumps to the resting place behind the target (after a teleport).
   void snap();
   void late_update() override;
+
+ private:
+  void apply_feel();
+  float shake_ = 0;
+  float shake_phase_ = 0;
 };
 
 }  // namespace eng
