@@ -61,6 +61,8 @@ int run(const Parsed& parsed) {
 
   eng::Game game(*store, eng::GameDef{.seed = opt.seed});
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  game.set_service(std::make_unique<eng::PresentationSettings>(parsed.presentation));
+  game.audio().set_mix(parsed.presentation.volumes);
   eng::install_platform_services(game, opt);
   std::ofstream log_file;
   if (!opt.log_file.empty()) {

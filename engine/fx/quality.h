@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/audio/audio.h"
 #include "engine/core/game.h"
 
 namespace eng {
@@ -29,15 +30,6 @@ struct QualitySpec {
 };
 
 QualitySpec quality_spec(Quality quality);
-
-// Volumes under the global volume (which the mute rules drive), each 0..1.
-struct VolumeMix {
-  float music = 0.55f;
-  float effects = 1.0f;  // impacts, squeal, chimes, beeps
-  float engine = 0.8f;
-  float ui = 1.0f;  // clicks and typing
-  friend bool operator==(const VolumeMix&, const VolumeMix&) = default;
-};
 
 // The player's presentation settings as a game-wide service.
 struct PresentationSettings : Service {

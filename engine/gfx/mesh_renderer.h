@@ -10,7 +10,7 @@
 
 namespace eng {
 
-// A named look.
+// A named look. Colours are as picked on screen (sRGB); the lit renderer converts them.
 struct Material {
   std::string name;
   Color color = kWhite;
@@ -52,6 +52,11 @@ class SceneLight : public Component {
   Color fog_color{0.62f, 0.72f, 0.85f, 1};
   float fog_start = 120;
   float fog_end = 450;
+  // A studio (the garage): a plain backdrop behind the scene instead of the open sky, and a
+  // second light from the other side (black: none) to show a car's shape.
+  bool studio = false;
+  Vec3 fill_direction{0.6f, -0.4f, 0.5f};
+  Color fill_color = kBlack;
 };
 
 // The camera the renderer draws through (the following camera puts one on its object).

@@ -1,0 +1,58 @@
+#include "content/scene_fx.h"
+
+#include "engine/audio/audio.h"
+#include "engine/core/game.h"
+#include "engine/fx/quality.h"
+#include "game/Checkpint_Manager.h"
+#include "game/GameController.h"
+
+namespace content {
+
+void MissionFxCues::late_update() {
+  auto* fx = scene().find_first<eng::FxField>();
+  if (!fx || !controller) return;
+  ::GameController& gc = *controller;
+  eng::Object* car = gc.PlayerVehicle();
+  const eng::Vec3 at_car = car ? car->transform().position() + eng::Vec3(0, 1.2f, 0) : eng::Vec3(0);
+
+  // The course under way is the active manager's; a new one starts counting afresh.
+  const Checkpint_Manager* course = scene().find_first<Checkpint_Manager>();
+  if (course != seen_.manager) {
+    seen_ = {course, course ? course->due_checkpoint() : 0, course && course->complete()};
+  } else if (course) {
+    const bool passed = course->due_checkpoint() > seen_.due || (course->complete() && !seen_.complete);
+    if (passed) {
+      const auto index = static_cast<std::size_t>(seen_.due);
+      eng::Vec3 at = at_car;
+      if (index < course->Checkpoint.size() && course->Checkpoint[index])
+        at = course->Checkpoint[index]->transform().position() + eng::Vec3(0, 1.5f, 0);
+      fx->burst(eng::ParticleKind::Sparkle, at, 60, 6);
+    }
+    seen_.due = course->due_checkpoint();
+    seen_.complete = course->complete();
+  }
+
+  const bool complete = gc.CompletePanel && gc.CompletePanel->active_in_hierarchy();
+  if (complete && !complete_shown_ && car) fx->burst(eng::ParticleKind::Confetti, at_car + eng::Vec3(0, 2, 0), 220, 7);
+  complete_shown_ = complete;
+  const bool coins = gc.GetCoinsAnimObj && gc.GetCoinsAnimObj->active_in_hierarchy();
+  if (coins && !coins_shown_ && car) fx->burst(eng::ParticleKind::Sparkle, at_car, 40, 3);
+  coins_shown_ = coins;
+}
+
+eng::FxField& add_scene_fx(eng::Scene& scene) { return scene.create("Effects").add<eng::FxField>(); }
+
+eng::VehicleFx& add_vehicle_fx(eng::Vehicle& vehicle) {
+  eng::Object& car = vehicle.object();
+  auto& thud = car.add<eng::AudioSource>();
+  thud.clip = "impact";
+  auto& fx = car.add<eng::VehicleFx>();
+  fx.impact = thud;
+  return fx;
+}
+
+void apply_camera_settings(eng::FollowCamera& camera) {
+  if (const auto* s = camera.game().find_service<eng::PresentationSettings>()) camera.shake_enabled = s->camera_shake;
+}
+
+}  // namespace content
