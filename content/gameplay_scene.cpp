@@ -290,6 +290,7 @@ void build_gameplay_scene(eng::Scene& scene) {
   auto& follow = camera.add<eng::FollowCamera>();
   apply_camera_settings(follow);
   add_scene_fx(scene);
+  add_music(scene, "music_drive");
   gcObject.add<MissionFxCues>().controller = gc;
 
   // The probe starts on the vehicle the controller will pick; PlayerLink keeps it there.

@@ -33,7 +33,8 @@ void MissionFxCues::late_update() {
   }
 
   const bool complete = gc.CompletePanel && gc.CompletePanel->active_in_hierarchy();
-  if (complete && !complete_shown_ && car) fx->burst(eng::ParticleKind::Confetti, at_car + eng::Vec3(0, 2, 0), 220, 7);
+  if (complete && !complete_shown_ && car)
+    fx->burst(eng::ParticleKind::Confetti, at_car + eng::Vec3(0, 2, 0), 220, 7);
   complete_shown_ = complete;
   const bool coins = gc.GetCoinsAnimObj && gc.GetCoinsAnimObj->active_in_hierarchy();
   if (coins && !coins_shown_ && car) fx->burst(eng::ParticleKind::Sparkle, at_car, 40, 3);
@@ -51,8 +52,17 @@ eng::VehicleFx& add_vehicle_fx(eng::Vehicle& vehicle) {
   return fx;
 }
 
+void add_music(eng::Scene& scene, const char* clip) {
+  auto& music = scene.create("Music").add<eng::AudioSource>();
+  music.clip = clip;
+  music.loop = true;
+  music.play_on_enable = true;
+  music.bus = eng::AudioBus::Music;
+}
+
 void apply_camera_settings(eng::FollowCamera& camera) {
-  if (const auto* s = camera.game().find_service<eng::PresentationSettings>()) camera.shake_enabled = s->camera_shake;
+  if (const auto* s = camera.game().find_service<eng::PresentationSettings>())
+    camera.shake_enabled = s->camera_shake;
 }
 
 }  // namespace content

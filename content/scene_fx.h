@@ -1,5 +1,5 @@
 #pragma once
-// Where the scenes attach their effects: the scene's FxField, each car's VehicleFx and thud,
+// Where the scenes attach their effects and music: the scene's FxField, each car's VehicleFx and thud,
 // the camera's shake setting, and the cues that watch the mission (a burst at each
 // checkpoint passed, confetti on LEVEL COMPLETE, a sparkle on coin rewards). The cues read
 // the game's state and never change it.
@@ -33,6 +33,8 @@ class MissionFxCues : public eng::Component {
 eng::FxField& add_scene_fx(eng::Scene& scene);
 // Smoke, marks, dust, sparks and the thud for this vehicle.
 eng::VehicleFx& add_vehicle_fx(eng::Vehicle& vehicle);
+// A looping music source on the music bus, playing while the scene runs.
+void add_music(eng::Scene& scene, const char* clip);
 // The camera-feel settings of the player (shake on or off).
 void apply_camera_settings(eng::FollowCamera& camera);
 

@@ -77,13 +77,13 @@ void main() {
   else if (u_shape == 1) a = 1.0;
   else a = pow(max(1.0 - r, 0.0), 2.5);
   if (a <= 0.003) discard;
-  vec3 base = pow(v_color.rgb, vec3(2.2));
+  vec3 base = v_color.rgb * v_color.rgb;
   vec3 c = u_lit != 0 ? base * (u_ambient + u_light * 0.8) : base * 2.5;
   vec3 to = v_world - u_eye;
   float f = clamp((length(to) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-  c = mix(c, sky_color(normalize(to)), f);
+  if (f > 0.0) c = mix(c, sky_color(normalize(to)), f);
   c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-  if (u_encode != 0) c = pow(c, vec3(1.0 / 2.2));
+  if (u_encode != 0) c = sqrt(c);
   o_color = vec4(c, v_color.a * a);
 })";
 

@@ -103,6 +103,7 @@ uniform vec3 u_emissive;
 uniform vec3 u_light_color;
 uniform vec3 u_fill_dir;
 uniform vec3 u_fill_color;
+uniform int u_fill_on;
 uniform vec3 u_hemi_sky;
 uniform vec3 u_hemi_ground;
 uniform vec2 u_fog;
@@ -112,7 +113,7 @@ uniform float u_tile;
 uniform sampler2D u_tex;
 uniform float u_roughness;
 uniform float u_metallic;
-uniform int u_shadow_taps;  // 0: no shadows; 4 or 9
+uniform int u_shadow_taps;  // 0: no shadows; 1 or 4 filtered taps
 uniform sampler2DShadow u_shadow;
 uniform float u_shadow_texel;
 uniform int u_encode;
@@ -127,16 +128,14 @@ float shadow_at() {
   if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // Each tap is a 2x2 hardware comparison, bilinearly weighted: soft edges from few taps.
   float sum = 0.0;
-  if (u_shadow_taps == 4) {
+  if (u_shadow_taps == 1) {
+    sum = texture(u_shadow, p);
+  } else {
     for (int i = 0; i < 4; ++i) {
-      vec2 o = vec2((i & 1) == 0 ? -0.5 : 0.5, (i & 2) == 0 ? -0.5 : 0.5) * u_shadow_texel;
+      vec2 o = vec2((i & 1) == 0 ? -0.7 : 0.7, (i & 2) == 0 ? -0.7 : 0.7) * u_shadow_texel;
       sum += texture(u_shadow, vec3(p.xy + o, p.z));
     }
     sum *= 0.25;
-  } else {
-    for (int y = -1; y <= 1; ++y)
-      for (int x = -1; x <= 1; ++x) sum += texture(u_shadow, vec3(p.xy + vec2(x, y) * u_shadow_texel, p.z));
-    sum /= 9.0;
   }
   // Fades out towards the edge of the map instead of ending on a line.
   vec2 e = abs(p.xy - 0.5) * 2.0;
@@ -153,7 +152,8 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 base, float rough, float metal) {
   float k = (rough + 1.0) * (rough + 1.0) / 8.0;
   float G = nl / (nl * (1.0 - k) + k) * nv / (nv * (1.0 - k) + k);
   vec3 F0 = mix(vec3(0.04), base, metal);
-  vec3 F = F0 + (1.0 - F0) * pow(1.0 - vh, 5.0);
+  float m = 1.0 - vh, m2 = m * m;
+  vec3 F = F0 + (1.0 - F0) * (m2 * m2 * m);
   vec3 spec = D * G * F / (4.0 * nl * nv + 0.001);
   vec3 kd = (1.0 - F) * (1.0 - metal);
   // Light colours are given as what a white matte surface shows, hence diffuse without 1/PI.
@@ -162,24 +162,25 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 base, float rough, float metal) {
 void main() {
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
-  vec4 base = vec4(pow(u_color.rgb, vec3(2.2)), u_color.a);
+  vec4 base = u_color;  // linear already
   if (u_textured != 0) {
     vec3 an = abs(n);
     vec2 uv = (an.y >= an.x && an.y >= an.z) ? v_world.xz : (an.x >= an.z ? v_world.zy : v_world.xy);
-    base.rgb *= pow(texture(u_tex, uv / u_tile).rgb, vec3(2.2));
+    vec3 t = texture(u_tex, uv / u_tile).rgb;
+    base.rgb *= t * t;
   }
   vec3 to_eye = u_eye - v_world;
   float dist = length(to_eye);
   vec3 v = to_eye / max(dist, 0.001);
   vec3 c = brdf(n, v, u_to_light, base.rgb, u_roughness, u_metallic) * u_light_color * shadow_at();
-  c += brdf(n, v, -u_fill_dir, base.rgb, u_roughness, u_metallic) * u_fill_color;
+  if (u_fill_on != 0) c += brdf(n, v, -u_fill_dir, base.rgb, u_roughness, u_metallic) * u_fill_color;
   c += base.rgb * (1.0 - u_metallic * 0.6) * mix(u_hemi_ground, u_hemi_sky, n.y * 0.5 + 0.5);
   c += u_emissive;
   float f = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-  c = mix(c, sky_color(-v), f * f * (3.0 - 2.0 * f));
+  if (f > 0.0) c = mix(c, sky_color(-v), f * f * (3.0 - 2.0 * f));
   c *= 1.05;
   c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-  if (u_encode != 0) c = pow(c, vec3(1.0 / 2.2));
+  if (u_encode != 0) c = sqrt(c);
   o_color = vec4(c, base.a);
 })";
 
@@ -232,7 +233,8 @@ void main() {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
-  Vec3 center{0};  // bounding sphere in the mesh's own space
+  Vec3 center{0};  // bounding box centre and half size, bounding sphere radius, in the
+  Vec3 half{0};    // mesh's own space
   float radius = 0;
   void release() {
     if (ibo) glDeleteBuffers(1, &ibo);
@@ -298,6 +300,7 @@ GpuMesh upload(const MeshData& given, bool smooth) {
     Vec3 lo = m.vertices[0], hi = m.vertices[0];
     for (const Vec3& v : m.vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
     g.center = (lo + hi) * 0.5f;
+    g.half = (hi - lo) * 0.5f;
     g.radius = glm::length(hi - lo) * 0.5f;
   }
   return g;
@@ -329,7 +332,8 @@ struct MeshDraw {
   bool casts_shadow = false;
 };
 
-Vec3 linear(Color c) { return {std::pow(c.r, 2.2f), std::pow(c.g, 2.2f), std::pow(c.b, 2.2f)}; }
+// Picked colours to linear light with the shaders' gamma of 2.
+Vec3 linear(Color c) { return {c.r * c.r, c.g * c.g, c.b * c.b}; }
 
 // How rough and metallic a material is. Rough ground and matte paint by default; the
 // model files' materials bring their own values.
@@ -390,7 +394,7 @@ struct Renderer::Impl {
   struct {
     GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
         hemi_sky, hemi_ground, fog, eye, textured, tile, tex, roughness, metallic, shadow_taps, shadow,
-        shadow_texel, encode;
+        shadow_texel, encode, fill_on;
   } lu{};
   Sky sky;
   ShadowMap shadow;
@@ -749,7 +753,7 @@ bool Renderer::Impl::init_lit(std::string& error) {
         u("u_emissive"),     u("u_light_color"), u("u_fill_dir"),   u("u_fill_color"),  u("u_hemi_sky"),
         u("u_hemi_ground"),  u("u_fog"),         u("u_eye"),        u("u_textured"),    u("u_tile"),
         u("u_tex"),          u("u_roughness"),   u("u_metallic"),   u("u_shadow_taps"), u("u_shadow"),
-        u("u_shadow_texel"), u("u_encode")};
+        u("u_shadow_texel"), u("u_encode"),      u("u_fill_on")};
   if (!sky.init(error) || !fx.init(error)) return false;
   shadows = spec.shadow_size > 0;
   if (shadows && !shadow.init(spec.shadow_size, error)) return false;
@@ -783,6 +787,11 @@ void Renderer::Impl::shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light) {
     const Vec3 gap = c - center;
     // Casters beyond the cascade (sideways; height does not matter under a high sun).
     if (std::sqrt(gap.x * gap.x + gap.z * gap.z) > radius * 1.45f + d.mesh->radius * scale) continue;
+    // Wide flat slabs (the ground, road ribbons) only shadow themselves.
+    const Vec3 half = glm::abs(Vec3(d.model[0])) * d.mesh->half.x +
+                      glm::abs(Vec3(d.model[1])) * d.mesh->half.y +
+                      glm::abs(Vec3(d.model[2])) * d.mesh->half.z;
+    if (half.y < 0.6f && std::max(half.x, half.z) > 20.f) continue;
     shadow.cast(d.model, d.mesh->vao, d.mesh->count);
     ++stats.shadow_casters;
   }
@@ -798,6 +807,7 @@ void Renderer::Impl::lit_begin(const Mat4& view_proj, Vec3 eye, const SceneLight
   glUniform3fv(lu.fill_dir, 1, glm::value_ptr(fill_dir));
   const Vec3 fill = linear(l.fill_color);
   glUniform3fv(lu.fill_color, 1, glm::value_ptr(fill));
+  glUniform1i(lu.fill_on, l.fill_color == kBlack ? 0 : 1);
   // Hemisphere ambient: the scene's ambient from above, a darker bounce from the ground.
   const Vec3 amb = linear(l.ambient);
   const Vec3 hemi_sky = amb * 2.4f, hemi_ground = amb * Vec3(1.1f, 1.f, 0.9f);
@@ -808,7 +818,7 @@ void Renderer::Impl::lit_begin(const Mat4& view_proj, Vec3 eye, const SceneLight
   glUniform1i(lu.encode, srgb_framebuffer ? 0 : 1);
   glUniform1i(lu.tex, 0);
   glUniform1i(lu.shadow, 1);
-  glUniform1i(lu.shadow_taps, shadows ? (config.quality == Quality::High ? 9 : 4) : 0);
+  glUniform1i(lu.shadow_taps, shadows ? (config.quality == Quality::High ? 4 : 1) : 0);
   if (shadows) {
     glUniformMatrix4fv(lu.shadow_mat, 1, GL_FALSE, glm::value_ptr(shadow.matrix()));
     glUniform1f(lu.shadow_texel, 1.f / static_cast<float>(shadow.size()));
@@ -876,14 +886,17 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   if (srgb_framebuffer) glEnable(GL_FRAMEBUFFER_SRGB);
+  glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  sky.draw(glm::inverse(view_proj), cv.eye, look, game.clock().time(), !srgb_framebuffer);
   glFrontFace(GL_CW);
   lit_begin(view_proj, cv.eye, l, look, fog);
   glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  // Near to far: hidden surfaces fail the depth test before their light is worked out.
+  std::sort(opaque.begin(), opaque.end(),
+            [](const MeshDraw& a, const MeshDraw& b) { return a.depth < b.depth; });
   for (const MeshDraw& d : opaque) lit_one(d);
+  sky.draw(glm::inverse(view_proj), cv.eye, look, game.clock().time(), !srgb_framebuffer);
   FxView fv;
   fv.view_proj = view_proj;
   fv.eye = cv.eye;

@@ -18,12 +18,15 @@ uniform int u_studio;
 vec3 sky_color(vec3 dir) {
   float h = dir.y;
   if (u_studio != 0) return mix(u_sky_horizon, u_sky_zenith, clamp(h * 1.5 + 0.2, 0.0, 1.0));
-  vec3 up = mix(u_sky_horizon, u_sky_zenith, pow(clamp(h, 0.0, 1.0), 0.55));
+  vec3 up = mix(u_sky_horizon, u_sky_zenith, sqrt(clamp(h, 0.0, 1.0)));
   vec3 down = mix(u_sky_horizon, u_sky_ground, clamp(-h * 4.0, 0.0, 1.0));
   vec3 c = h >= 0.0 ? up : down;
   // The haze around the sun lights the sky on its side.
   float s = max(dot(dir, u_to_light), 0.0);
-  c += u_sun_color * (0.18 * pow(s, 8.0) + 0.25 * pow(s, 64.0));
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s64 = s8 * s8;
+  s64 *= s64;
+  s64 *= s64;
+  c += u_sun_color * (0.18 * s8 + 0.25 * s64);
   return c;
 }
 )";
@@ -67,12 +70,13 @@ void main() {
       vec2 uv = dir.xz / (dir.y + 0.12) * 0.35 + vec2(u_time * 0.004, u_time * 0.0015);
       float d = texture(u_clouds, uv).r;
       float cover = smoothstep(0.45, 0.8, d) * smoothstep(0.0, 0.18, dir.y);
-      vec3 lit = mix(vec3(0.82, 0.85, 0.9), vec3(1.0), pow(max(s, 0.0), 4.0)) * (0.75 + 0.25 * d);
+      float s2 = max(s, 0.0) * max(s, 0.0);
+      vec3 lit = mix(vec3(0.82, 0.85, 0.9), vec3(1.0), s2 * s2) * (0.75 + 0.25 * d);
       c = mix(c, lit * (u_sky_horizon * 0.4 + u_sun_color * 0.55), cover * 0.85);
     }
   }
   c = tone(c);
-  if (u_encode != 0) c = pow(c, vec3(1.0 / 2.2));
+  if (u_encode != 0) c = sqrt(c);
   o_color = vec4(c, 1.0);
 })";
 
@@ -151,12 +155,15 @@ void Sky::draw(const Mat4& inverse_view_proj, Vec3 eye, const SkyLook& look, flo
   set_sky_uniforms(prog_, look);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, clouds_);
-  glDisable(GL_DEPTH_TEST);
+  // Drawn after the opaque world at the far plane: only the pixels nothing covers are shaded.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glBindVertexArray(vao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 }
 
 }  // namespace eng

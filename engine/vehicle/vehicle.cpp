@@ -119,6 +119,8 @@ void Vehicle::on_disable() {
 
 void Vehicle::on_destroy() { impl_.reset(); }
 
+float Vehicle::applied_throttle() const { return impl_ ? current_controls().throttle : throttle_; }
+
 Vehicle::Controls Vehicle::current_controls() const {
   Controls c{throttle_, steer_, handbrake_};
   if (!player_controlled) return c;

@@ -90,6 +90,8 @@ class Vehicle : public Component {
 
   // Length of the body's velocity x 3.6.
   float speed_kmh() const;
+  // The throttle applied now, -1 (full brake or reverse) .. 1, from whichever source drives.
+  float applied_throttle() const;
   RigidBody* body() const;
 
   InputMode input_mode() const { return mode_; }
