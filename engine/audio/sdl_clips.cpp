@@ -135,7 +135,7 @@ Clip make_impact() {
     lp += 0.12f * (n.next() - lp);
     const float thump = std::sin(phase) * std::exp(-t / 0.12f);
     const float crunch = 2.2f * lp * std::exp(-t / 0.04f);
-    c.samples[i] = 0.8f * (thump + crunch) * envelope(t, 0.45f, 0.001f, 0.05f);
+    c.samples[i] = 0.6f * (thump + crunch) * envelope(t, 0.45f, 0.001f, 0.05f);
   }
   return c;
 }

@@ -832,7 +832,8 @@ void Renderer::Impl::lit_one(const MeshDraw& d) {
   glUniformMatrix4fv(lu.model, 1, GL_FALSE, glm::value_ptr(d.model));
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
   glUniformMatrix3fv(lu.normal_mat, 1, GL_FALSE, glm::value_ptr(nm));
-  glUniform4f(lu.color, d.material.color.r, d.material.color.g, d.material.color.b, d.alpha);
+  const Vec3 base = linear(d.material.color);
+  glUniform4f(lu.color, base.x, base.y, base.z, d.alpha);
   const Vec3 em = linear(d.material.emissive);
   glUniform3fv(lu.emissive, 1, glm::value_ptr(em));
   const Surface surf = surface_of(d.material);
@@ -865,7 +866,8 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   const Vec3 to_light = -glm::normalize(glm::length(l.direction) > 0 ? l.direction : Vec3(0, -1, 0));
   SkyLook look;
   look.horizon = linear(l.fog_color);
-  look.zenith = linear(l.sky) * (l.studio ? 1.f : 0.8f);
+  // Overhead the open sky deepens towards blue; a studio keeps its backdrop colour.
+  look.zenith = linear(l.sky) * (l.studio ? Vec3(1) : Vec3(0.45f, 0.51f, 0.6f));
   look.ground = look.horizon * 0.7f;
   look.to_light = to_light;
   look.sun_color = linear(l.color) * 1.15f;
