@@ -3,6 +3,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/fx/quality.h"
+#include "engine/physics/physics.h"
 #include "game/Checkpint_Manager.h"
 #include "game/GameController.h"
 
@@ -33,8 +34,20 @@ void MissionFxCues::late_update() {
   }
 
   const bool complete = gc.CompletePanel && gc.CompletePanel->active_in_hierarchy();
-  if (complete && !complete_shown_ && car)
-    fx->burst(eng::ParticleKind::Confetti, at_car + eng::Vec3(0, 2, 0), 220, 7);
+  if (complete && !complete_shown_) {
+    // Two showers either side of the view, raining down beside the completion panel, carried
+    // along with a car still rolling.
+    const eng::RigidBody* body = car ? car->get<eng::RigidBody>() : nullptr;
+    const eng::Vec3 carried = body ? body->velocity() : eng::Vec3(0);
+    if (const auto* cam = scene().find_first<eng::FollowCamera>()) {
+      const eng::Transform& t = cam->transform();
+      for (float side : {-1.f, 1.f})
+        fx->burst(eng::ParticleKind::Confetti,
+                  t.position() + t.forward() * 7.f + t.right() * (4.5f * side) - eng::Vec3(0, 0.8f, 0), 140, 4, carried);
+    } else {
+      fx->burst(eng::ParticleKind::Confetti, at_car + eng::Vec3(0, 3, 0), 260, 6, carried);
+    }
+  }
   complete_shown_ = complete;
   const bool coins = gc.GetCoinsAnimObj && gc.GetCoinsAnimObj->active_in_hierarchy();
   if (coins && !coins_shown_ && car) fx->burst(eng::ParticleKind::Sparkle, at_car, 40, 3);

@@ -28,7 +28,7 @@ void FxField::on_create() {
   marks.set_capacity(spec.skid_segments);
 }
 
-void FxField::update() { particles.step(game().clock().delta()); }
+void FxField::update() { particles.step(game().clock().delta(), game().clock().unscaled_delta()); }
 
 float FxField::random01() {
   // xorshift32: small, fast, and ours alone.
@@ -50,7 +50,7 @@ int FxField::claim_tracks(int n) {
   return base;
 }
 
-void FxField::burst(ParticleKind kind, Vec3 at, int count, float speed) {
+void FxField::burst(ParticleKind kind, Vec3 at, int count, float speed, Vec3 carried) {
   static constexpr Color kConfetti[] = {{1, 0.25f, 0.3f, 1},
                                         {1, 0.8f, 0.1f, 1},
                                         {0.2f, 0.8f, 0.35f, 1},
@@ -62,11 +62,11 @@ void FxField::burst(ParticleKind kind, Vec3 at, int count, float speed) {
     p.position = at;
     Vec3 d = random_dir();
     if (kind == ParticleKind::Confetti || kind == ParticleKind::Sparkle) d.y = std::abs(d.y) + 0.6f;
-    p.velocity = d * speed * (0.6f + 0.4f * random01());
+    p.velocity = carried + d * speed * (0.6f + 0.4f * random01());
     switch (kind) {
       case ParticleKind::Confetti:
-        p.life = 2.5f + random01() * 1.5f;
-        p.size = 0.16f;
+        p.life = 3.f + random01() * 2.f;
+        p.size = 0.14f + 0.08f * random01();
         p.color = kConfetti[i % 5];
         break;
       case ParticleKind::Sparkle:
@@ -179,15 +179,15 @@ void VehicleFx::on_collision_enter(const Collision& collision) {
       std::clamp((collision.relative_speed - hit_speed_ms) / (hard_hit_speed_ms - hit_speed_ms), 0.f, 1.f);
   if (field_) {
     FxField& fx = *field_;
-    const int n = 8 + static_cast<int>(32 * strength);
+    const int n = 24 + static_cast<int>(56 * strength);
     for (int i = 0; i < n; ++i) {
       Particle p;
       p.kind = ParticleKind::Spark;
       p.position = collision.point;
       Vec3 d = glm::normalize(collision.normal + fx.random_dir() * 0.9f + Vec3(0, 0.5f, 0));
       p.velocity = d * (3.f + 6.f * fx.random01()) * (0.5f + strength);
-      p.life = 0.3f + fx.random01() * 0.4f;
-      p.size = 0.06f;
+      p.life = 0.45f + fx.random01() * 0.5f;
+      p.size = 0.12f + 0.1f * fx.random01();
       p.color = {1, 0.65f + 0.3f * fx.random01(), 0.25f, 1};
       fx.particles.emit(p);
     }

@@ -21,11 +21,12 @@ class FxField : public Component {
 
   // Sizes the pools from the game's PresentationSettings (medium without them).
   void on_create() override;
-  // Moves the particles by the frame's game time.
+  // Moves the particles by the frame's game time (celebrations by its real time).
   void update() override;
 
-  // A ring of `count` particles of that kind thrown out from `at` at about `speed` m/s.
-  void burst(ParticleKind kind, Vec3 at, int count, float speed);
+  // `count` particles of that kind thrown out from `at` at about `speed` m/s, on top of a
+  // common velocity `carried` (a moving car's).
+  void burst(ParticleKind kind, Vec3 at, int count, float speed, Vec3 carried = Vec3(0));
   // A number in [0, 1) from the effects' own generator: effects never draw on the game's
   // random numbers, so a drive's rules replay the same with effects or without.
   float random01();

@@ -46,11 +46,18 @@ void ParticlePool::emit(const Particle& p) {
   next_ = (next_ + 1) % slots_.size();
 }
 
-void ParticlePool::step(float dt) {
-  if (dt <= 0) return;
+void ParticlePool::step(float game_dt, float celebration_dt) {
+  if (celebration_dt < 0) celebration_dt = game_dt;
+  if (game_dt <= 0 && celebration_dt <= 0) return;
   int alive = 0;
   for (Particle& p : slots_) {
     if (!p.alive()) continue;
+    const bool celebration = p.kind == ParticleKind::Confetti || p.kind == ParticleKind::Sparkle;
+    const float dt = celebration ? celebration_dt : game_dt;
+    if (dt <= 0) {
+      ++alive;
+      continue;
+    }
     const Motion m = kMotion[static_cast<int>(p.kind)];
     // Exact exponential drag: the same flight at any frame rate.
     p.velocity *= std::exp(-m.drag * dt);

@@ -41,8 +41,10 @@ class ParticlePool {
   void set_capacity(int capacity);
   // Takes the next slot of the ring: a free one while any is free, else the oldest emitted.
   void emit(const Particle& p);
-  // Ages and moves every particle by dt seconds of game time (0 holds them still).
-  void step(float dt);
+  // Ages and moves every particle by dt seconds of game time (0 holds them still); the
+  // celebrations (confetti, sparkles) by celebration_dt instead when it is given, so they
+  // play on over a panel that stopped the game's time.
+  void step(float dt, float celebration_dt = -1);
   int alive_count() const { return alive_; }
   // Every slot; skip those not alive.
   const std::vector<Particle>& slots() const { return slots_; }

@@ -75,10 +75,10 @@ void main() {
   float a;
   if (u_shape == 0) a = smoothstep(1.0, 0.2, r);
   else if (u_shape == 1) a = 1.0;
-  else a = pow(max(1.0 - r, 0.0), 2.5);
+  else a = pow(max(1.0 - r, 0.0), 1.5);
   if (a <= 0.003) discard;
   vec3 base = v_color.rgb * v_color.rgb;
-  vec3 c = u_lit != 0 ? base * (u_ambient + u_light * 0.8) : base * 2.5;
+  vec3 c = u_lit != 0 ? base * (u_ambient + u_light * 0.8) : base * 5.0;
   vec3 to = v_world - u_eye;
   float f = clamp((length(to) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
   if (f > 0.0) c = mix(c, sky_color(normalize(to)), f);
