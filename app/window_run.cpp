@@ -78,7 +78,7 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
     std::string error;
     window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .resizable = false,
                                 .hidden = true, .vsync = false,
-                                .msaa_samples = eng::quality_spec(render_config(game, opt).quality).msaa_samples},
+                                .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples},
                                error);
     if (window) renderer = eng::Renderer::create(error, render_config(game, opt));
     if (!renderer) {
@@ -228,7 +228,7 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
   std::unique_ptr<eng::Renderer> renderer;
   if (reason.empty()) {
     window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .fullscreen = opt.fullscreen,
-                                .msaa_samples = eng::quality_spec(render_config(game, opt).quality).msaa_samples},
+                                .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples},
                                reason);
     // When the display named cannot be reached SDL falls back to drivers that show nothing;
     // a window nobody sees is no window (unless SDL_VIDEODRIVER asked for one).

@@ -47,7 +47,7 @@ void drive(eng::Game& game, int frame) {
 
 bool run_round(Config& c, int frames) {
   std::string error;
-  const int msaa = c.render.legacy ? 0 : eng::quality_spec(c.render.quality).msaa_samples;
+  const int msaa = c.render.legacy ? 0 : eng::quality_budget(c.render.quality).msaa_samples;
   auto window = eng::Window::open({.width = 1280, .height = 720, .resizable = false, .vsync = false,
                                    .msaa_samples = msaa},
                                   error);

@@ -23,9 +23,9 @@ Color mix(Color a, Color b, float t) {
 
 void FxField::on_create() {
   const auto* settings = game().find_service<PresentationSettings>();
-  const QualitySpec spec = quality_spec(settings ? settings->quality : Quality::Medium);
-  particles.set_capacity(spec.particle_cap);
-  marks.set_capacity(spec.skid_segments);
+  const QualityBudget budget = quality_budget(settings ? settings->quality : Quality::Medium);
+  particles.set_capacity(budget.particle_cap);
+  marks.set_capacity(budget.skid_segments);
 }
 
 void FxField::update() { particles.step(game().clock().delta(), game().clock().unscaled_delta()); }

@@ -21,7 +21,7 @@ std::string_view quality_name(Quality quality) {
   return "medium";
 }
 
-QualitySpec quality_spec(Quality quality) {
+QualityBudget quality_budget(Quality quality) {
   switch (quality) {
     case Quality::Low:
       return {.shadow_size = 0,
@@ -42,7 +42,7 @@ QualitySpec quality_spec(Quality quality) {
               .msaa_samples = 4,
               .draw_distance = 800};
   }
-  return quality_spec(Quality::Medium);
+  return quality_budget(Quality::Medium);
 }
 
 }  // namespace eng

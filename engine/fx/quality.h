@@ -21,7 +21,7 @@ std::optional<Quality> quality_from_name(std::string_view name);
 std::string_view quality_name(Quality quality);
 
 // What a quality level draws.
-struct QualitySpec {
+struct QualityBudget {
   int shadow_size;      // texels a side of the sun's shadow map; 0: no shadows
   int particle_cap;     // particles alive at once, all kinds together
   int skid_segments;    // quads of skid marks kept before the oldest is reused
@@ -29,7 +29,7 @@ struct QualitySpec {
   float draw_distance;  // metres to the far clip (fog ends just before it)
 };
 
-QualitySpec quality_spec(Quality quality);
+QualityBudget quality_budget(Quality quality);
 
 // The player's presentation settings as a game-wide service.
 struct PresentationSettings : Service {

@@ -389,7 +389,7 @@ CameraView camera_view(const Camera* cam) {
 
 struct Renderer::Impl {
   RenderConfig config;
-  QualitySpec spec = quality_spec(Quality::Medium);
+  QualityBudget budget = quality_budget(Quality::Medium);
   GLuint mesh_prog = 0, line_prog = 0, ui_prog = 0, lit_prog = 0;
   struct {
     GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
@@ -755,8 +755,8 @@ bool Renderer::Impl::init_lit(std::string& error) {
         u("u_tex"),          u("u_roughness"),   u("u_metallic"),   u("u_shadow_taps"), u("u_shadow"),
         u("u_shadow_texel"), u("u_encode"),      u("u_fill_on")};
   if (!sky.init(error) || !fx.init(error)) return false;
-  shadows = spec.shadow_size > 0;
-  if (shadows && !shadow.init(spec.shadow_size, error)) return false;
+  shadows = budget.shadow_size > 0;
+  if (shadows && !shadow.init(budget.shadow_size, error)) return false;
   // Whether the window's framebuffer stores sRGB (then GL encodes and blends in linear
   // light); otherwise the shaders encode themselves.
   GLint encoding = GL_LINEAR;
@@ -857,7 +857,7 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   const SceneLight* lp = scene.find_first<SceneLight>();
   const SceneLight& l = lp ? *lp : fallback;
   const CameraView cv = camera_view(scene_camera(scene));
-  const float far_clip = std::min(cv.far_clip, spec.draw_distance);
+  const float far_clip = std::min(cv.far_clip, budget.draw_distance);
   const Mat4 view = glm::lookAt(cv.eye, cv.eye + cv.forward, cv.up);
   const Mat4 proj = glm::perspective(
       glm::radians(cv.fov), static_cast<float>(width) / static_cast<float>(height), cv.near_clip, far_clip);
@@ -934,7 +934,7 @@ Renderer::~Renderer() { impl_->release(); }
 std::unique_ptr<Renderer> Renderer::create(std::string& error, const RenderConfig& config) {
   std::unique_ptr<Renderer> r(new Renderer());
   r->impl_->config = config;
-  r->impl_->spec = quality_spec(config.quality);
+  r->impl_->budget = quality_budget(config.quality);
   if (!r->impl_->init(error)) return nullptr;
   if (!config.legacy && !r->impl_->init_lit(error)) return nullptr;
   return r;

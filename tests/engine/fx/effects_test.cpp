@@ -160,9 +160,9 @@ TEST_F(EffectsTest, BurstsTakeTheirKindAndTheQualityLevelCapsThePool) {
     h.game().set_service(std::make_unique<eng::PresentationSettings>()).quality = q;
     build({});
     field->burst(ParticleKind::Confetti, {0, 2, 0}, 10000, 5);
-    EXPECT_EQ(field->particles.alive_count(), eng::quality_spec(q).particle_cap);
-    EXPECT_EQ(alive(ParticleKind::Confetti), eng::quality_spec(q).particle_cap);
-    EXPECT_EQ(field->marks.capacity(), eng::quality_spec(q).skid_segments);
+    EXPECT_EQ(field->particles.alive_count(), eng::quality_budget(q).particle_cap);
+    EXPECT_EQ(alive(ParticleKind::Confetti), eng::quality_budget(q).particle_cap);
+    EXPECT_EQ(field->marks.capacity(), eng::quality_budget(q).skid_segments);
   }
 }
 

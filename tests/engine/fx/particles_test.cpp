@@ -125,8 +125,8 @@ TEST(Quality, NamesRoundTripAndEachLevelDrawsAtLeastWhatTheOneBelowDoes) {
   for (eng::Quality q : {eng::Quality::Low, eng::Quality::Medium, eng::Quality::High})
     EXPECT_EQ(eng::quality_from_name(eng::quality_name(q)), q);
   for (const char* bad : {"", "Medium", "ultra", "med"}) EXPECT_FALSE(eng::quality_from_name(bad)) << bad;
-  const auto low = eng::quality_spec(eng::Quality::Low), mid = eng::quality_spec(eng::Quality::Medium),
-             high = eng::quality_spec(eng::Quality::High);
+  const auto low = eng::quality_budget(eng::Quality::Low), mid = eng::quality_budget(eng::Quality::Medium),
+             high = eng::quality_budget(eng::Quality::High);
   EXPECT_EQ(low.shadow_size, 0);
   EXPECT_GT(mid.shadow_size, 0);
   EXPECT_LT(low.particle_cap, mid.particle_cap);
