@@ -43,7 +43,8 @@ void MissionFxCues::late_update() {
       const eng::Transform& t = cam->transform();
       for (float side : {-1.f, 1.f})
         fx->burst(eng::ParticleKind::Confetti,
-                  t.position() + t.forward() * 7.f + t.right() * (4.5f * side) - eng::Vec3(0, 0.8f, 0), 140, 4, carried);
+                  t.position() + t.forward() * 7.f + t.right() * (4.5f * side) - eng::Vec3(0, 0.8f, 0), 140,
+                  4, carried);
     } else {
       fx->burst(eng::ParticleKind::Confetti, at_car + eng::Vec3(0, 3, 0), 260, 6, carried);
     }

@@ -34,7 +34,8 @@ TEST(EngineNote, ClimbsThroughEachGearAndDropsAtTheChangeUp) {
 TEST(EngineNote, TheThrottleOpensTheVolume) {
   for (float kmh : {0.f, 50.f, 150.f}) {
     EXPECT_GT(engine_note(kmh, 1).volume, engine_note(kmh, 0).volume + 0.3f) << kmh;
-    EXPECT_FLOAT_EQ(engine_note(kmh, -1).volume, engine_note(kmh, 1).volume) << "braking loads the engine too";
+    EXPECT_FLOAT_EQ(engine_note(kmh, -1).volume, engine_note(kmh, 1).volume)
+        << "braking loads the engine too";
     EXPECT_LE(engine_note(kmh, 1).volume, 1.f);
   }
 }

@@ -25,7 +25,9 @@ TEST(VolumeMix, EachBusHasItsOwnVolumeClampedAndHandedToTheMixer) {
   const struct {
     eng::AudioBus bus;
     float volume;
-  } cases[] = {{eng::AudioBus::Effects, 0.9f}, {eng::AudioBus::Engine, 1.f}, {eng::AudioBus::Music, 0.f},
+  } cases[] = {{eng::AudioBus::Effects, 0.9f},
+               {eng::AudioBus::Engine, 1.f},
+               {eng::AudioBus::Music, 0.f},
                {eng::AudioBus::Ui, 0.3f}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(audio.mix().of(c.bus), c.volume) << static_cast<int>(c.bus);
   audio.set_mix({.music = 0.4f});
