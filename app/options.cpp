@@ -87,6 +87,8 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   double seconds = -1;
   std::string ads = "fill";
   std::string window;
+  std::string quality = "medium";
+  bool no_shake = false;
   cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame step");
   cli.add_option("--seconds", seconds, "Stop after this many seconds of (simulated) real time")->check(CLI::PositiveNumber);
   cli.add_option("--step", o.step, "Headless frame step in seconds (default 1/60)")->check(CLI::Range(1e-4, 1.0));
@@ -108,6 +110,10 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   cli.add_option("--window", window, "Window size as WIDTHxHEIGHT (default 1280x720)");
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the frame at --at seconds, then exit");
+  cli.add_option("--quality", quality, "What is drawn: low, medium (default) or high")
+      ->check(CLI::IsMember({"low", "medium", "high"}));
+  cli.add_flag("--no-camera-shake", no_shake, "Keep the camera still on hard hits");
+  cli.add_flag("--legacy-renderer", o.legacy_renderer, "Draw with the plain renderer (no shadows, sky or effects)");
   cli.add_option("--at", o.screenshot_at, "Seconds of real time for --screenshot")->check(CLI::NonNegativeNumber);
   cli.add_option("--data-root", o.data_root,
                  "Folder of the game's data files (default: beside the program, then the installed ones)");
@@ -135,6 +141,8 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
     return p;
   }
   if (seconds > 0) o.seconds = seconds;
+  p.presentation.quality = eng::quality_from_name(quality).value_or(eng::Quality::Medium);
+  p.presentation.camera_shake = !no_shake;
   o.ads_fill = ads == "fill";
   if (!window.empty()) {
     int w = 0, h = 0;

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/fx/quality.h"
 #include "engine/platform/launch_options.h"
 
 namespace app {
 
 struct Parsed {
   eng::LaunchOptions options;
+  // Quality, camera shake and volumes: the defaults and what the command line changed.
+  eng::PresentationSettings presentation;
   bool print_prefs = false;
   // Set when the run should end right after parsing: 0 for --help/--version, 2 for a bad
   // command line. The text to print is in message (stdout for 0, stderr for 2).

@@ -101,6 +101,8 @@ int run(const Parsed& parsed) {
 
   eng::GameWithModels game(*store, eng::GameDef{.seed = opt.seed});
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  game.set_service(std::make_unique<eng::PresentationSettings>(parsed.presentation));
+  game.audio().set_mix(parsed.presentation.volumes);
   eng::install_platform_services(game, opt);
   eng::application(game).opener = eng::sdl_open_url;
   game.log().set_level(eng::parse_log_level(opt.log_level).value_or(eng::LogLevel::Info));

@@ -10,6 +10,7 @@
 
 #include "content/autopilot.h"
 #include "engine/audio/audio.h"
+#include "engine/fx/quality.h"
 #include "engine/audio/sdl_mixer.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
@@ -54,6 +55,12 @@ std::optional<eng::DriveMode> player_drive_mode(eng::Game& game) {
   return std::nullopt;
 }
 
+// The renderer the run's quality level and --legacy-renderer ask for.
+eng::RenderConfig render_config(eng::Game& game, const eng::LaunchOptions& opt) {
+  const auto* settings = game.find_service<eng::PresentationSettings>();
+  return {.quality = settings ? settings->quality : eng::Quality::Medium, .legacy = opt.legacy_renderer};
+}
+
 bool in_mission(eng::Game& game) {
   return game.has_scene() && game.scene().find("PGame") != nullptr && game.clock().time_scale() > 0.5f;
 }
@@ -76,13 +83,11 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
     if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
-    window = eng::Window::open({.width = opt.window_width,
-                                .height = opt.window_height,
-                                .resizable = false,
-                                .hidden = true,
-                                .vsync = false},
+    window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .resizable = false,
+                                .hidden = true, .vsync = false,
+                                .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples},
                                error);
-    if (window) renderer = eng::Renderer::create(error);
+    if (window) renderer = eng::Renderer::create(error, render_config(game, opt));
     if (!renderer) {
       std::fprintf(stderr, "drift-missions: cannot render the screenshot: %s\n", error.c_str());
       return 1;
@@ -236,8 +241,9 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
   if (reason.empty()) {
-    window = eng::Window::open(
-        {.width = opt.window_width, .height = opt.window_height, .fullscreen = opt.fullscreen}, reason);
+    window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .fullscreen = opt.fullscreen,
+                                .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples},
+                               reason);
     // When the display named cannot be reached SDL falls back to drivers that show nothing;
     // a window nobody sees is no window (unless SDL_VIDEODRIVER asked for one).
     if (window && !env_set("SDL_VIDEODRIVER") &&
@@ -245,7 +251,7 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
       reason = "no display can be reached (SDL found only its " + window->video_driver() + " driver)";
       window.reset();
     }
-    if (window) renderer = eng::Renderer::create(reason);
+    if (window) renderer = eng::Renderer::create(reason, render_config(game, opt));
   }
   if (!renderer) {
     renderer.reset();

@@ -76,7 +76,9 @@ void build_boot_scene(eng::Scene& scene) {
   // splash.
   typewriter.timeOut = 2;
   typewriter.pointer = 2;
-  tagline.object().add<eng::AudioSource>().clip = "typing";
+  auto& typing = tagline.object().add<eng::AudioSource>();
+  typing.clip = "typing";
+  typing.bus = eng::AudioBus::Ui;
 
   auto& loading = ui::label(canvas, "Loading", {640, 90, 600, 40}, "Loading...", 24, {0.6f, 0.65f, 0.75f, 1});
   loading.object().add<eng::Animator>().default_state = "Fade";

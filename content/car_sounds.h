@@ -1,10 +1,23 @@
 #pragma once
-// A car's engine note and tyre squeal: the engine loop's pitch follows the speed, and the
-// skid loop plays while the rear tyres slide.
+// A car's engine note and tyre squeal, following the car: the engine loop's pitch follows an
+// engine speed worked out from the road speed through five gears, its volume the throttle;
+// the squeal loop plays while the tyres slide, louder with more slip.
 #include "engine/audio/audio.h"
 #include "engine/vehicle/vehicle.h"
 
 namespace content {
+
+struct EngineNote {
+  float pitch;   // playback rate of the engine loop (1: its recorded idle)
+  float volume;  // 0..1 under the engine bus
+};
+
+// The note at this road speed (km/h, either direction) and throttle (-1..1): the pitch
+// climbs through each gear and drops at the change up; the throttle opens the volume.
+EngineNote engine_note(float speed_kmh, float throttle);
+// Squeal volume for the largest rear-wheel slip at this speed: 0 below the slide threshold
+// or at walking pace, rising to 1 in a full slide.
+float squeal_volume(float slip, float speed_kmh);
 
 class CarSounds : public eng::Component {
  public:
@@ -13,6 +26,10 @@ class CarSounds : public eng::Component {
   eng::Ref<eng::AudioSource> skid;
 
   void update() override;
+
+ private:
+  float pitch_ = 0.8f;
+  float volume_ = 0.4f;
 };
 
 // Adds the two looping sources and a CarSounds to the vehicle's object.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "content/car_sounds.h"
+#include "content/scene_fx.h"
 #include "content/map_builder.h"
 #include "content/road.h"
 #include "content/vehicles.h"
@@ -106,11 +107,14 @@ void build_demo_scene(eng::Scene& scene) {
   build_vehicle_look(car, fleet[0]);
 
   add_car_sounds(vehicle);
+  add_vehicle_fx(vehicle);
+  add_scene_fx(scene);
 
   auto& cam = scene.create("Main Camera");
   cam.transform().set_position({0, 4, -68});
   cam.add<eng::Camera>();
   auto& follow = cam.add<eng::FollowCamera>();
+  apply_camera_settings(follow);
   follow.set_target(&car);
 
   auto& hud = scene.create("HUD");

@@ -383,7 +383,9 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   // Sounds looked up by name.
   auto sound = [&](const char* name, const char* clip) {
     auto& o = scene.create(name);
-    o.add<eng::AudioSource>().clip = clip;
+    auto& source = o.add<eng::AudioSource>();
+    source.clip = clip;
+    if (std::string_view(clip) == "click") source.bus = eng::AudioBus::Ui;
   };
   sound("Btn_Click", "click");
   sound("GetCheckpointSound", "checkpoint");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/car_sounds.h"
+#include "content/scene_fx.h"
 #include "content/gameplay_hud.h"
 #include "content/map_builder.h"
 #include "content/map_data.h"
@@ -143,6 +144,7 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     feed.airTime(eng::WheelPos::RearLeft).AirTimeDetector = true;
     feed.airTime(eng::WheelPos::RearRight).AirTimeDetector = true;
     add_car_sounds(v);
+    add_vehicle_fx(v);
     build_vehicle_look(car, data);
     auto& volume = trigger_box(scene, &car, "TriggerVolume", "Player", data.handling.half_extents * 2.f + eng::Vec3(0.2f));
     (void)volume;
@@ -337,6 +339,10 @@ void build_gameplay_scene(eng::Scene& scene) {
   auto& cam = camera.add<eng::Camera>();
   cam.far_clip = 650;
   auto& follow = camera.add<eng::FollowCamera>();
+  apply_camera_settings(follow);
+  add_scene_fx(scene);
+  add_music(scene, "music_drive");
+  gcObject.add<MissionFxCues>().controller = gc;
 
   // The probe starts on the vehicle the controller will pick; PlayerLink keeps it there.
   const std::int32_t selected = scene.game().store().get(keys::SelectedCar);

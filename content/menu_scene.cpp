@@ -19,6 +19,7 @@
 #include "ads/AdsScript.h"
 #include "content/data_file.h"
 #include "content/models.h"
+#include "content/scene_fx.h"
 #include "content/scenes.h"
 #include "content/ui_kit.h"
 #include "content/vehicles.h"
@@ -200,6 +201,12 @@ eng::Object& showroom_floor(eng::Scene& scene, const MenuData& data) {
   sun.fog_color = {0.05f, 0.06f, 0.1f, 1};
   sun.fog_start = 18;
   sun.fog_end = 45;
+  // The showroom's studio: a dark backdrop, a warm key light from above and a cool rim
+  // light from behind the car's other side, so its body reads against the dark.
+  sun.studio = true;
+  sun.sky = {0.1f, 0.11f, 0.16f, 1};
+  sun.fill_direction = {-0.6f, -0.35f, -0.7f};
+  sun.fill_color = {0.45f, 0.55f, 0.75f, 1};
 
   auto& room = scene.create("Showroom");
   shape(room, "Floor", eng::MeshShape::Cylinder, {44, 0.1f, 44}, {0, -0.05f, 0},
@@ -591,7 +598,10 @@ void build_menu_scene(eng::Scene& scene) {
 
   auto& menuObject = scene.create("MenuManager");
   auto& menu = menuObject.add<Menu_Manager>();
-  scene.create("Btn_Click").add<eng::AudioSource>().clip = "click";
+  auto& click = scene.create("Btn_Click").add<eng::AudioSource>();
+  click.clip = "click";
+  click.bus = eng::AudioBus::Ui;
+  add_music(scene, "music_menu");
 
   // The scene opens on the stored selection: its neon, price and select button are shown
   // from the start, as the controller's first browse would show them.

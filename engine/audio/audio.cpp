@@ -18,7 +18,23 @@ bool NullMixer::is_playing(const AudioSource& source) const {
   return std::find(looping_.begin(), looping_.end(), &source) != looping_.end();
 }
 
+float VolumeMix::of(AudioBus bus) const {
+  switch (bus) {
+    case AudioBus::Effects: return effects;
+    case AudioBus::Engine: return engine;
+    case AudioBus::Music: return music;
+    case AudioBus::Ui: return ui;
+  }
+  return 1;
+}
+
 Audio::Audio() : mixer_(std::make_unique<NullMixer>()) {}
+
+void Audio::set_mix(const VolumeMix& mix) {
+  auto c = [](float v) { return std::clamp(v, 0.f, 1.f); };
+  mix_ = {c(mix.effects), c(mix.engine), c(mix.music), c(mix.ui)};
+  mixer_->set_mix(mix_);
+}
 
 void Audio::set_volume(float volume) {
   volume_ = std::clamp(volume, 0.f, 1.f);
@@ -28,6 +44,7 @@ void Audio::set_volume(float volume) {
 void Audio::set_mixer(std::unique_ptr<Mixer> mixer) {
   mixer_ = mixer ? std::move(mixer) : std::make_unique<NullMixer>();
   mixer_->set_volume(volume_);
+  mixer_->set_mix(mix_);
 }
 
 void Audio::clock_advanced(const Clock& clock) {

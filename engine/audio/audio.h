@@ -12,6 +12,26 @@ namespace eng {
 
 class AudioSource;
 
+// Which of the player's volumes a source plays under.
+enum class AudioBus {
+  Effects,  // impacts, squeal, chimes, beeps (the default)
+  Engine,   // the car's engine note
+  Music,    // the menu and driving loops
+  Ui,       // clicks and typing
+};
+inline constexpr int kAudioBuses = 4;
+
+// The player's volumes, each 0..1, under the global volume (which the mute rules drive,
+// so muting silences every bus).
+struct VolumeMix {
+  float effects = 1.0f;
+  float engine = 0.8f;
+  float music = 0.55f;
+  float ui = 1.0f;
+  float of(AudioBus bus) const;
+  friend bool operator==(const VolumeMix&, const VolumeMix&) = default;
+};
+
 // What a mixer backend must provide.
 class Mixer {
  public:
@@ -22,6 +42,8 @@ class Mixer {
   virtual bool is_playing(const AudioSource& source) const = 0;
   // The global volume changed (0 silent .. 1 full).
   virtual void set_volume(float /*volume*/) {}
+  // The player's per-bus volumes changed.
+  virtual void set_mix(const VolumeMix& /*mix*/) {}
   // Once a frame, so loops can follow pitch and volume changes.
   virtual void update(float /*real_delta*/) {}
 };
@@ -60,6 +82,9 @@ class Audio final : public AudioPort {
   Audio();
   float volume() const { return volume_; }
   void set_volume(float volume);
+  const VolumeMix& mix() const { return mix_; }
+  // Each volume is clamped to 0..1.
+  void set_mix(const VolumeMix& mix);
   Mixer& mixer() { return *mixer_; }
   void set_mixer(std::unique_ptr<Mixer> mixer);
   // The null mixer when that is the backend, else nullptr.
@@ -70,6 +95,7 @@ class Audio final : public AudioPort {
 
  private:
   float volume_ = 1;
+  VolumeMix mix_;
   std::unique_ptr<Mixer> mixer_;
 };
 
@@ -78,8 +104,9 @@ class AudioSource : public Component {
   std::string clip;  // name of the clip ("click", "checkpoint", "coin", ...)
   bool loop = false;
   bool play_on_enable = false;
-  float volume = 1;  // this source's own volume, under the global one
+  float volume = 1;   // this source's own volume, under its bus's and the global one
   float pitch = 1;
+  AudioBus bus = AudioBus::Effects;
 
   void play();
   void stop();

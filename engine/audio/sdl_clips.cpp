@@ -122,6 +122,85 @@ Clip make_skid() {
   return c;
 }
 
+// A body hitting a wall: a low thump that falls in pitch, with a crunch of noise on top.
+Clip make_impact() {
+  Clip c;
+  c.samples.resize(count(0.45));
+  Noise n;
+  float lp = 0;
+  float phase = 0;
+  for (std::size_t i = 0; i < c.samples.size(); ++i) {
+    const float t = at(i);
+    phase += kTwoPi * (48.f + 60.f * std::exp(-t / 0.05f)) / kClipRate;
+    lp += 0.12f * (n.next() - lp);
+    const float thump = std::sin(phase) * std::exp(-t / 0.12f);
+    const float crunch = 2.2f * lp * std::exp(-t / 0.04f);
+    c.samples[i] = 0.6f * (thump + crunch) * envelope(t, 0.45f, 0.001f, 0.05f);
+  }
+  return c;
+}
+
+// Music: a few bars at 120 beats a minute, every note faded out inside its bar, so the end
+// of the loop leads into its start without a click.
+constexpr float kBeat = 0.5f;  // seconds
+
+float note_hz(int semitones_from_a4) { return 440.f * std::pow(2.f, static_cast<float>(semitones_from_a4) / 12.f); }
+
+void add_note(Clip& c, float start, float length, float hz, float gain, float decay, float harmonics) {
+  const std::size_t from = count(start), n = count(length);
+  for (std::size_t i = 0; i < n && from + i < c.samples.size(); ++i) {
+    const float t = at(i);
+    const float w = std::sin(kTwoPi * hz * t) + harmonics * std::sin(2 * kTwoPi * hz * t) / 2 +
+                    harmonics * std::sin(3 * kTwoPi * hz * t) / 4;
+    c.samples[from + i] += gain * w * std::exp(-t / decay) * envelope(t, length, 0.01f, 0.08f);
+  }
+}
+
+// Chords of the loops, as semitones from A4: Am, F, C, G.
+constexpr int kChords[4][3] = {{-12, -9, -5}, {-16, -12, -9}, {-9, -5, -2}, {-14, -10, -7}};
+
+// The menu: slow pad chords with a soft arpeggio, 8 s.
+Clip make_menu_music() {
+  Clip c;
+  c.seamless_loop = true;
+  c.samples.resize(count(16 * kBeat));
+  for (int bar = 0; bar < 4; ++bar) {
+    const float t0 = static_cast<float>(bar) * 4 * kBeat;
+    for (int k = 0; k < 3; ++k) add_note(c, t0, 4 * kBeat, note_hz(kChords[bar][k]), 0.08f, 3.f, 0.3f);
+    for (int step = 0; step < 8; ++step)
+      add_note(c, t0 + static_cast<float>(step) * kBeat / 2, kBeat / 2, note_hz(kChords[bar][step % 3] + 12), 0.07f,
+               0.18f, 0.1f);
+  }
+  return c;
+}
+
+// Driving: a pulsing bass in eighths, a kick on every beat and chord stabs, 8 s.
+Clip make_drive_music() {
+  Clip c;
+  c.seamless_loop = true;
+  c.samples.resize(count(16 * kBeat));
+  for (int bar = 0; bar < 4; ++bar) {
+    const float t0 = static_cast<float>(bar) * 4 * kBeat;
+    for (int step = 0; step < 8; ++step)
+      add_note(c, t0 + static_cast<float>(step) * kBeat / 2, kBeat / 2, note_hz(kChords[bar][0] - 12), 0.16f, 0.2f,
+               0.8f);
+    for (int beat = 0; beat < 4; ++beat) {
+      const float tb = t0 + static_cast<float>(beat) * kBeat;
+      // The kick: a sine falling from 120 Hz.
+      const std::size_t from = count(tb), n = count(0.18);
+      float phase = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const float t = at(i);
+        phase += kTwoPi * (45.f + 75.f * std::exp(-t / 0.03f)) / kClipRate;
+        c.samples[from + i] += 0.3f * std::sin(phase) * std::exp(-t / 0.07f) * envelope(t, 0.18f, 0.001f, 0.03f);
+      }
+      if (beat % 2 == 1)
+        for (int k = 0; k < 3; ++k) add_note(c, tb + kBeat / 2, kBeat / 2, note_hz(kChords[bar][k]), 0.05f, 0.12f, 0.6f);
+    }
+  }
+  return c;
+}
+
 std::string canonical(std::string_view name) {
   if (name == "press") return "click";
   if (name == "reward") return "coin";
@@ -146,6 +225,9 @@ std::shared_ptr<const Clip> find_clip(std::string_view name) {
   else if (key == "countdown") c = make_countdown();
   else if (key == "engine") c = make_engine();
   else if (key == "skid") c = make_skid();
+  else if (key == "impact") c = make_impact();
+  else if (key == "music_menu") c = make_menu_music();
+  else if (key == "music_drive") c = make_drive_music();
   else return nullptr;
   auto shared = std::make_shared<const Clip>(std::move(c));
   made.emplace(key, shared);

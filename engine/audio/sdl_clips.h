@@ -1,8 +1,8 @@
 #pragma once
 // The game's sounds, synthesised in code at start-up (no sound files ship with the game):
 // "click" (also "press"), "checkpoint", "coin" (also "reward"), "typing" (also "type",
-// "tick"), "countdown" (also "beep"), and the loops "engine" (its pitch follows the car's
-// speed) and "skid".
+// "tick"), "countdown" (also "beep"), "impact", and the loops "engine" (its pitch follows
+// the car's engine speed), "skid", "music_menu" and "music_drive".
 #include <memory>
 #include <string_view>
 #include <vector>

@@ -23,12 +23,14 @@ struct SdlMixer::Impl {
     float volume = 1;
     bool loop = false;
     bool done = false;
+    AudioBus bus = AudioBus::Effects;
   };
 
   SDL_AudioDeviceID device = 0;
   int rate = 44100;
   int channels = 2;
   float global = 1;
+  VolumeMix mix;
   std::vector<Voice> voices;  // guarded by the device lock
   std::set<std::string> missing;
 
@@ -43,7 +45,7 @@ struct SdlMixer::Impl {
       const auto& s = v.clip->samples;
       const double n = static_cast<double>(s.size());
       const double step = rate_ratio * std::max(0.05f, v.pitch);
-      const float gain = v.volume * m.global;
+      const float gain = v.volume * m.mix.of(v.bus) * m.global;
       for (int f = 0; f < frames; ++f) {
         if (v.position >= n) {
           if (!v.loop) {
@@ -107,7 +109,8 @@ void SdlMixer::play(AudioSource& source) {
   SDL_LockAudioDevice(impl_->device);
   auto& voices = impl_->voices;
   std::erase_if(voices, [&](const Impl::Voice& v) { return v.key == &source; });
-  voices.push_back({&source, Ref<AudioSource>(source), std::move(clip), 0, source.pitch, source.volume, source.loop, false});
+  voices.push_back({&source, Ref<AudioSource>(source), std::move(clip), 0, source.pitch, source.volume, source.loop,
+                    false, source.bus});
   SDL_UnlockAudioDevice(impl_->device);
 }
 
@@ -139,6 +142,12 @@ void SdlMixer::update(float) {
     v.volume = v.source->volume;
     v.loop = v.source->loop;
   }
+  SDL_UnlockAudioDevice(impl_->device);
+}
+
+void SdlMixer::set_mix(const VolumeMix& mix) {
+  SDL_LockAudioDevice(impl_->device);
+  impl_->mix = mix;
   SDL_UnlockAudioDevice(impl_->device);
 }
 

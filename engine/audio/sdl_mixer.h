@@ -24,6 +24,7 @@ class SdlMixer final : public Mixer {
   void stop(AudioSource& source) override;
   bool is_playing(const AudioSource& source) const override;
   void set_volume(float volume) override;
+  void set_mix(const VolumeMix& mix) override;
   void update(float real_delta) override;
 
   // Told once per clip name that has no sound.

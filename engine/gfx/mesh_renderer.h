@@ -18,8 +18,9 @@ struct TextureImage {
   std::vector<std::uint8_t> rgba;
 };
 
-// A named look. The defaults are a plain matte surface, so materials made before models had
-// metal and gloss keep their look.
+// A named look. Colours are as picked on screen (sRGB); the lit renderer converts them. The
+// defaults are a plain matte surface, so materials made before models had metal and gloss
+// keep their look.
 struct Material {
   std::string name;
   Color color = kWhite;
@@ -67,6 +68,11 @@ class SceneLight : public Component {
   Color fog_color{0.62f, 0.72f, 0.85f, 1};
   float fog_start = 120;
   float fog_end = 450;
+  // A studio (the garage): a plain backdrop behind the scene instead of the open sky, and a
+  // second light from the other side (black: none) to show a car's shape.
+  bool studio = false;
+  Vec3 fill_direction{0.6f, -0.4f, 0.5f};
+  Color fill_color = kBlack;
 };
 
 // The camera the renderer draws through (the following camera puts one on its object).
@@ -77,6 +83,12 @@ class Camera : public Component {
   float far_clip = 600;
   // Set while a following camera drives this one: the renderer prefers it to the others.
   bool following = false;
+  // How the view is drawn without moving the object (the follow rules own its transform):
+  // a view from another place (looking back), and a small offset (a shake), in metres.
+  bool view_override = false;
+  Vec3 view_eye{0, 0, 0};
+  Vec3 view_target{0, 0, 1};
+  Vec3 view_offset{0, 0, 0};
 };
 
 }  // namespace eng

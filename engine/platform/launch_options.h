@@ -33,6 +33,7 @@ struct LaunchOptions : Service {
   bool fullscreen = false;
   int window_width = 1280;
   int window_height = 720;
+  bool legacy_renderer = false;     // the plain renderer, for comparison
   std::string screenshot;           // write a PNG of the frame at screenshot_at and exit
   double screenshot_at = 0;
 };

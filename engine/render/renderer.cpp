@@ -11,12 +11,17 @@
 
 #include "engine/core/game.h"
 #include "engine/gfx/blob_shadow.h"
+#include "engine/fx/effects.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
 #include "engine/paths/data_root.h"
 #include "engine/render/anim_look.h"
 #include "engine/render/model_draw.h"
+#include "engine/render/fx_draw.h"
+#include "engine/render/gl_util.h"
+#include "engine/render/shadow.h"
 #include "engine/render/shapes.h"
+#include "engine/render/sky.h"
 #include "engine/ui/font.h"
 
 namespace eng {
@@ -76,6 +81,126 @@ void main() {
   o_color = vec4(mix(c, u_fog_color, f), base.a);
 })";
 
+// The lit world: linear light from the sun (GGX specular, PCF-filtered shadow map), a
+// second studio light, hemisphere ambient and emissive; fogged towards the sky colour of
+// the view direction; tone mapped (a filmic curve) and written as sRGB.
+const char* kLitVs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+uniform mat3 u_normal_mat;
+uniform mat4 u_shadow_mat;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_shadow;
+out vec2 v_uv;
+void main() {
+  v_uv = a_uv;
+  vec4 w = u_model * vec4(a_pos, 1.0);
+  v_world = w.xyz;
+  v_normal = u_normal_mat * a_normal;
+  // Looked up a little off the surface, along its normal: no self-shadowing stripes.
+  v_shadow = u_shadow_mat * vec4(w.xyz + normalize(v_normal) * 0.06, 1.0);
+  gl_Position = u_view_proj * w;
+})";
+
+const char* kLitFsHead = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_shadow;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform vec3 u_emissive;
+uniform vec3 u_light_color;
+uniform vec3 u_fill_dir;
+uniform vec3 u_fill_color;
+uniform int u_fill_on;
+uniform vec3 u_hemi_sky;
+uniform vec3 u_hemi_ground;
+uniform vec2 u_fog;
+uniform vec3 u_eye;
+uniform int u_textured;
+uniform float u_tile;
+uniform sampler2D u_tex;
+uniform float u_roughness;
+uniform float u_metallic;
+uniform int u_shadow_taps;  // 0: no shadows; 1 or 4 filtered taps
+uniform sampler2DShadow u_shadow;
+uniform float u_shadow_texel;
+uniform int u_encode;
+out vec4 o_color;
+)";
+
+const char* kLitFsMain = R"(
+const float PI = 3.14159265;
+float shadow_at() {
+  if (u_shadow_taps == 0) return 1.0;
+  vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  // Each tap is a 2x2 hardware comparison, bilinearly weighted: soft edges from few taps.
+  float sum = 0.0;
+  if (u_shadow_taps == 1) {
+    sum = texture(u_shadow, p);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      vec2 o = vec2((i & 1) == 0 ? -0.7 : 0.7, (i & 2) == 0 ? -0.7 : 0.7) * u_shadow_texel;
+      sum += texture(u_shadow, vec3(p.xy + o, p.z));
+    }
+    sum *= 0.25;
+  }
+  // Fades out towards the edge of the map instead of ending on a line.
+  vec2 e = abs(p.xy - 0.5) * 2.0;
+  return mix(sum, 1.0, smoothstep(0.8, 1.0, max(e.x, e.y)));
+}
+vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 base, float rough, float metal) {
+  float nl = max(dot(n, l), 0.0);
+  if (nl <= 0.0) return vec3(0.0);
+  vec3 h = normalize(l + v);
+  float nv = max(dot(n, v), 0.001), nh = max(dot(n, h), 0.0), vh = max(dot(v, h), 0.0);
+  float a = rough * rough, a2 = a * a;
+  float d = nh * nh * (a2 - 1.0) + 1.0;
+  float D = a2 / (PI * d * d);
+  float k = (rough + 1.0) * (rough + 1.0) / 8.0;
+  float G = nl / (nl * (1.0 - k) + k) * nv / (nv * (1.0 - k) + k);
+  vec3 F0 = mix(vec3(0.04), base, metal);
+  float m = 1.0 - vh, m2 = m * m;
+  vec3 F = F0 + (1.0 - F0) * (m2 * m2 * m);
+  vec3 spec = D * G * F / (4.0 * nl * nv + 0.001);
+  vec3 kd = (1.0 - F) * (1.0 - metal);
+  // Light colours are given as what a white matte surface shows, hence diffuse without 1/PI.
+  return (kd * base + spec * PI) * nl;
+}
+void main() {
+  vec3 n = normalize(v_normal);
+  if (!gl_FrontFacing) n = -n;
+  vec4 base = u_color;  // linear already
+  if (u_textured == 2) {
+    // A model's own picture, by its uvs; picked colours, so squared to linear as u_color is.
+    vec4 t = texture(u_tex, v_uv);
+    base *= vec4(t.rgb * t.rgb, t.a);
+  } else if (u_textured != 0) {
+    vec3 an = abs(n);
+    vec2 uv = (an.y >= an.x && an.y >= an.z) ? v_world.xz : (an.x >= an.z ? v_world.zy : v_world.xy);
+    vec3 t = texture(u_tex, uv / u_tile).rgb;
+    base.rgb *= t * t;
+  }
+  vec3 to_eye = u_eye - v_world;
+  float dist = length(to_eye);
+  vec3 v = to_eye / max(dist, 0.001);
+  vec3 c = brdf(n, v, u_to_light, base.rgb, u_roughness, u_metallic) * u_light_color * shadow_at();
+  if (u_fill_on != 0) c += brdf(n, v, -u_fill_dir, base.rgb, u_roughness, u_metallic) * u_fill_color;
+  c += base.rgb * (1.0 - u_metallic * 0.6) * mix(u_hemi_ground, u_hemi_sky, n.y * 0.5 + 0.5);
+  c += u_emissive;
+  float f = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+  if (f > 0.0) c = mix(c, sky_color(-v), f * f * (3.0 - 2.0 * f));
+  c *= 1.05;
+  c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+  if (u_encode != 0) c = sqrt(c);
+  o_color = vec4(c, base.a);
+})";
+
 const char* kLineVs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec4 a_color;
@@ -122,52 +247,11 @@ void main() {
   }
 })";
 
-GLuint compile(GLenum type, const char* src, std::string& error) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("shader does not compile: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint link(const char* vs, const char* fs, std::string& error) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, error);
-  if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("shaders do not link: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
-
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
-  Vec3 center{0, 0, 0};  // bounding sphere in the mesh's space, for leaving out unseen meshes
+  Vec3 center{0, 0, 0};  // bounding box centre and half size, bounding sphere radius, in the
+  Vec3 half{0, 0, 0};    // mesh's own space, for leaving out unseen meshes and shadow casters
   float radius = -1;     // < 0: never left out
   void release() {
     if (ibo) glDeleteBuffers(1, &ibo);
@@ -196,9 +280,14 @@ MeshData flat_shaded(const MeshData& in) {
   return out;
 }
 
-GpuMesh upload(const MeshData& given) {
+// Crease angle of meshes without normals in the lit renderer: road curves (a few degrees a
+// segment) shade smooth, box corners (90 degrees) stay sharp.
+constexpr float kCreaseDeg = 40;
+
+GpuMesh upload(const MeshData& given, bool smooth) {
   const bool has_normals = given.normals.size() == given.vertices.size() && !given.normals.empty();
-  const MeshData flat = has_normals ? MeshData{} : flat_shaded(given);
+  const MeshData flat =
+      has_normals ? MeshData{} : (smooth ? crease_shaded(given, kCreaseDeg) : flat_shaded(given));
   const MeshData& m = has_normals ? given : flat;
   const bool has_uvs = has_normals && given.uvs.size() == given.vertices.size();
   std::vector<float> data;
@@ -214,7 +303,8 @@ GpuMesh upload(const MeshData& given) {
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+               GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
@@ -225,14 +315,15 @@ GpuMesh upload(const MeshData& given) {
                         reinterpret_cast<void*>(6 * sizeof(float)));
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(unsigned)), m.indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(unsigned)),
+               m.indices.data(), GL_STATIC_DRAW);
   g.count = static_cast<GLsizei>(m.indices.size());
   glBindVertexArray(0);
   if (!m.vertices.empty()) {
     Vec3 lo = m.vertices[0], hi = m.vertices[0];
-    for (Vec3 v : m.vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
+    for (const Vec3& v : m.vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
     g.center = (lo + hi) * 0.5f;
+    g.half = (hi - lo) * 0.5f;
     g.radius = glm::length(hi - lo) * 0.5f;
   }
   return g;
@@ -261,7 +352,22 @@ struct MeshDraw {
   Material material;
   float alpha;
   float depth;  // squared distance from the eye, for sorting see-through draws
+  bool casts_shadow = false;
 };
+
+// Picked colours to linear light with the shaders' gamma of 2.
+Vec3 linear(Color c) { return {c.r * c.r, c.g * c.g, c.b * c.b}; }
+
+// How rough and metallic a material is. Rough ground and matte paint by default; the
+// model files' materials bring their own values.
+struct Surface {
+  float roughness, metallic;
+};
+Surface surface_of(const Material& m) {
+  const std::string& t = m.texture;
+  if (t == "asphalt" || t == "grass" || t == "dirt" || t == "concrete" || t == "sand") return {0.9f, 0};
+  return {m.roughness, m.metallic};
+}
 
 }  // namespace
 
@@ -271,11 +377,55 @@ const Camera* scene_camera(const Scene& scene) {
   return scene.find_first<Camera>();
 }
 
+namespace {
+
+struct CameraView {
+  Vec3 eye{0, 25, -35};
+  Vec3 forward = glm::normalize(Vec3(0, -25, 35));
+  Vec3 up{0, 1, 0};
+  float fov = 60, near_clip = 0.3f, far_clip = 600;
+};
+
+// Where the scene is seen from: the camera's object, or the view it asks for instead (the
+// look-back), moved by its shake.
+CameraView camera_view(const Camera* cam) {
+  CameraView v;
+  if (!cam) return v;
+  const Transform& t = cam->object().transform();
+  v.eye = t.position();
+  v.forward = t.forward();
+  v.up = t.up();
+  if (cam->view_override && glm::length(cam->view_target - cam->view_eye) > 1e-4f) {
+    v.eye = cam->view_eye;
+    v.forward = glm::normalize(cam->view_target - cam->view_eye);
+    v.up = Vec3(0, 1, 0);
+  }
+  v.eye += cam->view_offset;
+  v.fov = cam->fov_deg;
+  v.near_clip = cam->near_clip;
+  v.far_clip = cam->far_clip;
+  return v;
+}
+
+}  // namespace
+
 struct Renderer::Impl {
-  GLuint mesh_prog = 0, line_prog = 0, ui_prog = 0;
+  RenderConfig config;
+  QualityBudget budget = quality_budget(Quality::Medium);
+  GLuint mesh_prog = 0, line_prog = 0, ui_prog = 0, lit_prog = 0;
   struct {
-    GLint model, view_proj, normal_mat, color, emissive, to_light, light_color, ambient, fog_color, fog, eye, textured,
-        tile, tex;
+    GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
+        hemi_sky, hemi_ground, fog, eye, textured, tile, tex, roughness, metallic, shadow_taps, shadow,
+        shadow_texel, encode, fill_on;
+  } lu{};
+  Sky sky;
+  ShadowMap shadow;
+  bool shadows = false;
+  FxDrawer fx;
+  bool srgb_framebuffer = false;
+  struct {
+    GLint model, view_proj, normal_mat, color, emissive, to_light, light_color, ambient, fog_color, fog, eye,
+        textured, tile, tex;
   } mu{};
   GLint line_view_proj = -1, ui_screen = -1, ui_tex = -1;
   GpuMesh shapes[4];
@@ -305,8 +455,15 @@ struct Renderer::Impl {
   const GpuMesh* mesh_for(const MeshRenderer& r);
   GLuint texture(const std::string& name);
   GLuint sprite(const std::string& name);
-  void collect(Scene& scene, Vec3 eye, const Mat4& view_proj);
+  // margin: metres beyond the view a mesh is still kept (it may cast a shadow into it).
+  void collect(Scene& scene, Vec3 eye, const Mat4& view_proj, float margin = 0);
   void draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLight* light);
+  bool init_lit(std::string& error);
+  void draw_lit(Game& game, Scene& scene, int width, int height);
+  void shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light);
+  // Sets up the lit program for the frame; lit_one then draws one mesh with it.
+  void lit_begin(const Mat4& view_proj, Vec3 eye, const SceneLight& l, const SkyLook& sky, Vec2 fog);
+  void lit_one(const MeshDraw& d);
   void draw_lines(Scene& scene, const Mat4& view_proj);
   void draw_ui(Game& game, int width, int height, const UiState& ui);
 };
@@ -319,14 +476,14 @@ bool Renderer::Impl::init(std::string& error) {
   ui_prog = link(kUiVs, kUiFs, error);
   if (!ui_prog) return false;
   auto u = [this](const char* n) { return glGetUniformLocation(mesh_prog, n); };
-  mu = {u("u_model"), u("u_view_proj"), u("u_normal_mat"), u("u_color"), u("u_emissive"), u("u_to_light"),
-        u("u_light_color"), u("u_ambient"), u("u_fog_color"), u("u_fog"), u("u_eye"), u("u_textured"), u("u_tile"),
-        u("u_tex")};
+  mu = {u("u_model"),    u("u_view_proj"),   u("u_normal_mat"), u("u_color"),     u("u_emissive"),
+        u("u_to_light"), u("u_light_color"), u("u_ambient"),    u("u_fog_color"), u("u_fog"),
+        u("u_eye"),      u("u_textured"),    u("u_tile"),       u("u_tex")};
   line_view_proj = glGetUniformLocation(line_prog, "u_view_proj");
   ui_screen = glGetUniformLocation(ui_prog, "u_screen");
   ui_tex = glGetUniformLocation(ui_prog, "u_tex");
   for (MeshShape s : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Ramp})
-    shapes[static_cast<int>(s)] = upload(make_shape(s));
+    shapes[static_cast<int>(s)] = upload(make_shape(s), false);
 
   glGenVertexArrays(1, &line_vao);
   glBindVertexArray(line_vao);
@@ -335,7 +492,8 @@ bool Renderer::Impl::init(std::string& error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                        reinterpret_cast<void*>(3 * sizeof(float)));
 
   glGenVertexArrays(1, &ui_vao);
   glBindVertexArray(ui_vao);
@@ -351,7 +509,8 @@ bool Renderer::Impl::init(std::string& error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, shine_center)));
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(UiVertex, shine_center)));
   glBindVertexArray(0);
 
   sprite_dirs.clear();
@@ -375,7 +534,8 @@ void Renderer::Impl::refresh_font() {
   if (!font_tex) glGenTextures(1, &font_tex);
   glBindTexture(GL_TEXTURE_2D, font_tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->width(), font->height(), 0, GL_RED, GL_UNSIGNED_BYTE, font->bitmap().data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->width(), font->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+               font->bitmap().data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -411,8 +571,11 @@ void Renderer::Impl::release() {
   glDeleteBuffers(3, bufs);
   GLuint vaos[] = {line_vao, ui_vao};
   glDeleteVertexArrays(2, vaos);
-  for (GLuint p : {mesh_prog, line_prog, ui_prog})
+  for (GLuint p : {mesh_prog, line_prog, ui_prog, lit_prog})
     if (p) glDeleteProgram(p);
+  sky.release();
+  shadow.release();
+  fx.release();
 }
 
 const GpuMesh* Renderer::Impl::mesh_for(const MeshRenderer& r) {
@@ -425,7 +588,8 @@ const GpuMesh* Renderer::Impl::mesh_for(const MeshRenderer& r) {
     meshes.erase(it);
     it = meshes.end();
   }
-  if (it == meshes.end()) it = meshes.emplace(r.mesh.get(), Cached{r.mesh, upload(*r.mesh)}).first;
+  if (it == meshes.end())
+    it = meshes.emplace(r.mesh.get(), Cached{r.mesh, upload(*r.mesh, !config.legacy)}).first;
   return &it->second.gpu;
 }
 
@@ -452,13 +616,14 @@ GLuint Renderer::Impl::sprite(const std::string& name) {
   return t;
 }
 
-void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj) {
+void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, float margin) {
   opaque.clear();
   clear.clear();
-  auto add = [&](const GpuMesh* mesh, const Mat4& model, const Material& mat, float alpha) {
+  auto add = [&](const GpuMesh* mesh, const Mat4& model, const Material& mat, float alpha,
+                 bool casts = false) {
     const Vec3 at(model[3]);
     const float d = glm::dot(at - eye, at - eye);
-    (alpha < 0.999f ? clear : opaque).push_back({mesh, model, mat, alpha, d});
+    (alpha < 0.999f ? clear : opaque).push_back({mesh, model, mat, alpha, d, casts});
   };
   for (const MeshRenderer* r : scene.find_all<MeshRenderer>()) {
     const GpuMesh* mesh = mesh_for(*r);
@@ -476,23 +641,26 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj) {
     if (r->shape == MeshShape::Triangles && mesh->radius >= 0) {
       const float scale =
           std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-      if (sphere_outside_view(view_proj, Vec3(model * Vec4(mesh->center, 1)), mesh->radius * scale)) continue;
+      if (sphere_outside_view(view_proj, Vec3(model * Vec4(mesh->center, 1)), mesh->radius * scale + margin)) continue;
     }
     Material mat = r->materials.front();
     if (look.glow > 0) {
       const Vec3 glow = (mat.emissive == kBlack ? rgb(mat.color) * 0.5f : rgb(mat.emissive)) * look.glow;
       mat.emissive = {mat.emissive.r + glow.x, mat.emissive.g + glow.y, mat.emissive.b + glow.z, 1};
     }
-    add(mesh, model, mat, mat.color.a * look.alpha);
+    add(mesh, model, mat, mat.color.a * look.alpha, r->cast_shadows);
   }
+  // With the sun's shadow map on, it shades under the cars; without one, a soft dark patch
+  // under each grounded vehicle keeps it from seeming to float.
   for (const BlobShadow* b : scene.find_all<BlobShadow>()) {
-    if (!b->shown) continue;
+    if (shadows || !b->shown) continue;
     const Material shade{.name = "shadow", .color = {0, 0, 0, b->opacity}};
     Mat4 m = glm::translate(Mat4(1), b->centre);
     m = glm::rotate(m, b->yaw, Vec3(0, 1, 0));
     add(&shapes[static_cast<int>(MeshShape::Box)], glm::scale(m, b->size), shade, shade.color.a);
   }
-  std::sort(clear.begin(), clear.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+  std::sort(clear.begin(), clear.end(),
+            [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
 }
 
 void Renderer::Impl::draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLight* light) {
@@ -547,12 +715,14 @@ void Renderer::Impl::draw_lines(Scene& scene, const Mat4& view_proj) {
   if (!world || world->debug_lines().empty()) return;
   line_data.clear();
   for (const DebugLine& l : world->debug_lines())
-    for (Vec3 p : {l.from, l.to}) line_data.insert(line_data.end(), {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
+    for (Vec3 p : {l.from, l.to})
+      line_data.insert(line_data.end(), {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
   glUseProgram(line_prog);
   glUniformMatrix4fv(line_view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
   glBindVertexArray(line_vao);
   glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(line_data.size() * sizeof(float)), line_data.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(line_data.size() * sizeof(float)), line_data.data(),
+               GL_STREAM_DRAW);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(line_data.size() / 7));
@@ -564,7 +734,8 @@ void Renderer::Impl::draw_ui(Game& game, int width, int height, const UiState& u
   batch.clear();
   build_ui(game, UiViewport{static_cast<float>(width), static_cast<float>(height)}, ui, font,
            game.clock().real_time(), batch);
-  stats.prepare_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
+  stats.prepare_ms +=
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
   if (batch.indices.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
@@ -575,27 +746,217 @@ void Renderer::Impl::draw_ui(Game& game, int width, int height, const UiState& u
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(UiVertex)), batch.vertices.data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(UiVertex)),
+               batch.vertices.data(), GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.indices.size() * sizeof(std::uint32_t)),
                batch.indices.data(), GL_STREAM_DRAW);
   for (const UiDraw& d : batch.draws) {
     if (d.index_count == 0) continue;
     glBindTexture(GL_TEXTURE_2D, sprite(d.texture));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.index_count), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.first_index) * sizeof(std::uint32_t)));
+    glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(d.index_count), GL_UNSIGNED_INT,
+        reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.first_index) * sizeof(std::uint32_t)));
     ++stats.ui_draws;
   }
+}
+
+bool Renderer::Impl::init_lit(std::string& error) {
+  const std::string fs = std::string(kLitFsHead) + kSkyGlsl + kLitFsMain;
+  lit_prog = link(kLitVs, fs.c_str(), error);
+  if (!lit_prog) return false;
+  auto u = [this](const char* n) { return glGetUniformLocation(lit_prog, n); };
+  lu = {u("u_model"),        u("u_view_proj"),   u("u_normal_mat"), u("u_shadow_mat"),  u("u_color"),
+        u("u_emissive"),     u("u_light_color"), u("u_fill_dir"),   u("u_fill_color"),  u("u_hemi_sky"),
+        u("u_hemi_ground"),  u("u_fog"),         u("u_eye"),        u("u_textured"),    u("u_tile"),
+        u("u_tex"),          u("u_roughness"),   u("u_metallic"),   u("u_shadow_taps"), u("u_shadow"),
+        u("u_shadow_texel"), u("u_encode"),      u("u_fill_on")};
+  if (!sky.init(error) || !fx.init(error)) return false;
+  shadows = budget.shadow_size > 0;
+  if (shadows && !shadow.init(budget.shadow_size, error)) return false;
+  // Whether the window's framebuffer stores sRGB (then GL encodes and blends in linear
+  // light); otherwise the shaders encode themselves.
+  GLint encoding = GL_LINEAR;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT,
+                                        GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  srgb_framebuffer = encoding == GL_SRGB;
+  return true;
+}
+
+// Radius in metres of the sun's shadow cascade around the view: wide enough for the car,
+// the road ahead and the nearest buildings.
+float shadow_radius(Quality q) { return q == Quality::High ? 60.f : 45.f; }
+
+void Renderer::Impl::shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light) {
+  const float radius = shadow_radius(config.quality);
+  Vec3 ahead(forward.x, 0, forward.z);
+  ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : Vec3(0, 0, 1);
+  const Vec3 center = Vec3(eye.x, 0, eye.z) + ahead * (radius * 0.6f);
+  shadow.begin(shadow_matrix(center, radius, to_light, shadow.size()));
+  for (const MeshDraw& d : opaque) {
+    if (!d.casts_shadow) continue;
+    const Vec3 c(d.model * glm::vec4(d.mesh->center, 1));
+    const float scale = std::max(
+        {glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])), glm::length(Vec3(d.model[2]))});
+    const Vec3 gap = c - center;
+    // Casters beyond the cascade (sideways; height does not matter under a high sun).
+    if (std::sqrt(gap.x * gap.x + gap.z * gap.z) > radius * 1.45f + d.mesh->radius * scale) continue;
+    // Wide flat slabs (the ground, road ribbons) only shadow themselves.
+    const Vec3 half = glm::abs(Vec3(d.model[0])) * d.mesh->half.x +
+                      glm::abs(Vec3(d.model[1])) * d.mesh->half.y +
+                      glm::abs(Vec3(d.model[2])) * d.mesh->half.z;
+    if (half.y < 0.6f && std::max(half.x, half.z) > 20.f) continue;
+    shadow.cast(d.model, d.mesh->vao, d.mesh->count);
+    ++stats.shadow_casters;
+  }
+}
+
+void Renderer::Impl::lit_begin(const Mat4& view_proj, Vec3 eye, const SceneLight& l, const SkyLook& look,
+                               Vec2 fog) {
+  glUseProgram(lit_prog);
+  glUniformMatrix4fv(lu.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+  set_sky_uniforms(lit_prog, look);
+  glUniform3fv(lu.light_color, 1, glm::value_ptr(look.sun_color));
+  const Vec3 fill_dir = glm::length(l.fill_direction) > 0 ? glm::normalize(l.fill_direction) : Vec3(0, -1, 0);
+  glUniform3fv(lu.fill_dir, 1, glm::value_ptr(fill_dir));
+  const Vec3 fill = linear(l.fill_color);
+  glUniform3fv(lu.fill_color, 1, glm::value_ptr(fill));
+  glUniform1i(lu.fill_on, l.fill_color == kBlack ? 0 : 1);
+  // Hemisphere ambient: the scene's ambient from above, a darker bounce from the ground.
+  const Vec3 amb = linear(l.ambient);
+  const Vec3 hemi_sky = amb * 2.4f, hemi_ground = amb * Vec3(1.1f, 1.f, 0.9f);
+  glUniform3fv(lu.hemi_sky, 1, glm::value_ptr(hemi_sky));
+  glUniform3fv(lu.hemi_ground, 1, glm::value_ptr(hemi_ground));
+  glUniform2f(lu.fog, fog.x, fog.y);
+  glUniform3fv(lu.eye, 1, glm::value_ptr(eye));
+  glUniform1i(lu.encode, srgb_framebuffer ? 0 : 1);
+  glUniform1i(lu.tex, 0);
+  glUniform1i(lu.shadow, 1);
+  glUniform1i(lu.shadow_taps, shadows ? (config.quality == Quality::High ? 4 : 1) : 0);
+  if (shadows) {
+    glUniformMatrix4fv(lu.shadow_mat, 1, GL_FALSE, glm::value_ptr(shadow.matrix()));
+    glUniform1f(lu.shadow_texel, 1.f / static_cast<float>(shadow.size()));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow.texture());
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::Impl::lit_one(const MeshDraw& d) {
+  glUniformMatrix4fv(lu.model, 1, GL_FALSE, glm::value_ptr(d.model));
+  const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
+  glUniformMatrix3fv(lu.normal_mat, 1, GL_FALSE, glm::value_ptr(nm));
+  const Vec3 base = linear(d.material.color);
+  glUniform4f(lu.color, base.x, base.y, base.z, d.alpha);
+  const Vec3 em = linear(d.material.emissive);
+  glUniform3fv(lu.emissive, 1, glm::value_ptr(em));
+  const Surface surf = surface_of(d.material);
+  glUniform1f(lu.roughness, surf.roughness);
+  glUniform1f(lu.metallic, surf.metallic);
+  const GLuint picture = model_textures.texture(d.material.base_texture);
+  const GLuint tex = picture ? picture : texture(d.material.texture);
+  glUniform1i(lu.textured, picture ? 2 : (tex ? 1 : 0));
+  if (tex) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    if (!picture) glUniform1f(lu.tile, texture_tile_metres(d.material.texture));
+  }
+  glBindVertexArray(d.mesh->vao);
+  glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
+  ++stats.mesh_draws;
+  stats.triangles += d.mesh->count / 3;
+}
+
+void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
+  const auto prep = std::chrono::steady_clock::now();
+  static const SceneLight fallback;
+  const SceneLight* lp = scene.find_first<SceneLight>();
+  const SceneLight& l = lp ? *lp : fallback;
+  const CameraView cv = camera_view(scene_camera(scene));
+  const float far_clip = std::min(cv.far_clip, budget.draw_distance);
+  const Mat4 view = glm::lookAt(cv.eye, cv.eye + cv.forward, cv.up);
+  const Mat4 proj = glm::perspective(
+      glm::radians(cv.fov), static_cast<float>(width) / static_cast<float>(height), cv.near_clip, far_clip);
+  // The world is left-handed; see the note in draw().
+  const Mat4 view_proj = proj * glm::scale(Mat4(1), Vec3(-1, 1, 1)) * view;
+  const Vec3 to_light = -glm::normalize(glm::length(l.direction) > 0 ? l.direction : Vec3(0, -1, 0));
+  SkyLook look;
+  look.horizon = linear(l.fog_color);
+  // Overhead the open sky deepens towards blue; a studio keeps its backdrop colour.
+  look.zenith = linear(l.sky) * (l.studio ? Vec3(1) : Vec3(0.45f, 0.51f, 0.6f));
+  look.ground = look.horizon * 0.7f;
+  look.to_light = to_light;
+  look.sun_color = linear(l.color) * 1.15f;
+  look.studio = l.studio;
+  const Vec2 fog(std::min(l.fog_start, far_clip * 0.5f), std::min(l.fog_end, far_clip * 0.97f));
+  // Kept a little beyond the view when the sun casts shadows: a building just off screen
+  // still shades the road in view.
+  collect(scene, cv.eye, view_proj, shadows ? 30.f : 0.f);
+  const FxField* field = scene.find_first<FxField>();
+  const auto fx_prep = std::chrono::steady_clock::now();
+  if (field) {
+    fx.prepare(*field, cv.eye);
+    stats.particles = field->particles.alive_count();
+  }
+  const auto prep_end = std::chrono::steady_clock::now();
+  stats.fx_prepare_ms = std::chrono::duration<double, std::milli>(prep_end - fx_prep).count();
+  stats.prepare_ms += std::chrono::duration<double, std::milli>(prep_end - prep).count();
+
+  if (shadows) shadow_pass(cv.eye, cv.forward, to_light);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  if (srgb_framebuffer) glEnable(GL_FRAMEBUFFER_SRGB);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glFrontFace(GL_CW);
+  lit_begin(view_proj, cv.eye, l, look, fog);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  // Near to far: hidden surfaces fail the depth test before their light is worked out.
+  std::sort(opaque.begin(), opaque.end(),
+            [](const MeshDraw& a, const MeshDraw& b) { return a.depth < b.depth; });
+  for (const MeshDraw& d : opaque) lit_one(d);
+  sky.draw(glm::inverse(view_proj), cv.eye, look, game.clock().time(), !srgb_framebuffer);
+  FxView fv;
+  fv.view_proj = view_proj;
+  fv.eye = cv.eye;
+  // Billboards face the camera: its right and up in the world (the view is mirrored in x,
+  // which a billboard does not care about).
+  fv.cam_right = glm::normalize(glm::cross(cv.up, cv.forward));
+  fv.cam_up = glm::normalize(glm::cross(cv.forward, fv.cam_right));
+  fv.light = look.sun_color;
+  fv.ambient = linear(l.ambient) * 1.1f;
+  fv.fog = fog;
+  fv.sky = look;
+  fv.now = game.clock().time();
+  fv.encode_srgb = !srgb_framebuffer;
+  if (field) fx.draw_marks(*field, fv);
+  if (!clear.empty()) {
+    glUseProgram(lit_prog);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const MeshDraw& d : clear) lit_one(d);
+    glDepthMask(GL_TRUE);
+  }
+  glFrontFace(GL_CCW);
+  if (field) fx.draw_particles(fv);
+  draw_lines(scene, view_proj);
+  if (srgb_framebuffer) glDisable(GL_FRAMEBUFFER_SRGB);
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() { impl_->release(); }
 
-std::unique_ptr<Renderer> Renderer::create(std::string& error) {
+std::unique_ptr<Renderer> Renderer::create(std::string& error, const RenderConfig& config) {
   std::unique_ptr<Renderer> r(new Renderer());
+  r->impl_->config = config;
+  r->impl_->budget = quality_budget(config.quality);
   if (!r->impl_->init(error)) return nullptr;
+  if (!config.legacy && !r->impl_->init_lit(error)) return nullptr;
   return r;
 }
 
@@ -607,27 +968,33 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   glViewport(0, 0, width, height);
+  if (!m.config.legacy) {
+    if (game.has_scene()) {
+      m.draw_lit(game, game.scene(), width, height);
+    } else {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    m.draw_ui(game, width, height, ui);
+    glBindVertexArray(0);
+    m.stats.cached_meshes = static_cast<int>(m.meshes.size());
+    m.stats.cpu_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return;
+  }
   const SceneLight* light = game.has_scene() ? game.scene().find_first<SceneLight>() : nullptr;
   const Color sky = light ? light->sky : SceneLight{}.sky;
   glClearColor(sky.r, sky.g, sky.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (game.has_scene()) {
     Scene& scene = game.scene();
-    const Camera* cam = scene_camera(scene);
-    Vec3 eye{0, 25, -35};
-    Mat4 view = glm::lookAt(eye, Vec3(0), Vec3(0, 1, 0));
-    float fov = 60, near_clip = 0.3f, far_clip = 600;
-    if (cam) {
-      const Transform& t = cam->object().transform();
-      eye = t.position();
-      // Our forward is +Z; the view looks along it.
-      view = glm::lookAt(eye, eye + t.forward(), t.up());
-      fov = cam->fov_deg;
-      near_clip = cam->near_clip;
-      far_clip = cam->far_clip;
-    }
-    const Mat4 proj = glm::perspective(glm::radians(fov), static_cast<float>(width) / static_cast<float>(height),
-                                       near_clip, far_clip);
+    const CameraView cv = camera_view(scene_camera(scene));
+    const Vec3 eye = cv.eye;
+    // Our forward is +Z; the view looks along it.
+    const Mat4 view = glm::lookAt(eye, eye + cv.forward, cv.up);
+    const float fov = cv.fov, near_clip = cv.near_clip, far_clip = cv.far_clip;
+    const Mat4 proj = glm::perspective(
+        glm::radians(fov), static_cast<float>(width) / static_cast<float>(height), near_clip, far_clip);
     // The engine's world is left-handed (forward +Z, right +X, as the game's scenes were
     // authored); GL's look-at is right-handed, so the view is mirrored in x and the front
     // faces turn clockwise on screen.
@@ -641,7 +1008,8 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
   m.draw_ui(game, width, height, ui);
   glBindVertexArray(0);
   m.stats.cached_meshes = static_cast<int>(m.meshes.size());
-  m.stats.cpu_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  m.stats.cpu_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 Pixels Renderer::read_pixels(int width, int height) const {

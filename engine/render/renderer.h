@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/fx/quality.h"
 #include "engine/render/pixels.h"
 #include "engine/render/ui_batch.h"
 
@@ -24,6 +25,18 @@ struct RenderStats {
   // whatever work the driver does inside those calls.
   double prepare_ms = 0;
   double cpu_ms = 0;
+  // The effects' share of prepare_ms (particle instances, skid-mark buffer).
+  double fx_prepare_ms = 0;
+  int shadow_casters = 0;
+  int particles = 0;
+};
+
+// How the renderer draws, fixed when it is made.
+struct RenderConfig {
+  Quality quality = Quality::Medium;
+  // The renderer as it was before shadows, sky and effects: one Lambert light, a flat sky,
+  // flat-shaded meshes. Kept for side-by-side benchmarks and as a fallback.
+  bool legacy = false;
 };
 
 // The camera the scene is seen through: the Camera on the first active FollowCamera's
@@ -34,7 +47,7 @@ class Renderer {
  public:
   // Compiles the shaders and makes the built-in textures. nullptr with error set when the
   // context cannot run them.
-  static std::unique_ptr<Renderer> create(std::string& error);
+  static std::unique_ptr<Renderer> create(std::string& error, const RenderConfig& config = {});
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;

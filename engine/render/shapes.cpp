@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace eng {
 namespace {
@@ -32,12 +33,12 @@ void add_triangle(MeshData& m, Vec3 a, Vec3 b, Vec3 c) {
 MeshData make_box() {
   MeshData m;
   const float h = 0.5f;
-  add_quad(m, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});        // +x
-  add_quad(m, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h});    // -x
-  add_quad(m, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});        // +y
-  add_quad(m, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h});    // -y
-  add_quad(m, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h});        // +z
-  add_quad(m, {h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h});    // -z
+  add_quad(m, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});      // +x
+  add_quad(m, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h});  // -x
+  add_quad(m, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});      // +y
+  add_quad(m, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h});  // -y
+  add_quad(m, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h});      // +z
+  add_quad(m, {h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h});  // -z
   return m;
 }
 
@@ -51,7 +52,8 @@ MeshData make_cylinder(int segments) {
     // Side with smooth normals so the round reads as round under one light.
     const auto base = static_cast<unsigned>(m.vertices.size());
     const Vec3 n0 = glm::normalize(p0), n1 = glm::normalize(p1);
-    m.vertices.insert(m.vertices.end(), {p0 + Vec3(0, -h, 0), p0 + Vec3(0, h, 0), p1 + Vec3(0, h, 0), p1 + Vec3(0, -h, 0)});
+    m.vertices.insert(m.vertices.end(),
+                      {p0 + Vec3(0, -h, 0), p0 + Vec3(0, h, 0), p1 + Vec3(0, h, 0), p1 + Vec3(0, -h, 0)});
     m.normals.insert(m.normals.end(), {n0, n0, n1, n1});
     m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     add_triangle(m, {0, h, 0}, p1 + Vec3(0, h, 0), p0 + Vec3(0, h, 0));
@@ -95,11 +97,16 @@ MeshData make_ramp() {
 
 MeshData make_shape(MeshShape shape) {
   switch (shape) {
-    case MeshShape::Box: return make_box();
-    case MeshShape::Sphere: return make_sphere();
-    case MeshShape::Cylinder: return make_cylinder();
-    case MeshShape::Ramp: return make_ramp();
-    case MeshShape::Triangles: break;
+    case MeshShape::Box:
+      return make_box();
+    case MeshShape::Sphere:
+      return make_sphere();
+    case MeshShape::Cylinder:
+      return make_cylinder();
+    case MeshShape::Ramp:
+      return make_ramp();
+    case MeshShape::Triangles:
+      break;
   }
   return {};
 }
@@ -117,6 +124,47 @@ std::vector<Vec3> smooth_normals(const MeshData& mesh) {
   }
   for (Vec3& v : n) v = glm::length(v) > 1e-12f ? glm::normalize(v) : Vec3(0, 1, 0);
   return n;
+}
+
+MeshData crease_shaded(const MeshData& mesh, float crease_deg) {
+  struct Face {
+    unsigned v[3];
+    Vec3 area_normal, unit;
+  };
+  std::vector<Face> faces;
+  faces.reserve(mesh.indices.size() / 3);
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const unsigned a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+    if (a >= mesh.vertices.size() || b >= mesh.vertices.size() || c >= mesh.vertices.size()) continue;
+    const Vec3 f = glm::cross(mesh.vertices[b] - mesh.vertices[a], mesh.vertices[c] - mesh.vertices[a]);
+    if (!(glm::length(f) > 1e-12f)) continue;
+    faces.push_back({{a, b, c}, f, glm::normalize(f)});
+  }
+  // Corners meet by position, not by index: meshes built strip by strip repeat vertices.
+  struct PosHash {
+    std::size_t operator()(const Vec3& p) const {
+      const auto h = [](float f) { return std::hash<float>{}(f); };
+      return h(p.x) * 73856093u ^ h(p.y) * 19349663u ^ h(p.z) * 83492791u;
+    }
+  };
+  std::unordered_map<Vec3, std::vector<std::size_t>, PosHash> at;
+  for (std::size_t f = 0; f < faces.size(); ++f)
+    for (unsigned v : faces[f].v) at[mesh.vertices[v]].push_back(f);
+  const float cos_crease = std::cos(glm::radians(crease_deg));
+  MeshData out;
+  out.vertices.reserve(faces.size() * 3);
+  out.normals.reserve(faces.size() * 3);
+  out.indices.reserve(faces.size() * 3);
+  for (const Face& face : faces)
+    for (unsigned v : face.v) {
+      Vec3 sum(0);
+      for (std::size_t other : at[mesh.vertices[v]])
+        if (glm::dot(faces[other].unit, face.unit) >= cos_crease) sum += faces[other].area_normal;
+      out.indices.push_back(static_cast<unsigned>(out.vertices.size()));
+      out.vertices.push_back(mesh.vertices[v]);
+      out.normals.push_back(glm::length(sum) > 1e-12f ? glm::normalize(sum) : face.unit);
+    }
+  return out;
 }
 
 }  // namespace eng

@@ -19,5 +19,10 @@ MeshData make_ramp();
 MeshData make_shape(MeshShape shape);
 // Area-weighted vertex normals from the triangles (for meshes given without normals).
 std::vector<Vec3> smooth_normals(const MeshData& mesh);
+// A mesh given without normals, shaded smooth where it is smooth: each corner's normal
+// averages the faces meeting at that position (area-weighted) whose normals lie within
+// crease_deg of its own face's, so a curved road reads as curved while a building's corners
+// stay sharp. Three vertices a triangle; degenerate and out-of-range triangles are dropped.
+MeshData crease_shaded(const MeshData& mesh, float crease_deg);
 
 }  // namespace eng

@@ -97,8 +97,11 @@ std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  // Multisampling would make software rendering several times slower; edges stay sharp.
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+  // Multisampling only when the quality level asks for it: it makes software rendering
+  // several times slower. An sRGB framebuffer lets the world be lit in linear light.
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, def.msaa_samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, def.msaa_samples > 0 ? def.msaa_samples : 0);
+  SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -115,6 +118,12 @@ std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
   w->fullscreen_ = def.fullscreen;
   set_icon(w->window_);
   w->context_ = SDL_GL_CreateContext(w->window_);
+  if (!w->context_ && def.msaa_samples > 0) {
+    // No multisampled visual: the picture without anti-aliasing beats no picture.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    w->context_ = SDL_GL_CreateContext(w->window_);
+  }
   if (!w->context_) {
     error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
     return nullptr;  // the destructor closes the window

@@ -14,8 +14,9 @@ struct WindowDef {
   int height = 720;
   bool fullscreen = false;  // desktop full screen, the window keeps its size for leaving it
   bool resizable = true;
-  bool hidden = false;      // off-screen rendering (screenshots, tests)
+  bool hidden = false;  // off-screen rendering (screenshots, tests)
   bool vsync = true;
+  int msaa_samples = 0;  // multisampled anti-aliasing; 0: none
 };
 
 class Window {

@@ -136,6 +136,8 @@ void Vehicle::on_disable() {
 
 void Vehicle::on_destroy() { impl_.reset(); }
 
+float Vehicle::applied_throttle() const { return impl_ ? current_controls().throttle : throttle_; }
+
 Vehicle::Controls Vehicle::current_controls() const {
   Controls c{throttle_, steer_, handbrake_};
   if (!player_controlled) return c;
@@ -403,6 +405,40 @@ void FollowCamera::late_update() {
   const Vec3 here = transform().position();
   transform().set_position(here + (spot - here) * k);
   transform().look_at(tt.position() + Vec3(0, look_height, 0));
+  apply_feel();
+}
+
+void FollowCamera::add_shake(float strength) {
+  if (!shake_enabled) return;
+  shake_ = std::max(shake_, std::clamp(strength, 0.f, 1.f));
+}
+
+void FollowCamera::apply_feel() {
+  Camera* cam = object().get<Camera>();
+  if (!cam || !target) return;
+  const Transform& tt = target->transform();
+  float kmh = 0;
+  if (const auto* v = target->get<Vehicle>()) kmh = v->speed_kmh();
+  const float speed_share = full_fov_kmh > 0 ? std::clamp(kmh / full_fov_kmh, 0.f, 1.f) : 0.f;
+  cam->fov_deg = base_fov_deg + fov_widen_deg * speed_share;
+
+  // Looking back: the same height and distance, in front of the car, facing its tail.
+  cam->view_override = game().input().key_held(look_back_key);
+  if (cam->view_override) {
+    Vec3 f = tt.forward();
+    f.y = 0;
+    f = glm::length(f) < 1e-4f ? Vec3(0, 0, 1) : glm::normalize(f);
+    cam->view_eye = tt.position() + f * distance + Vec3(0, height, 0);
+    cam->view_target = tt.position() + Vec3(0, look_height, 0);
+  }
+
+  const float dt = game().clock().unscaled_delta();
+  if (!shake_enabled) shake_ = 0;
+  shake_ = std::max(0.f, shake_ - dt / std::max(shake_seconds, 1e-3f));
+  shake_phase_ += dt * 31.f;  // ~5 Hz wobble: reads as a jolt, not as a vibration
+  const float a = shake_metres * shake_ * shake_;
+  cam->view_offset = a * Vec3(std::sin(shake_phase_ * 1.3f), std::sin(shake_phase_ * 1.7f + 1.f),
+                              std::sin(shake_phase_ * 0.9f + 2.f));
 }
 
 }  // namespace eng

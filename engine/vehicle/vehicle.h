@@ -102,6 +102,8 @@ class Vehicle : public Component, public ArrowKeySteering {
   float speed_kmh() const;
   // The pedal of the last physics step: 1 full gas .. -1 full brake (reverse once stopped).
   float pedal() const { return pedal_; }
+  // The throttle applied now, -1 (full brake or reverse) .. 1, from whichever source drives.
+  float applied_throttle() const;
   RigidBody* body() const;
 
   InputMode input_mode() const { return mode_; }
@@ -146,6 +148,21 @@ class FollowCamera : public Component {
   float height = 3.0f;
   float look_height = 1.0f;
   float stiffness = 6.0f;  // 1/s, how fast the camera catches up
+  // What drivers expect on top of the follow rules, drawn through the Camera and never
+  // moving this object: the field of view widens with the target vehicle's speed, the
+  // look-back key (held) shows the road behind, hard hits shake the view a little.
+  float base_fov_deg = 60;
+  float fov_widen_deg = 9;         // added at full_fov_kmh and above
+  float full_fov_kmh = 160;
+  Key look_back_key = Key::C;
+  bool shake_enabled = true;       // the player's setting
+  float shake_metres = 0.18f;      // amplitude of a full-strength shake
+  float shake_seconds = 0.35f;     // how long a full-strength shake takes to die out
+
+  // A hit of that strength (0..1) shakes the view; stronger hits override weaker ones.
+  void add_shake(float strength);
+  // 0..1 shaking now (decays with real time so a pause does not freeze it mid-shake).
+  float shake() const { return shake_; }
 
   void set_target(Object* object);
   // Jumps to the resting place behind the target (after a teleport).
@@ -153,6 +170,11 @@ class FollowCamera : public Component {
   void late_update() override;
   void on_enable() override;
   void on_disable() override;
+
+ private:
+  void apply_feel();
+  float shake_ = 0;
+  float shake_phase_ = 0;
 };
 
 }  // namespace eng

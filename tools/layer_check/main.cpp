@@ -2,8 +2,34 @@
 // as file:line, and exits 1 when there is any (2 when the table itself is malformed).
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 #include "tools/layer_check/layers.h"
+
+namespace {
+
+// The README shows the table for readers: each of its rows must be there as written, so the
+// copy cannot drift from the one the build reads. Returns the rows it lacks.
+int readme_rows_missing(const char* table_path, const std::string& root) {
+  std::ifstream readme(root + "/README.md");
+  if (!readme) return 0;  // no README in this tree (a test's scratch tree)
+  std::stringstream text;
+  text << readme.rdbuf();
+  const std::string shown = text.str();
+  std::ifstream table(table_path);
+  int missing = 0;
+  for (std::string row; std::getline(table, row);) {
+    if (row.empty() || row[0] == '#') continue;
+    if (shown.find("\n" + row + "\n") == std::string::npos) {
+      std::cerr << root << "/README.md: the layer table lacks the row of " << table_path << ": " << row << "\n";
+      ++missing;
+    }
+  }
+  return missing;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -23,6 +49,7 @@ int main(int argc, char** argv) {
       std::cerr << found.size() << " include(s) cross the layer table " << argv[1] << "\n";
       return 1;
     }
+    if (readme_rows_missing(argv[1], argv[2]) > 0) return 1;
     std::cout << "layers: every include keeps to " << argv[1] << "\n";
     return 0;
   } catch (const layers::TableError& e) {

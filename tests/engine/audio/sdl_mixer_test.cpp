@@ -119,7 +119,7 @@ TEST(SdlMixerOpen, NoDeviceIsAnErrorNotACrash) {
 
 TEST(SdlClips, EveryNamedSoundExists) {
   for (const char* name : {"click", "press", "checkpoint", "coin", "reward", "typing", "type", "tick", "countdown", "beep",
-                           "engine", "skid"}) {
+                           "engine", "skid", "impact"}) {
     const auto clip = eng::find_clip(name);
     ASSERT_NE(clip, nullptr) << name;
     EXPECT_GT(clip->seconds(), 0.005) << name;
@@ -133,8 +133,20 @@ TEST(SdlClips, EveryNamedSoundExists) {
   EXPECT_EQ(eng::find_clip("nothing"), nullptr);
 }
 
+TEST(SdlClips, MusicLoopsAreWholeBarsAndNeverClip) {
+  for (const char* name : {"music_menu", "music_drive"}) {
+    const auto clip = eng::find_clip(name);
+    ASSERT_NE(clip, nullptr) << name;
+    EXPECT_NEAR(clip->seconds(), 8.0, 1e-3) << name << ": four bars at 120 beats a minute";
+    float peak = 0;
+    for (float v : clip->samples) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.1f) << name;
+    EXPECT_LE(peak, 1.f) << name;
+  }
+}
+
 TEST(SdlClips, LoopsJoinWithoutAJump) {
-  for (const char* name : {"engine", "skid"}) {
+  for (const char* name : {"engine", "skid", "music_menu", "music_drive"}) {
     const auto clip = eng::find_clip(name);
     ASSERT_TRUE(clip->seamless_loop) << name;
     const auto& s = clip->samples;

@@ -20,10 +20,17 @@ class RenderGlTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
-    window_ = eng::Window::open({.width = kWidth, .height = kHeight, .resizable = false, .hidden = true, .vsync = false},
-                                error);
+    window_ = eng::Window::open(
+        {.width = kWidth, .height = kHeight, .resizable = false, .hidden = true, .vsync = false}, error);
     if (window_) renderer_ = eng::Renderer::create(error);
     if (!renderer_) GTEST_SKIP() << "no OpenGL 3.3 context: " << error;
+  }
+  // Replaces the renderer with one made for config (on the same context).
+  void use(const eng::RenderConfig& config) {
+    std::string error;
+    renderer_.reset();
+    renderer_ = eng::Renderer::create(error, config);
+    ASSERT_TRUE(renderer_) << error;
   }
   void TearDown() override {
     renderer_.reset();
@@ -33,7 +40,8 @@ class RenderGlTest : public ::testing::Test {
   // Channels of the drawn pixel at (x, y) from the top left.
   static void expect_near(const eng::Pixels& p, int x, int y, int r, int g, int b, int tolerance = 12) {
     const std::uint32_t px = p.at(x, y);
-    const int pr = static_cast<int>(px >> 24), pg = static_cast<int>((px >> 16) & 255), pb = static_cast<int>((px >> 8) & 255);
+    const int pr = static_cast<int>(px >> 24), pg = static_cast<int>((px >> 16) & 255),
+              pb = static_cast<int>((px >> 8) & 255);
     EXPECT_NEAR(pr, r, tolerance) << "red at " << x << "," << y;
     EXPECT_NEAR(pg, g, tolerance) << "green at " << x << "," << y;
     EXPECT_NEAR(pb, b, tolerance) << "blue at " << x << "," << y;

@@ -91,7 +91,10 @@ TEST_F(RenderGlTest, RenderPressedButtonIsDarker) {
   expect_near(p, 250, 180, 0, 0, 179);
 }
 
+// The plain renderer's colours: one flat sky colour, ambient light that shows the face's
+// own colour. (The lit renderer's sky and light are pinned in lit_render_test.cpp.)
 TEST_F(RenderGlTest, RenderSceneThroughFollowCamera) {
+  use({.legacy = true});
   test::Harness h;
   h.load([](eng::Scene& s) {
     auto& light = s.create("Sun").add<eng::SceneLight>();

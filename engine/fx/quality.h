@@ -1,0 +1,41 @@
+#pragma once
+// How much is drawn and heard: the quality level and the player's sound and camera choices,
+// held in one struct so the command line today (and a settings file later) fills it in one
+// place. Quality scales only what is drawn; no rule or physics step reads it.
+#include <optional>
+#include <string_view>
+
+#include "engine/audio/audio.h"
+#include "engine/core/game.h"
+
+namespace eng {
+
+enum class Quality {
+  Low,     // no shadows, few particles, no anti-aliasing: integrated laptop GPUs
+  Medium,  // the default: one soft shadow cascade, holds 60 fps on a software renderer
+  High,    // a sharper shadow map, more particles and longer marks, 4x MSAA
+};
+
+// "low", "medium", "high"; anything else gives nullopt.
+std::optional<Quality> quality_from_name(std::string_view name);
+std::string_view quality_name(Quality quality);
+
+// What a quality level draws.
+struct QualityBudget {
+  int shadow_size;      // texels a side of the sun's shadow map; 0: no shadows
+  int particle_cap;     // particles alive at once, all kinds together
+  int skid_segments;    // quads of skid marks kept before the oldest is reused
+  int msaa_samples;     // 0: none
+  float draw_distance;  // metres to the far clip (fog ends just before it)
+};
+
+QualityBudget quality_budget(Quality quality);
+
+// The player's presentation settings as a game-wide service.
+struct PresentationSettings : Service {
+  Quality quality = Quality::Medium;
+  bool camera_shake = true;  // a small shake of the following camera on hard hits
+  VolumeMix volumes;
+};
+
+}  // namespace eng

@@ -1,0 +1,42 @@
+#pragma once
+// The sky dome: a gradient from the horizon to the zenith, the sun's disc and glow, and
+// clouds from a generated tiling texture, drawn behind everything as one full-screen
+// triangle at the far plane. The same colour function fogs the world, so distant things melt into the sky
+// behind them. A studio sky (the garage) is a plain dark backdrop without sun or clouds.
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+// GLSL of `vec3 sky_color(vec3 dir)` in linear light (the shaders' gamma is 2: squares in,
+// square roots out, cheap on software renderers), reading the uniforms u_sky_zenith,
+// u_sky_horizon, u_sky_ground, u_to_light, u_sun_color and u_studio. Shared by every shader
+// that fogs.
+extern const char* const kSkyGlsl;
+
+struct SkyLook {
+  Vec3 zenith, horizon, ground;  // linear colours
+  Vec3 to_light;                 // unit, towards the sun
+  Vec3 sun_color;                // linear
+  bool studio = false;
+};
+
+// Sets the sky uniforms of kSkyGlsl on the program in use.
+void set_sky_uniforms(GLuint program, const SkyLook& look);
+
+class Sky {
+ public:
+  bool init(std::string& error);
+  void release();
+  // Draws the dome for the inverse of the view-projection where the depth buffer is still
+  // clear (call after the opaque world); writes no depth.
+  void draw(const Mat4& inverse_view_proj, Vec3 eye, const SkyLook& look, float time, bool encode_srgb);
+
+ private:
+  GLuint prog_ = 0, vao_ = 0, clouds_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,162 @@
+// The lit renderer: the sun's shadow, the sky's gradient, effects drawn from the FxField,
+// and the shadow cascade's texel snapping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/game.h"
+#include "engine/fx/effects.h"
+#include "engine/gfx/mesh_renderer.h"
+#include "engine/render/shadow.h"
+#include "tests/engine/render/gl_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using test::RenderGlTest;
+
+int brightness(const eng::Pixels& p, int x, int y) {
+  const std::uint32_t px = p.at(x, y);
+  return static_cast<int>((px >> 24) + ((px >> 16) & 255) + ((px >> 8) & 255));
+}
+
+// A wide grey ground under a sun straight above, a thin plate hovering over the origin, and
+// a camera looking at the origin from behind and above (so the plate hides none of its
+// shadow). Optionally confetti in front of the camera, or skid marks across the origin.
+struct SceneDef {
+  bool plate = true;
+  bool confetti = false;
+  bool marks = false;
+};
+
+void build(eng::Scene& s, const SceneDef& d) {
+  auto& sun = s.create("Sun").add<eng::SceneLight>();
+  sun.direction = {0, -1, 0.001f};
+  auto& ground = s.create("Ground");
+  ground.transform().set_position({0, -0.5f, 0});
+  auto& g = ground.add<eng::MeshRenderer>();
+  g.size = {200, 1, 200};
+  g.materials[0].color = {0.6f, 0.6f, 0.6f, 1};
+  if (d.plate) {
+    auto& plate = s.create("Plate");
+    plate.transform().set_position({0, 3, 0});
+    auto& m = plate.add<eng::MeshRenderer>();
+    m.size = {3, 0.2f, 3};
+  }
+  auto& cam = s.create("Cam");
+  cam.transform().set_position({0, 6, -12});
+  cam.transform().look_at({0, 0, 0});
+  cam.add<eng::Camera>();
+  if (d.confetti || d.marks) s.create("Effects").add<eng::FxField>();
+}
+
+// Effects are added once the field has been sized for the quality level.
+void add_effects(eng::FxField& fx, const SceneDef& d) {
+  if (d.confetti) {
+    for (int i = 0; i < 200; ++i) {
+      eng::Particle p;
+      p.kind = eng::ParticleKind::Confetti;
+      p.position = {static_cast<float>(i % 20) * 0.2f - 2, 3 + static_cast<float>(i / 20) * 0.2f, -4};
+      p.size = 0.3f;
+      p.life = 10;
+      p.color = {1, 0.1f, 0.8f, 1};
+      fx.particles.emit(p);
+    }
+  }
+  if (d.marks)
+    for (int i = 0; i <= 20; ++i)
+      fx.marks.lay(0, {static_cast<float>(i) * 0.5f - 5, 0, 0}, {0, 0, 1}, 0.6f, 1, 0);
+}
+
+constexpr int kW = 640, kH = 360;  // the fixture's window
+
+eng::Pixels draw(test::Harness& h, eng::Renderer& r, const SceneDef& d) {
+  eng::Scene& s = h.load([&](eng::Scene& scene) { build(scene, d); });
+  if (auto* fx = s.find_first<eng::FxField>()) add_effects(*fx, d);
+  r.draw(h.game(), kW, kH);
+  return r.read_pixels(kW, kH);
+}
+
+TEST_F(RenderGlTest, TheSunsShadowFallsUnderThePlateExceptAtLowQuality) {
+  const struct {
+    eng::Quality quality;
+    bool shadow;
+  } cases[] = {{eng::Quality::Low, false}, {eng::Quality::Medium, true}, {eng::Quality::High, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(eng::quality_name(c.quality));
+    use({.quality = c.quality});
+    test::Harness h;
+    const eng::Pixels p = draw(h, *renderer_, {});
+    const int under = brightness(p, kWidth / 2, kHeight / 2);
+    const int open = std::min(brightness(p, 60, kHeight / 2), brightness(p, kWidth - 60, kHeight / 2));
+    if (c.shadow) {
+      EXPECT_LT(under, open * 3 / 4) << "the ground under the plate is in shadow";
+      EXPECT_GT(renderer_->stats().shadow_casters, 0);
+    } else {
+      EXPECT_NEAR(under, open, 30) << "no shadow map at low quality";
+    }
+  }
+}
+
+TEST_F(RenderGlTest, TheSkyIsDeeperOverheadThanAtTheHorizon) {
+  use({.quality = eng::Quality::Medium});
+  test::Harness h;
+  h.load([](eng::Scene& s) {
+    s.create("Sun").add<eng::SceneLight>();
+    auto& cam = s.create("Cam");
+    cam.transform().look_at({0, 0.3f, -1});  // away from the sun; the horizon below the middle
+    cam.add<eng::Camera>().fov_deg = 90;
+  });
+  renderer_->draw(h.game(), kWidth, kHeight);
+  const eng::Pixels p = renderer_->read_pixels(kWidth, kHeight);
+  const std::uint32_t top = p.at(kWidth / 2, 2), low = p.at(kWidth / 2, kHeight - 100);
+  const int top_r = static_cast<int>(top >> 24), low_r = static_cast<int>(low >> 24);
+  const int top_b = static_cast<int>((top >> 8) & 255);
+  EXPECT_GT(top_b, top_r + 30) << "blue overhead";
+  EXPECT_GT(low_r, top_r + 15) << "paler towards the horizon";
+}
+
+TEST_F(RenderGlTest, ParticlesAndSkidMarksAreDrawnFromTheSceneEffects) {
+  use({.quality = eng::Quality::Medium});
+  test::Harness h;
+  const eng::Pixels plain = draw(h, *renderer_, {.plate = false});
+  const eng::Pixels confetti = draw(h, *renderer_, {.plate = false, .confetti = true});
+  EXPECT_GE(renderer_->stats().particles, 200);
+  int pink = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t a = plain.at(x, y), b = confetti.at(x, y);
+      pink += (b >> 24) + 10 >= (a >> 24) && ((b >> 16) & 255) + 80 < ((a >> 16) & 255);
+    }
+  EXPECT_GT(pink, 500) << "the confetti shows in its colour";
+
+  const eng::Pixels marked = draw(h, *renderer_, {.plate = false, .marks = true});
+  EXPECT_LT(brightness(marked, kWidth / 2, kHeight / 2), brightness(plain, kWidth / 2, kHeight / 2) * 4 / 5)
+      << "a dark mark across the middle of the road";
+}
+
+// A fixed world point lands on the same spot within a shadow texel wherever the camera
+// stands: the cascade moves in whole texels, so shadow edges do not crawl.
+TEST(ShadowMatrix, TheCascadeMovesInWholeTexels) {
+  const eng::Vec3 to_light = glm::normalize(eng::Vec3(0.4f, 1, 0.3f));
+  const int size = 1024;
+  const eng::Vec3 point(3.3f, 0.7f, -5.1f);
+  float first_x = 0, first_y = 0;
+  for (int i = 0; i < 25; ++i) {
+    const eng::Vec3 center(static_cast<float>(i) * 0.37f, 0, static_cast<float>(i) * -0.23f);
+    const glm::vec4 c = eng::shadow_matrix(center, 45, to_light, size) * glm::vec4(point, 1);
+    // Texel coordinates of the point; their fraction must never change.
+    const float tx = (c.x * 0.5f + 0.5f) * size, ty = (c.y * 0.5f + 0.5f) * size;
+    const float fx = tx - std::floor(tx), fy = ty - std::floor(ty);
+    if (i == 0) {
+      first_x = fx;
+      first_y = fy;
+    }
+    EXPECT_NEAR(fx, first_x, 0.02f) << i;
+    EXPECT_NEAR(fy, first_y, 0.02f) << i;
+    EXPECT_LE(std::abs(c.x), 1.f) << "the point stays inside the cascade";
+  }
+}
+
+}  // namespace
