@@ -1,12 +1,37 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace app {
 namespace {
 constexpr const char* kVersion = "drift-missions 0.1.0";
+
+// Longest run or screenshot time: far past any play session, and well inside the clock's
+// 64-bit nanoseconds (which end near 9.2e9 s).
+constexpr double kMaxSeconds = 1e9;
+
+struct Bound {
+  const char* option;
+  double value;
+  double min, max;
+  bool min_open;  // the minimum itself is not allowed
+};
+
+// Every number must be finite and inside its range: NaN passes every comparison, so a
+// check written as "below the minimum" lets it through, and --step nan never ends.
+std::string out_of_range(const Bound& b) {
+  const bool ok =
+      std::isfinite(b.value) && (b.min_open ? b.value > b.min : b.value >= b.min) && b.value <= b.max;
+  if (ok) return {};
+  char text[160];
+  std::snprintf(text, sizeof text, "%s must be a number %s %g and at most %g (got %g)", b.option,
+                b.min_open ? "above" : "of at least", b.min, b.max, b.value);
+  return text;
 }
+}  // namespace
 
 Parsed parse_options(int argc, const char* const* argv) {
   std::vector<std::string> args;
@@ -23,8 +48,8 @@ Parsed parse_options(const std::vector<std::string>& args) {
   std::string ads = "fill";
   std::string window;
   cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame step");
-  cli.add_option("--seconds", seconds, "Stop after this many seconds of (simulated) real time")->check(CLI::PositiveNumber);
-  cli.add_option("--step", o.step, "Headless frame step in seconds (default 1/60)")->check(CLI::Range(1e-4, 1.0));
+  cli.add_option("--seconds", seconds, "Stop after this many seconds of (simulated) real time");
+  cli.add_option("--step", o.step, "Headless frame step in seconds (default 1/60)");
   cli.add_option("--seed", o.seed, "Seed of the game's random numbers");
   cli.add_option("--data-dir", o.data_dir, "Directory of the stored progress");
   cli.add_option("--script", o.script, "Input script to play")->check(CLI::ExistingFile);
@@ -35,13 +60,14 @@ Parsed parse_options(const std::vector<std::string>& args) {
   cli.add_flag("--fps", o.show_fps, "Show the frame-time overlay");
   cli.add_flag("--autopilot", o.autopilot, "Let the autopilot play: menus, zones, missions");
   cli.add_flag("--offline", o.offline, "Simulate no network connection");
-  cli.add_option("--ads", ads, "Simulated ad networks: fill or nofill")->check(CLI::IsMember({"fill", "nofill"}));
-  cli.add_option("--ad-latency", o.ad_latency, "Seconds a simulated ad request takes")->check(CLI::Range(0.0, 60.0));
+  cli.add_option("--ads", ads, "Simulated ad networks: fill or nofill")
+      ->check(CLI::IsMember({"fill", "nofill"}));
+  cli.add_option("--ad-latency", o.ad_latency, "Seconds a simulated ad request takes");
   cli.add_flag("--no-store", o.no_store, "Simulate a device without the store's review service");
   cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   cli.add_option("--window", window, "Window size as WIDTHxHEIGHT (default 1280x720)");
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the frame at --at seconds, then exit");
-  cli.add_option("--at", o.screenshot_at, "Seconds of real time for --screenshot")->check(CLI::NonNegativeNumber);
+  cli.add_option("--at", o.screenshot_at, "Seconds of real time for --screenshot");
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     cli.parse(reversed);
@@ -58,13 +84,28 @@ Parsed parse_options(const std::vector<std::string>& args) {
     p.message = std::string("drift-missions: ") + e.what() + "\nRun with --help for the options.\n";
     return p;
   }
-  if (seconds > 0) o.seconds = seconds;
+  auto refuse = [&p](const std::string& why) {
+    p.exit_now = 2;
+    p.message = "drift-missions: " + why + "\nRun with --help for the options.\n";
+    return p;
+  };
+  std::vector<Bound> bounds = {{"--step", o.step, 1e-4, 1.0, false},
+                               {"--ad-latency", o.ad_latency, 0.0, 60.0, false},
+                               {"--at", o.screenshot_at, 0.0, kMaxSeconds, false}};
+  if (cli.count("--seconds")) bounds.push_back({"--seconds", seconds, 0.0, kMaxSeconds, true});
+  for (const Bound& b : bounds)
+    if (std::string why = out_of_range(b); !why.empty()) return refuse(why);
+  if (cli.count("--seconds")) o.seconds = seconds;
+  // A screenshot after the end of the run could never be taken.
+  if (!o.screenshot.empty() && o.seconds && o.screenshot_at >= *o.seconds)
+    return refuse("--at must be earlier than --seconds, or the screenshot is never taken");
   o.ads_fill = ads == "fill";
   if (!window.empty()) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
     std::istringstream in(window);
-    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || (in >> extra) || w < 320 || h < 240 || w > 16384 || h > 16384) {
+    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || (in >> extra) || w < 320 || h < 240 || w > 16384 ||
+        h > 16384) {
       p.exit_now = 2;
       p.message = "drift-missions: --window takes WIDTHxHEIGHT, at least 320x240 (got '" + window + "')\n";
       return p;

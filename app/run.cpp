@@ -17,10 +17,7 @@
 #include "engine/store/store.h"
 
 namespace app {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 int run(const Parsed& parsed) {
   const eng::LaunchOptions& opt = parsed.options;
@@ -31,6 +28,9 @@ int run(const Parsed& parsed) {
   eng::Store* store = opened.store.get();
 
   if (parsed.print_prefs) {
+    // Progress that could not be read at all is not "nothing stored": the log line above
+    // says why, and the status says it failed.
+    if (opened.status == eng::OpenedStore::Status::InMemory) return 1;
     for (const auto& [key, value] : store->all()) std::printf("%s=%d\n", key.c_str(), value);
     return 0;
   }
@@ -46,7 +46,8 @@ int run(const Parsed& parsed) {
     eng::ScriptError err{};
     auto cmds = eng::parse_script(in, err);
     if (!cmds) {
-      std::fprintf(stderr, "drift-missions: %s line %d: %s\n", opt.script.c_str(), err.line, err.message.c_str());
+      std::fprintf(stderr, "drift-missions: %s line %d: %s\n", opt.script.c_str(), err.line,
+                   err.message.c_str());
       return 2;
     }
     script = std::make_unique<eng::ScriptPlayer>(std::move(*cmds));
@@ -83,7 +84,8 @@ int run(const Parsed& parsed) {
   content::add_scenes(game);
 
   ScriptPoll script_poll;
-  if (script) script_poll = [&](eng::Game& g, eng::Nanos delta) { script->apply(g, g.clock().real_ns() + delta); };
+  if (script)
+    script_poll = [&](eng::Game& g, eng::Nanos delta) { script->apply(g, g.clock().real_ns() + delta); };
 
   int first = 0;
   if (!opt.scene.empty()) {
@@ -100,9 +102,22 @@ int run(const Parsed& parsed) {
       pilot.keep_across_loads();
       pilot.add<content::Autopilot>();
     }
+    // A screenshot that was asked for and never written is a failed run, whatever ended it
+    // first (a script's quit, the game's own end).
+    auto shot_written = std::make_shared<bool>(false);  // the sink may outlive this block
+    if (!opt.screenshot.empty())
+      game.log().add_sink([shot_written](std::string_view line) {
+        if (line.starts_with("Screenshot written to ")) *shot_written = true;
+      });
     // Window, headless, or headless because no window can open: window_run.h.
     const int frames_status = run_frames(game, opt, script_poll);
     if (frames_status != 0) return frames_status;
+    if (!opt.screenshot.empty() && !*shot_written) {
+      std::fprintf(stderr,
+                   "drift-missions: no screenshot was taken: the run ended at %.3f s, before --at %g s\n",
+                   game.clock().real_time(), opt.screenshot_at);
+      return 1;
+    }
   } catch (const content::DataError& e) {
     std::fprintf(stderr, "drift-missions: %s\n", e.what());
     return 2;

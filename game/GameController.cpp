@@ -262,9 +262,11 @@ void GameController::CalculateScore() {
   setText(MissionRewardText, std::to_string(missionReward));
   setText(CheckpointRewardText, std::to_string(driftPoints));
   setText(TotalText, std::to_string(timeBonus + missionReward));
-  store.add_saturating(keys::TotalCoins, static_cast<std::int64_t>(driftPoints) + timeBonus + missionReward);
   // Drift points are paid once: the next completion of this visit pays only what is
-  // earned from here on.
+  // earned from here on. Paying and clearing are one commit, so a kill between them cannot
+  // pay the same points twice.
+  eng::Store::Batch reward(store);
+  store.add_saturating(keys::TotalCoins, static_cast<std::int64_t>(driftPoints) + timeBonus + missionReward);
   store.set(keys::TotalScores, 0);
 }
 
