@@ -265,6 +265,45 @@ TEST_F(OpenStoreTest, UnwritableProgressIsLoadedAndPlayedButNotSaved) {
   }
 }
 
+// With 1 MiB free, a long run of single-coin commits is kept to the last coin: the WAL is
+// folded back and cut short long before it could fill the disk.
+TEST_F(OpenStoreTest, EveryCoinIsKeptWithOneMebibyteFree) {
+  test::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  data_ = disk.path() / "drift-missions";
+  write_progress(3);
+  disk.fill_leaving(1 << 20);
+  constexpr int kCoins = 5000;
+  {
+    auto opened = open();
+    ASSERT_EQ(opened.status, Status::Ok) << opened.message;
+    for (int coin = 0; coin < kCoins; ++coin) opened.store->add_saturating("TotalCoins", 1);
+    EXPECT_FALSE(rec_.any_contains("could not be saved")) << rec_.lines.front();
+  }
+  EXPECT_EQ(open().store->get("TotalCoins"), kCoins);
+}
+
+// A disk that fills up mid-play: saving stops, and resumes with everything as soon as
+// there is room again.
+TEST_F(OpenStoreTest, SavingResumesWhenTheFullDiskHasRoomAgain) {
+  test::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  data_ = disk.path() / "drift-missions";
+  auto opened = open();
+  ASSERT_EQ(opened.status, Status::Ok) << opened.message;
+  opened.store->set("TotalCoins", 1);
+  disk.fill_leaving(0);
+  for (int coin = 0; coin < 300; ++coin) opened.store->add_saturating("TotalCoins", 1);
+  disk.free_space();
+  opened.store->set("ADTimer", 7);  // the next change after room came back
+  EXPECT_TRUE(rec_.any_contains("again")) << "saving resumed";
+  // Read through a second connection while the game still runs: the commit is on disk.
+  auto other = eng::SqliteStore::open(file(), nullptr, eng::SqliteStore::Access::ReadOnly);
+  ASSERT_TRUE(other.store) << other.reason;
+  EXPECT_EQ(other.store->get("TotalCoins"), 301);
+  EXPECT_EQ(other.store->get("ADTimer"), 7);
+}
+
 // A disk with no room left at start: what is stored still shows, and nothing is harmed.
 TEST_F(OpenStoreTest, FullDiskAtStartStillShowsTheProgress) {
   test::SmallDisk disk(4 << 20);
