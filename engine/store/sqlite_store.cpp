@@ -26,6 +26,7 @@ constexpr const char* kUpsert =
     " ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kDeleteAll = "DELETE FROM settings";
 constexpr const char* kSelectAll = "SELECT key, value FROM settings";
+constexpr const char* kFindTable = "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'settings'";
 
 // The WAL is folded back into the file once it holds this many pages (4 KiB each) and is
 // then cut back to the size limit: with a store of a few pages, the WAL never needs more
@@ -230,6 +231,22 @@ SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* lo
 
   if (sqlite3_db_readonly(db, "main") == 1) return fail(db, OpenError::Unavailable, "the file is read-only");
 
+  // A settings table that is not ours (another program's file under our name) is turned
+  // away before the journal mode is switched, since switching writes the file's header and
+  // the file is to be moved aside as it was. Preparing a statement writes nothing.
+  std::string table;
+  rc = run(db, kFindTable, &table);
+  if (rc != SQLITE_OK) return fail_rc(db, rc);
+  for (const char* sql : {kUpsert, kSelectAll}) {
+    if (table.empty()) break;
+    sqlite3_stmt* probe = nullptr;
+    rc = sqlite3_prepare_v2(db, sql, -1, &probe, nullptr);
+    std::string reason = "unexpected table layout: " + describe(db, rc);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_OK)
+      return fail(db, (rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : OpenError::Unavailable, std::move(reason));
+  }
+
   // journal_mode answers with the mode in force; a file system without shared memory keeps
   // the rollback journal, which is just as safe against a killed process, only slower.
   std::string mode;
@@ -293,7 +310,7 @@ SqliteStore::Opened SqliteStore::open_read_only(const std::filesystem::path& fil
   store->read_only_ = true;
   // A database without our table (created, never written) holds no progress.
   std::string table;
-  rc = run(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'settings'", &table);
+  rc = run(db, kFindTable, &table);
   if (rc == SQLITE_OK && !table.empty()) rc = load_rows(db, store->values_, log);
   if (rc != SQLITE_OK)
     return store->abandon(is_damage(rc) ? OpenError::Damaged : OpenError::Unavailable, describe(db, rc));

@@ -12,10 +12,17 @@
 #include "engine/store/sqlite_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path dir = "/tmp/dm-fuzz-store-" + std::to_string(getpid());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  // Memory-backed where there is one: the close's checkpoint syncs, which on a disk would
+  // cost more than the rest of the run.
+  static const std::filesystem::path dir = [] {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+    auto d = base / ("dm-fuzz-store-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
   const auto file = dir / "progress.db";
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file.string() + suffix);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream out(file, std::ios::binary);
