@@ -172,6 +172,7 @@ TEST_F(SqliteStoreTest, AForeignSettingsTableIsRefusedWithTheFileUntouched) {
       "CREATE TABLE settings (kye TEXT PRIMARY KEY, value INTEGER NOT NULL)",
       "CREATE TABLE settings (key TEXT, value INTEGER)",  // no key to upsert on
       "CREATE TABLE settings (key TEXT PRIMARY KEY, amount INTEGER)",
+      "CREATE TABLE Settings (kcy TEXT PRIMARY KEY, value INTEGER)",  // the same table to SQLite
   };
   for (const char* layout : layouts) {
     SCOPED_TRACE(layout);
