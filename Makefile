@@ -33,7 +33,7 @@ soak:
 # The short forms CI runs after the suite: 60 s a fuzz target, a shorter soak.
 ci-robust:
 	scripts/fuzz 60
-	scripts/soak 120 40
+	scripts/soak 300 20
 
 bench: build
 	scripts/bench $(BUILD)

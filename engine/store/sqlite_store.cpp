@@ -26,9 +26,9 @@ constexpr const char* kUpsert =
     " ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kDeleteAll = "DELETE FROM settings";
 constexpr const char* kSelectAll = "SELECT key, value FROM settings";
-// Table names are matched without regard to ASCII case, as SQLite resolves them.
-constexpr const char* kFindTable =
-    "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'settings' COLLATE NOCASE";
+// Anything in the schema under our table's name, matched without regard to ASCII case as
+// SQLite resolves names, and of any type: SQLite itself is lenient about the type's spelling.
+constexpr const char* kFindTable = "SELECT name FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE";
 
 // The WAL is folded back into the file once it holds this many pages (4 KiB each) and is
 // then cut back to the size limit: with a store of a few pages, the WAL never needs more
