@@ -12,7 +12,8 @@ build:
 play: build
 	./$(BUILD)/drift-missions $(ARGS)
 
-# The whole suite, then once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite, then once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (float-cast-overflow included).
 test:
 	scripts/setup $(BUILD) -DDM_WERROR=ON
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -39,4 +40,4 @@ bench: build
 	scripts/bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-soak
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
