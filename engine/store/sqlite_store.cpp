@@ -31,11 +31,13 @@ constexpr const char* kSelectAll = "SELECT key, value FROM settings";
 constexpr const char* kFindTable = "SELECT name FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE";
 
 // The WAL is folded back into the file once it holds this many pages (4 KiB each) and is
-// then cut back to the size limit: with a store of a few pages, the WAL never needs more
-// than about 64 KiB, where SQLite's defaults let it grow to 4 MB before the first
-// checkpoint, and a disk that filled up in between took every later write with it.
-constexpr const char* kWalCheckpointPages = "PRAGMA wal_autocheckpoint = 16";
-constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 65536";
+// then cut back to the size limit: with a store of a few pages, the WAL never needs much
+// more than 256 KiB, where SQLite's defaults let it grow to 4 MB before the first
+// checkpoint, and a disk that filled up in between took every later write with it. Each
+// checkpoint costs two fsyncs, so fewer, larger ones keep the cost per write small (about
+// 1.5x a write without them, where 16 pages made it 4.5x).
+constexpr const char* kWalCheckpointPages = "PRAGMA wal_autocheckpoint = 64";
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 262144";
 
 // Long enough to ride out an outside tool reading the file, short enough not to freeze
 // the game for more than a few frames.
@@ -275,7 +277,11 @@ SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* lo
     return store->abandon(is_damage(rc) ? OpenError::Damaged : OpenError::Unavailable, describe(db, rc));
 
   // Checked and loaded: from here on a clean close may fold the WAL back into the file.
+  // Folding it in now, too, gives the file its full size at the start (a fresh one has
+  // only its first page until then), so that the checkpoint that frees a full disk later
+  // rewrites pages in place and needs no room it cannot have.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   return {std::move(store), OpenError::None, {}};
 }
 

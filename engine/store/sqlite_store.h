@@ -7,7 +7,7 @@
 // touches the disk.
 //
 // Disk space: the WAL is checkpointed back into the file every few commits and cut back to
-// a small size afterwards, so the store never needs more than some tens of KiB beyond the
+// a small size afterwards, so the store never needs more than about 256 KiB beyond the
 // file itself. A write that fails (disk full, I/O error, a lock held outside) leaves the
 // file behind memory; the next write checkpoints, which frees the WAL's space, and then
 // rewrites the whole table in one transaction.

@@ -265,22 +265,32 @@ TEST_F(OpenStoreTest, UnwritableProgressIsLoadedAndPlayedButNotSaved) {
   }
 }
 
-// With 1 MiB free, a long run of single-coin commits is kept to the last coin: the WAL is
-// folded back and cut short long before it could fill the disk.
-TEST_F(OpenStoreTest, EveryCoinIsKeptWithOneMebibyteFree) {
-  test::SmallDisk disk(4 << 20);
-  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-  data_ = disk.path() / "drift-missions";
-  write_progress(3);
-  disk.fill_leaving(1 << 20);
-  constexpr int kCoins = 5000;
-  {
-    auto opened = open();
-    ASSERT_EQ(opened.status, Status::Ok) << opened.message;
-    for (int coin = 0; coin < kCoins; ++coin) opened.store->add_saturating("TotalCoins", 1);
-    EXPECT_FALSE(rec_.any_contains("could not be saved")) << rec_.lines.front();
+// A long run of single-coin commits is kept to the last coin. With 1 MiB free no write
+// ever fails: the WAL is folded back and cut short long before it could fill the disk.
+// With less room than the WAL takes, writes fail whenever it fills the disk, and each
+// retry's checkpoint frees it again.
+TEST_F(OpenStoreTest, EveryCoinIsKeptOnANearlyFullDisk) {
+  struct Case {
+    std::uint64_t free;
+    bool writes_fail;
+  };
+  for (const Case c : {Case{1 << 20, false}, Case{96 << 10, true}}) {
+    SCOPED_TRACE(std::to_string(c.free) + " bytes free");
+    test::SmallDisk disk(4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    data_ = disk.path() / "drift-missions";
+    rec_.lines.clear();
+    write_progress(3);
+    disk.fill_leaving(c.free);
+    constexpr int kCoins = 5000;
+    {
+      auto opened = open();
+      ASSERT_EQ(opened.status, Status::Ok) << opened.message;
+      for (int coin = 0; coin < kCoins; ++coin) opened.store->add_saturating("TotalCoins", 1);
+      EXPECT_EQ(rec_.any_contains("could not be saved"), c.writes_fail);
+    }
+    EXPECT_EQ(open().store->get("TotalCoins"), kCoins);
   }
-  EXPECT_EQ(open().store->get("TotalCoins"), kCoins);
 }
 
 // A disk that fills up mid-play: saving stops, and resumes with everything as soon as
