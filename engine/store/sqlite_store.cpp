@@ -30,14 +30,15 @@ constexpr const char* kSelectAll = "SELECT key, value FROM settings";
 // SQLite resolves names, and of any type: SQLite itself is lenient about the type's spelling.
 constexpr const char* kFindTable = "SELECT name FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE";
 
-// The WAL is folded back into the file once it holds this many pages (4 KiB each) and is
-// then cut back to the size limit: with a store of a few pages, the WAL never needs much
-// more than 256 KiB, where SQLite's defaults let it grow to 4 MB before the first
-// checkpoint, and a disk that filled up in between took every later write with it. Each
-// checkpoint costs two fsyncs, so fewer, larger ones keep the cost per write small (about
-// 1.5x a write without them, where 16 pages made it 4.5x).
+// The WAL is folded back into the file once it holds this many pages (4 KiB each), and is
+// then written again from its start: with a store of a few pages it stays near 256 KiB,
+// where SQLite's default lets it grow to 4 MB before the first checkpoint, and a disk that
+// filled up in between took every later write with it. The size limit sits above that, so
+// the WAL is reused in place (cutting it each time made every sync also commit the file
+// system's journal, several times the cost of a write), and only a WAL that grew past it,
+// by one large transaction, is cut back.
 constexpr const char* kWalCheckpointPages = "PRAGMA wal_autocheckpoint = 64";
-constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 262144";
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 524288";
 
 // Long enough to ride out an outside tool reading the file, short enough not to freeze
 // the game for more than a few frames.
