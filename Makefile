@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: play test bench build deb clean models
+.PHONY: play test bench build deb clean models fuzz soak ci-robust
 
 build:
 	scripts/setup --preset release $(BUILD)
@@ -13,7 +13,8 @@ build:
 play: build
 	./$(BUILD)/drift-missions $(ARGS)
 
-# The whole suite, then once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite, then once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (float-cast-overflow included).
 test:
 	scripts/setup --preset release $(BUILD) -DDM_WERROR=ON
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -25,6 +26,22 @@ test:
 models:
 	python3 tools/models/make_models.py
 
+# Each libFuzzer target for FUZZ_SECONDS (clang, ASan + UBSan), on the corpus in tests/fuzz.
+FUZZ_SECONDS ?= 600
+fuzz:
+	scripts/fuzz $(FUZZ_SECONDS)
+
+# An hour of autopilot play under ASan + UBSan, then 200 SIGKILLs with checks after each.
+SOAK_SECONDS ?= 3600
+SOAK_KILLS ?= 200
+soak:
+	scripts/soak $(SOAK_SECONDS) $(SOAK_KILLS)
+
+# The short forms CI runs after the suite: 60 s a fuzz target, a shorter soak.
+ci-robust:
+	scripts/fuzz 60
+	scripts/soak 300 20
+
 bench: build
 	scripts/bench $(BUILD)
 
@@ -33,4 +50,4 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,6 +1,8 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace app {
@@ -62,6 +64,29 @@ std::string write_man_page(const CLI::App& cli) {
       << ".SH FILES\n.TP\n.I PREFIX/share/drift\\-missions\nThe data files, sprites and fonts.\n";
   return out.str();
 }
+
+// Longest run or screenshot time: far past any play session, and well inside the clock's
+// 64-bit nanoseconds (which end near 9.2e9 s).
+constexpr double kMaxSeconds = 1e9;
+
+struct Bound {
+  const char* option;
+  double value;
+  double min, max;
+  bool min_open;  // the minimum itself is not allowed
+};
+
+// Every number must be finite and inside its range: NaN passes every comparison, so a
+// check written as "below the minimum" lets it through, and --step nan never ends.
+std::string out_of_range(const Bound& b) {
+  const bool ok =
+      std::isfinite(b.value) && (b.min_open ? b.value > b.min : b.value >= b.min) && b.value <= b.max;
+  if (ok) return {};
+  char text[160];
+  std::snprintf(text, sizeof text, "%s must be a number %s %g and at most %g (got %g)", b.option,
+                b.min_open ? "above" : "of at least", b.min, b.max, b.value);
+  return text;
+}
 }  // namespace
 
 Parsed parse_options(int argc, const char* const* argv) {
@@ -90,8 +115,8 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   std::string quality = "medium";
   bool no_shake = false;
   cli.add_flag("--headless", o.headless, "Run without a window, with a fixed frame step");
-  cli.add_option("--seconds", seconds, "Stop after this many seconds of (simulated) real time")->check(CLI::PositiveNumber);
-  cli.add_option("--step", o.step, "Headless frame step in seconds (default 1/60)")->check(CLI::Range(1e-4, 1.0));
+  cli.add_option("--seconds", seconds, "Stop after this many seconds of (simulated) real time");
+  cli.add_option("--step", o.step, "Headless frame step in seconds (default 1/60)");
   cli.add_option("--seed", o.seed, "Seed of the game's random numbers");
   cli.add_option("--data-dir", o.data_dir, "Directory of the stored progress");
   cli.add_option("--script", o.script, "Input script to play")->check(CLI::ExistingFile);
@@ -140,7 +165,22 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
     p.message = std::string("drift-missions: ") + e.what() + "\nRun with --help for the options.\n";
     return p;
   }
-  if (seconds > 0) o.seconds = seconds;
+  auto refuse = [&p](const std::string& why) {
+    p.exit_now = 2;
+    p.message = "drift-missions: " + why + "\nRun with --help for the options.\n";
+    return p;
+  };
+  std::vector<Bound> bounds = {{"--step", o.step, 1e-4, 1.0, false},
+                               {"--ad-latency", o.ad_latency, 0.0, 60.0, false},
+                               {"--ad-seconds", o.ad_seconds, 0.0, 600.0, false},
+                               {"--at", o.screenshot_at, 0.0, kMaxSeconds, false}};
+  if (cli.count("--seconds")) bounds.push_back({"--seconds", seconds, 0.0, kMaxSeconds, true});
+  for (const Bound& b : bounds)
+    if (std::string why = out_of_range(b); !why.empty()) return refuse(why);
+  if (cli.count("--seconds")) o.seconds = seconds;
+  // A screenshot after the end of the run could never be taken.
+  if (!o.screenshot.empty() && o.seconds && o.screenshot_at >= *o.seconds)
+    return refuse("--at must be earlier than --seconds, or the screenshot is never taken");
   p.presentation.quality = eng::quality_from_name(quality).value_or(eng::Quality::Medium);
   p.presentation.camera_shake = !no_shake;
   o.ads_fill = ads == "fill";
@@ -148,7 +188,8 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
     std::istringstream in(window);
-    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || (in >> extra) || w < 320 || h < 240 || w > 16384 || h > 16384) {
+    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || (in >> extra) || w < 320 || h < 240 || w > 16384 ||
+        h > 16384) {
       p.exit_now = 2;
       p.message = "drift-missions: --window takes WIDTHxHEIGHT, at least 320x240 (got '" + window + "')\n";
       return p;

@@ -62,6 +62,9 @@ int run(const Parsed& parsed) {
   eng::Store* store = opened.store.get();
 
   if (parsed.print_prefs) {
+    // Progress that could not be read at all is not "nothing stored": the log line above
+    // says why, and the status says it failed.
+    if (opened.status == eng::OpenedStore::Status::InMemory) return 1;
     for (const auto& [key, value] : store->all()) std::printf("%s=%d\n", key.c_str(), value);
     return 0;
   }
@@ -159,9 +162,22 @@ int run(const Parsed& parsed) {
       pilot.keep_across_loads();
       pilot.add<content::Autopilot>();
     }
+    // A screenshot that was asked for and never written is a failed run, whatever ended it
+    // first (a script's quit, the game's own end).
+    auto shot_written = std::make_shared<bool>(false);  // the sink may outlive this block
+    if (!opt.screenshot.empty())
+      game.log().add_sink([shot_written](std::string_view line) {
+        if (line.starts_with("Screenshot written to ")) *shot_written = true;
+      });
     // Window, headless, or headless because no window can open: window_run.h.
     const int frames_status = run_frames(game, opt, script_poll);
     if (frames_status != 0) return frames_status;
+    if (!opt.screenshot.empty() && !*shot_written) {
+      std::fprintf(stderr,
+                   "drift-missions: no screenshot was taken: the run ended at %.3f s, before --at %g s\n",
+                   game.clock().real_time(), opt.screenshot_at);
+      return 1;
+    }
   } catch (const content::DataError& e) {
     std::fprintf(stderr, "drift-missions: %s\n", e.what());
     return 2;

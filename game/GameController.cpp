@@ -293,10 +293,12 @@ void GameController::CalculateScore() {
   // The total is what is credited: the drift points are paid with the reward.
   const std::int64_t credited = static_cast<std::int64_t>(driftPoints) + timeBonus + missionReward;
   setText(TotalText, std::to_string(credited));
-  store.add_saturating(keys::TotalCoins, credited);
   addInGameCoins(credited);
   // Drift points are paid once: the next completion of this visit pays only what is
-  // earned from here on.
+  // earned from here on. Paying and clearing are one commit, so a kill between them cannot
+  // pay the same points twice.
+  eng::Store::Batch reward(store);
+  store.add_saturating(keys::TotalCoins, credited);
   store.set(keys::TotalScores, 0);
 }
 

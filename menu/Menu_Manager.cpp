@@ -241,10 +241,14 @@ void Menu_Manager::BuyThisCar() {
     // Only reached when the balance covers the price, so the difference fits; the
     // saturating form keeps a negative price in a bad scene from wrapping.
     const auto total = eng::saturating_add(coins, -static_cast<std::int64_t>(price));
-    store.set(keys::TotalCoins, total);
-    log("Car" + std::to_string(CarNo));
-    log("TotalCoins : " + std::to_string(total));
-    store.set(keys::Car(CarNo), 1);
+    {
+      // The coins and the car are one commit: never paid without owning it.
+      eng::Store::Batch purchase(store);
+      store.set(keys::TotalCoins, total);
+      log("Car" + std::to_string(CarNo));
+      log("TotalCoins : " + std::to_string(total));
+      store.set(keys::Car(CarNo), 1);
+    }
     Purchased = true;
     UpdateAllCoinsText();
     BuyThisCarBtn->set_active(false);

@@ -17,10 +17,14 @@ bool parse_float(const std::string& s, float& out) {
   return !in.fail() && in.eof() && std::isfinite(out);
 }
 
+// Latest time a script may name: far past any run, and well inside the clock's 64-bit
+// nanoseconds, which end near 9.2e9 s (a later time would wrap in the conversion).
+constexpr double kMaxScriptSeconds = 1e9;
+
 bool parse_seconds(const std::string& s, double& out) {
   std::istringstream in(s);
   in >> out;
-  return !in.fail() && in.eof() && std::isfinite(out) && out >= 0;
+  return !in.fail() && in.eof() && std::isfinite(out) && out >= 0 && out <= kMaxScriptSeconds;
 }
 
 }  // namespace
@@ -42,7 +46,7 @@ std::optional<std::vector<ScriptCommand>> parse_script(std::istream& in, ScriptE
     for (std::string t; words >> t;) w.push_back(t);
     if (w.empty()) continue;
     double seconds = 0;
-    if (!parse_seconds(w[0], seconds)) return fail("'" + w[0] + "' is not a time in seconds");
+    if (!parse_seconds(w[0], seconds)) return fail("'" + w[0] + "' is not a time in seconds from 0 to 1e9");
     if (w.size() < 2) return fail("a command is missing after the time");
     ScriptCommand c{};
     c.at = to_nanos(seconds);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +26,24 @@ std::string read_holder_pid(int fd) {
   return std::to_string(pid);
 }
 
+// Ours: empty, or no more than a pid line. Anything else under the name (a file the player
+// keeps there, a hard link to someone else's file) keeps its bytes; the lock works on it
+// just the same, the refused copy only cannot name the holder.
+bool holds_only_a_pid(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_nlink > 1) return false;
+  if (st.st_size == 0) return true;
+  char buf[32];
+  if (st.st_size >= static_cast<off_t>(sizeof buf)) return false;
+  const ssize_t n = pread(fd, buf, sizeof buf, 0);
+  if (n != st.st_size) return false;
+  long pid = 0;
+  const auto [end, ec] = std::from_chars(buf, buf + n, pid);
+  return ec == std::errc{} && pid > 0 && (end == buf + n || (*end == '\n' && end + 1 == buf + n));
+}
+
 void write_own_pid(int fd) {
+  if (!holds_only_a_pid(fd)) return;
   const std::string text = std::to_string(getpid()) + "\n";
   if (ftruncate(fd, 0) == 0) (void)!pwrite(fd, text.data(), text.size(), 0);
 }
@@ -54,9 +72,19 @@ InstanceLock InstanceLock::try_acquire(const std::filesystem::path& lock_file) {
   lock.file_ = lock_file;
   // O_CLOEXEC: a flock belongs to the open file, so a child started through exec (the
   // desktop's address opener, say) would otherwise keep the game "running" after it quits.
-  const int fd = open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // O_NOFOLLOW: a link planted under the name must not lead the pid into another file.
+  // O_NONBLOCK: opening a FIFO put there must not wait; it is refused below.
+  const int fd =
+      open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
-    lock.error_ = "cannot open " + lock_file.string() + ": " + std::strerror(errno);
+    const int err = errno;
+    lock.error_ = err == ELOOP ? lock_file.string() + " is a symbolic link, not a lock file"
+                               : "cannot open " + lock_file.string() + ": " + std::strerror(err);
+    return lock;
+  }
+  if (struct stat st{}; fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    lock.error_ = lock_file.string() + " is not a regular file";
+    close(fd);
     return lock;
   }
   int rc;

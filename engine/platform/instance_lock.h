@@ -27,6 +27,8 @@ class InstanceLock {
   // Tries once, never waits. On Busy, error names the holder's process id when the file
   // tells it. The file is created when missing and left in place afterwards: removing it
   // on exit would let a third copy lock a fresh file while a second still holds the old.
+  // A symbolic link or anything but a regular file under the name fails; the pid is
+  // written only into a file that holds nothing else, so no other file is ever emptied.
   static InstanceLock try_acquire(const std::filesystem::path& lock_file);
 
   // The outcome of try_acquire; held() turns false after release().

@@ -19,6 +19,7 @@ namespace {
 constexpr std::array<const char*, 3> kCompanions = {"-wal", "-journal", "-shm"};
 
 constexpr const char* kNotSaved = "progress will not be saved this run";
+constexpr const char* kShownNotSaved = "progress is loaded and played but will not be saved this run";
 
 bool taken(const std::filesystem::path& p) {
   std::error_code ec;
@@ -71,6 +72,21 @@ OpenedStore in_memory(OpenedStore&& result, std::string message, Log* log) {
   return std::move(result);
 }
 
+// The file cannot be written but may still be read: the player sees and plays what was
+// saved. Only when it cannot even be read does play start empty.
+OpenedStore read_only(OpenedStore&& result, const std::filesystem::path& file, const std::string& cause,
+                      Log* log) {
+  auto opened = SqliteStore::open(file, log, SqliteStore::Access::ReadOnly);
+  if (opened.error != SqliteStore::OpenError::None)
+    return in_memory(std::move(result),
+                     cause + "; it cannot be read either (" + opened.reason + "): " + kNotSaved, log);
+  result.message = cause + ": " + kShownNotSaved;
+  if (log) log->line(result.message);
+  result.store = std::move(opened.store);
+  result.status = OpenedStore::Status::ReadOnly;
+  return std::move(result);
+}
+
 }  // namespace
 
 std::string corrupt_file_name(std::chrono::system_clock::time_point when) {
@@ -111,15 +127,19 @@ OpenedStore open_store(const StoreOpenDef& def) {
       if (log) log->line(result.message);
       return result;
     }
-    case InstanceLock::Status::Failed:
-      return in_memory(std::move(result),
-                       "cannot write the data directory " + dir.path.string() + " (" + result.lock.error() +
-                           "): " + kNotSaved,
-                       log);
+    case InstanceLock::Status::Failed: {
+      std::string cause =
+          "cannot write the data directory " + dir.path.string() + " (" + result.lock.error() + ")";
+      return read_only(std::move(result), dir.path / kProgressFileName, cause, log);
+    }
   }
 
   const auto file = dir.path / kProgressFileName;
   auto opened = SqliteStore::open(file, log);
+  if (opened.error == SqliteStore::OpenError::NotAFile)
+    return in_memory(
+        std::move(result),
+        "progress file " + file.string() + " is left alone (" + opened.reason + "): " + kNotSaved, log);
   if (opened.error == SqliteStore::OpenError::Damaged) {
     const Moved moved = move_aside(dir.path, def.now());
     if (!moved.error.empty())
@@ -133,9 +153,9 @@ OpenedStore open_store(const StoreOpenDef& def) {
     opened = SqliteStore::open(file, log);
   }
   if (opened.error != SqliteStore::OpenError::None)
-    return in_memory(
-        std::move(result),
-        "cannot open the progress file " + file.string() + " (" + opened.reason + "): " + kNotSaved, log);
+    return read_only(
+        std::move(result), file,
+        "cannot open the progress file " + file.string() + " for writing (" + opened.reason + ")", log);
 
   result.store = std::move(opened.store);
   result.status = OpenedStore::Status::Ok;

@@ -1,8 +1,10 @@
 #pragma once
 // Opening the player's progress at start-up: the instance lock, the SQLite file in the data
 // directory, and what to do when either is not to be had. Faults never stop play except a
-// second running copy: a damaged file is moved aside and play starts empty; a directory
-// that cannot be written gives an in-memory store. Each fault is one line in the log.
+// second running copy: a damaged file is moved aside and play starts empty; a file that
+// cannot be written (read-only directory or file, no lock file, a full disk) is read and
+// played but not saved; a directory that cannot be used at all, or a name that holds no
+// regular file, gives an empty in-memory store. Each fault is one line in the log.
 //
 // Files in the data directory:
 //   progress.db (+ -wal, -shm)   the stored settings
@@ -36,13 +38,15 @@ struct StoreOpenDef {
 struct OpenedStore {
   enum class Status {
     Ok,              // progress is saved (message may still tell of a file moved aside)
-    InMemory,        // play goes on, nothing is saved this run; message says why
+    ReadOnly,        // the stored progress is loaded and played, but nothing is saved
+    InMemory,        // play goes on from empty progress, nothing is saved; message says why
     AlreadyRunning,  // another copy holds the data directory; the game must not start
   };
 
   // Declared before the store so that the store closes its file before the lock drops.
   InstanceLock lock;
-  // Never null: a MemoryStore for InMemory and AlreadyRunning.
+  // Never null: a MemoryStore for InMemory and AlreadyRunning; for ReadOnly a store that
+  // holds the file's values and keeps its changes in memory.
   std::unique_ptr<Store> store;
   Status status = Status::InMemory;
   // The line that explains a fault (also written to the log); empty when all went well.

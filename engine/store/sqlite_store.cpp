@@ -1,8 +1,12 @@
 #include "engine/store/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -22,6 +26,19 @@ constexpr const char* kUpsert =
     " ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kDeleteAll = "DELETE FROM settings";
 constexpr const char* kSelectAll = "SELECT key, value FROM settings";
+// Anything in the schema under our table's name, matched without regard to ASCII case as
+// SQLite resolves names, and of any type: SQLite itself is lenient about the type's spelling.
+constexpr const char* kFindTable = "SELECT name FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE";
+
+// The WAL is folded back into the file once it holds this many pages (4 KiB each), and is
+// then written again from its start: with a store of a few pages it stays near 256 KiB,
+// where SQLite's default lets it grow to 4 MB before the first checkpoint, and a disk that
+// filled up in between took every later write with it. The size limit sits above that, so
+// the WAL is reused in place (cutting it each time made every sync also commit the file
+// system's journal, several times the cost of a write), and only a WAL that grew past it,
+// by one large transaction, is cut back.
+constexpr const char* kWalCheckpointPages = "PRAGMA wal_autocheckpoint = 64";
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 524288";
 
 // Long enough to ride out an outside tool reading the file, short enough not to freeze
 // the game for more than a few frames.
@@ -82,17 +99,70 @@ std::string one_line(std::string text) {
   return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-// True for a missing or empty file (SQLite makes a new database of it) and for one that
-// starts with the 16-byte SQLite magic.
-bool has_database_header(const std::filesystem::path& file) {
-  constexpr std::string_view kMagic{"SQLite format 3\0", 16};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return true;  // missing, or unreadable: let SQLite report what it finds
-  char head[16];
-  in.read(head, sizeof head);
-  const auto n = static_cast<std::size_t>(in.gcount());
-  if (n == 0) return true;
-  return n == sizeof head && std::string_view(head, n) == kMagic;
+// What sits at the file's name. Only a regular file (or a link to one) is ever opened: a
+// FIFO would block the start until some writer came along, a device could be anything.
+enum class FileKind { Missing, Regular, Other };
+
+struct Inspected {
+  FileKind kind = FileKind::Missing;
+  std::string what;     // for Other: what the name holds instead, in words
+  bool header = false;  // for Regular: empty, or starts with the 16-byte SQLite magic
+};
+
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+Inspected inspect(const std::filesystem::path& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) {
+    if (errno != ENOENT) return {FileKind::Regular, {}, true};  // unreadable: SQLite says why
+    // A link to nowhere: SQLite would create its target, wherever it points.
+    if (lstat(file.c_str(), &st) == 0) return {FileKind::Other, "a link to a missing file", false};
+    return {};
+  }
+  if (!S_ISREG(st.st_mode)) return {FileKind::Other, kind_of(st.st_mode), false};
+  // O_NONBLOCK and the second look through the descriptor: the name may have been swapped
+  // for a FIFO since the stat, and opening that must not wait for a writer.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {FileKind::Regular, {}, true};
+  Inspected out{FileKind::Regular, {}, true};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    out = {FileKind::Other, kind_of(st.st_mode), false};
+  } else {
+    constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+    char head[16];
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    out.header = n == 0 || (n == sizeof head && std::string_view(head, sizeof head) == kMagic);
+  }
+  close(fd);
+  return out;
+}
+
+// A file: URI for opening without any write, even to the -shm file, for when the directory
+// takes no writes at all. Only the characters a URI gives meaning to are escaped.
+std::string immutable_uri(const std::filesystem::path& file) {
+  std::string uri = "file:";
+  for (const char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+      uri += buf;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+bool has_pending_wal(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file.string() + "-wal", ec);
+  return !ec && size > 0;
 }
 
 std::int32_t clamp_to_int32(std::int64_t v) {
@@ -101,61 +171,11 @@ std::int32_t clamp_to_int32(std::int64_t v) {
   return static_cast<std::int32_t>(v);
 }
 
-}  // namespace
-
-SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* log) {
-  // A file that does not even start like a database is turned away before SQLite sees it:
-  // SQLite would take a journal beside it for a hot one, find it invalid and delete it,
-  // and that journal belongs with the damaged file.
-  if (!has_database_header(file))
-    return fail(nullptr, OpenError::Damaged, "not a database: no SQLite header");
-
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) return fail_rc(db, rc);
-  sqlite3_extended_result_codes(db, 1);
-  // Until the file has passed its checks, closing must not fold the WAL into it.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-
-  // Opening never reads the file; damage shows at the first statement, and garbage in the
-  // middle of a file can let reads and writes succeed for a while. So the whole file is
-  // checked first, before anything writes to it (switching the journal mode already writes
-  // the header). The full integrity_check rather than quick_check: only it sees keys out of
-  // order, which would make look-ups miss and upserts add duplicates; on a file of a few
-  // dozen rows it costs well under a millisecond. A zero-length file is a valid empty
-  // database and passes.
-  std::string verdict;
-  rc = run(db, "PRAGMA integrity_check(1)", &verdict);
-  if (rc != SQLITE_OK) return fail_rc(db, rc);
-  if (verdict != "ok") return fail(db, OpenError::Damaged, "integrity check: " + one_line(verdict));
-
-  if (sqlite3_db_readonly(db, "main") == 1) return fail(db, OpenError::Unavailable, "the file is read-only");
-
-  // journal_mode answers with the mode in force; a file system without shared memory keeps
-  // the rollback journal, which is just as safe against a killed process, only slower.
-  std::string mode;
-  rc = run(db, "PRAGMA journal_mode = WAL", &mode);
-  if (rc == SQLITE_OK) rc = run(db, "PRAGMA synchronous = NORMAL");
-  if (rc == SQLITE_OK) rc = run(db, kCreateTable);
-  if (rc != SQLITE_OK) return fail_rc(db, rc);
-
-  std::unique_ptr<SqliteStore> store(new SqliteStore(file, db, log));
-  rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &store->upsert_, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v3(db, kDeleteAll, -1, SQLITE_PREPARE_PERSISTENT, &store->delete_all_, nullptr);
-  if (rc != SQLITE_OK) {
-    // The table exists but not in our layout: some other program's file under our name.
-    std::string reason = "unexpected table layout: " + describe(db, rc);
-    store->db_ = nullptr;  // fail() closes it, after the store has finalized its statements
-    sqlite3_finalize(std::exchange(store->upsert_, nullptr));
-    sqlite3_finalize(std::exchange(store->delete_all_, nullptr));
-    return fail(db, (rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : OpenError::Unavailable,
-                std::move(reason));
-  }
-
+// Loads every row into the store's memory copy. Returns the SQLite result of the scan.
+template <class Map>
+int load_rows(sqlite3* db, Map& values, Log* log) {
   sqlite3_stmt* select = nullptr;
-  rc = sqlite3_prepare_v2(db, kSelectAll, -1, &select, nullptr);
+  int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &select, nullptr);
   while (rc == SQLITE_OK && (rc = sqlite3_step(select)) == SQLITE_ROW) {
     const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
     const auto key_len = static_cast<std::size_t>(sqlite3_column_bytes(select, 0));
@@ -172,22 +192,146 @@ SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* lo
     if (v != raw && log)
       log->line("progress: \"" + k + "\" holds " + std::to_string(raw) +
                 ", outside the 32-bit range; it reads as " + std::to_string(v));
-    store->values_.emplace(std::move(k), v);
+    values.emplace(std::move(k), v);
     rc = SQLITE_OK;
   }
   sqlite3_finalize(select);
-  if (rc != SQLITE_DONE) {
-    OpenError error = is_damage(rc) ? OpenError::Damaged : OpenError::Unavailable;
-    std::string reason = describe(db, rc);
-    sqlite3_finalize(std::exchange(store->upsert_, nullptr));
-    sqlite3_finalize(std::exchange(store->delete_all_, nullptr));
-    store->db_ = nullptr;
-    return fail(db, error, std::move(reason));
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Opening never reads the file; damage shows at the first statement, and garbage in the
+// middle of a file can let reads and writes succeed for a while. So the whole file is
+// checked first, before anything writes to it (switching the journal mode already writes
+// the header). The full integrity_check rather than quick_check: only it sees keys out of
+// order, which would make look-ups miss and upserts add duplicates; on a file of a few
+// dozen rows it costs well under a millisecond. A zero-length file is a valid empty
+// database and passes.
+int check(sqlite3* db, std::string& verdict) { return run(db, "PRAGMA integrity_check(1)", &verdict); }
+
+}  // namespace
+
+SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* log, Access access) {
+  const Inspected found = inspect(file);
+  if (found.kind == FileKind::Other)
+    return fail(nullptr, OpenError::NotAFile, "it is " + found.what + ", not a regular file");
+  // A file that does not even start like a database is turned away before SQLite sees it:
+  // SQLite would take a journal beside it for a hot one, find it invalid and delete it,
+  // and that journal belongs with the damaged file.
+  if (found.kind == FileKind::Regular && !found.header)
+    return fail(nullptr, OpenError::Damaged, "not a database: no SQLite header");
+  if (access == Access::ReadOnly) return open_read_only(file, log, found.kind == FileKind::Missing);
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) return fail_rc(db, rc);
+  sqlite3_extended_result_codes(db, 1);
+  // Until the file has passed its checks, closing must not fold the WAL into it.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+  std::string verdict;
+  rc = check(db, verdict);
+  if (rc != SQLITE_OK) return fail_rc(db, rc);
+  if (verdict != "ok") return fail(db, OpenError::Damaged, "integrity check: " + one_line(verdict));
+
+  if (sqlite3_db_readonly(db, "main") == 1) return fail(db, OpenError::Unavailable, "the file is read-only");
+
+  // A settings table that is not ours (another program's file under our name) is turned
+  // away before the journal mode is switched, since switching writes the file's header and
+  // the file is to be moved aside as it was. Preparing a statement writes nothing.
+  std::string table;
+  rc = run(db, kFindTable, &table);
+  if (rc != SQLITE_OK) return fail_rc(db, rc);
+  for (const char* sql : {kUpsert, kSelectAll}) {
+    if (table.empty()) break;
+    sqlite3_stmt* probe = nullptr;
+    rc = sqlite3_prepare_v2(db, sql, -1, &probe, nullptr);
+    std::string reason = "unexpected table layout: " + describe(db, rc);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_OK)
+      return fail(db, (rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : OpenError::Unavailable, std::move(reason));
   }
 
+  // journal_mode answers with the mode in force; a file system without shared memory keeps
+  // the rollback journal, which is just as safe against a killed process, only slower.
+  std::string mode;
+  rc = run(db, "PRAGMA journal_mode = WAL", &mode);
+  if (rc == SQLITE_OK) rc = run(db, "PRAGMA synchronous = NORMAL");
+  if (rc == SQLITE_OK) rc = run(db, kWalCheckpointPages);
+  if (rc == SQLITE_OK) rc = run(db, kJournalSizeLimit);
+  if (rc == SQLITE_OK) rc = run(db, kCreateTable);
+  if (rc != SQLITE_OK) return fail_rc(db, rc);
+
+  std::unique_ptr<SqliteStore> store(new SqliteStore(file, db, log));
+  rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &store->upsert_, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v3(db, kDeleteAll, -1, SQLITE_PREPARE_PERSISTENT, &store->delete_all_, nullptr);
+  if (rc != SQLITE_OK) {
+    // The table exists but not in our layout: some other program's file under our name.
+    std::string reason = "unexpected table layout: " + describe(db, rc);
+    return store->abandon((rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : OpenError::Unavailable,
+                          std::move(reason));
+  }
+
+  rc = load_rows(db, store->values_, log);
+  if (rc != SQLITE_OK)
+    return store->abandon(is_damage(rc) ? OpenError::Damaged : OpenError::Unavailable, describe(db, rc));
+
   // Checked and loaded: from here on a clean close may fold the WAL back into the file.
+  // Folding it in now, too, gives the file its full size at the start (a fresh one has
+  // only its first page until then), so that the checkpoint that frees a full disk later
+  // rewrites pages in place and needs no room it cannot have.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   return {std::move(store), OpenError::None, {}};
+}
+
+SqliteStore::Opened SqliteStore::open_read_only(const std::filesystem::path& file, Log* log, bool missing) {
+  // Nothing stored yet: an empty store that keeps nothing, with no file to hold open.
+  if (missing) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(file, nullptr, log));
+    store->read_only_ = true;
+    return {std::move(store), OpenError::None, {}};
+  }
+  // A plain read-only connection reads committed writes still in the WAL. Where it cannot
+  // start (no -shm file and none can be made), a file whose WAL is empty holds everything
+  // itself and is read as immutable, which touches nothing beside it.
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::string verdict;
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    rc = check(db, verdict);
+  }
+  if (rc != SQLITE_OK && !is_damage(rc) && !has_pending_wal(file)) {
+    sqlite3_close_v2(std::exchange(db, nullptr));
+    rc = sqlite3_open_v2(immutable_uri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_extended_result_codes(db, 1);
+      rc = check(db, verdict);
+    }
+  }
+  if (rc != SQLITE_OK) return fail_rc(db, rc);
+  if (verdict != "ok") return fail(db, OpenError::Damaged, "integrity check: " + one_line(verdict));
+
+  std::unique_ptr<SqliteStore> store(new SqliteStore(file, db, log));
+  store->read_only_ = true;
+  // A database without our table (created, never written) holds no progress.
+  std::string table;
+  rc = run(db, kFindTable, &table);
+  if (rc == SQLITE_OK && !table.empty()) rc = load_rows(db, store->values_, log);
+  if (rc != SQLITE_OK)
+    return store->abandon(is_damage(rc) ? OpenError::Damaged : OpenError::Unavailable, describe(db, rc));
+  // The file is only read; the connection is of no further use.
+  sqlite3_close_v2(std::exchange(store->db_, nullptr));
+  return {std::move(store), OpenError::None, {}};
+}
+
+SqliteStore::Opened SqliteStore::abandon(OpenError error, std::string reason) {
+  sqlite3_finalize(std::exchange(upsert_, nullptr));
+  sqlite3_finalize(std::exchange(delete_all_, nullptr));
+  return fail(std::exchange(db_, nullptr), error, std::move(reason));
 }
 
 SqliteStore::SqliteStore(std::filesystem::path file, sqlite3* db, Log* log)
@@ -219,18 +363,63 @@ void SqliteStore::set(std::string_view key, std::int32_t value) {
     if (it->second == value && !behind_) return;
     it->second = value;
   }
-  if (behind_)
-    resync();
-  else
-    upsert(key, value);
+  save(key);
 }
 
 void SqliteStore::erase_all() {
   values_.clear();
+  if (read_only_) return;
+  if (batch_depth_ > 0) {
+    batch_erased_ = true;
+    batch_keys_.clear();
+    return;
+  }
   if (behind_)
     resync();
   else
     delete_all();
+}
+
+void SqliteStore::save(std::string_view key) {
+  if (read_only_) return;
+  if (batch_depth_ > 0) {
+    if (batch_keys_.find(key) == batch_keys_.end()) batch_keys_.emplace(key);
+    return;
+  }
+  if (behind_)
+    resync();
+  else
+    upsert(key, values_.find(key)->second);
+}
+
+void SqliteStore::end_batch() {
+  if (--batch_depth_ > 0) return;
+  commit_batch();
+  batch_keys_.clear();
+  batch_erased_ = false;
+}
+
+bool SqliteStore::commit_batch() {
+  if (read_only_ || (batch_keys_.empty() && !batch_erased_)) return true;
+  // Behind, or an erase among the changes: the whole table from memory is the change.
+  if (behind_ || batch_erased_) return resync();
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    note_failure(rc);
+    return false;
+  }
+  bool ok = true;
+  for (auto k = batch_keys_.begin(); ok && k != batch_keys_.end(); ++k)
+    ok = upsert(*k, values_.find(*k)->second);
+  if (ok) {
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      note_failure(rc);
+      ok = false;
+    }
+  }
+  if (!ok) rollback();
+  return ok;
 }
 
 bool SqliteStore::upsert(std::string_view key, std::int32_t value) {
@@ -253,6 +442,10 @@ bool SqliteStore::delete_all() {
 }
 
 bool SqliteStore::resync() {
+  // Every commit in the WAL is already safe, so copying it into the file and cutting the
+  // WAL to nothing loses nothing and gives its space back: on a full disk that space is
+  // what the rewrite below needs. It fails harmlessly while an outside reader holds the WAL.
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     note_failure(rc);
@@ -268,11 +461,16 @@ bool SqliteStore::resync() {
     }
   }
   if (!ok) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    rollback();
     return false;
   }
   note_success();
   return true;
+}
+
+void SqliteStore::rollback() {
+  // A full disk or an I/O error may already have rolled the transaction back.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void SqliteStore::note_failure(int rc) {

@@ -2,8 +2,15 @@
 // The stored settings in one SQLite file. The file holds a single table,
 //   settings(key TEXT PRIMARY KEY, value INTEGER in the signed 32-bit range)
 // STRICT and WITHOUT ROWID. Every set and erase_all is its own committed transaction
-// before it returns; reads are served from a copy in memory loaded at open, so a read
-// never touches the disk.
+// before it returns, except inside a Store::Batch, whose writes are one transaction made
+// when it ends; reads are served from a copy in memory loaded at open, so a read never
+// touches the disk.
+//
+// Disk space: the WAL is checkpointed back into the file every few commits and cut back to
+// a small size afterwards, so the store never needs more than about 256 KiB beyond the
+// file itself. A write that fails (disk full, I/O error, a lock held outside) leaves the
+// file behind memory; the next write checkpoints, which frees the WAL's space, and then
+// rewrites the whole table in one transaction.
 //
 // Durability: WAL journal with synchronous=NORMAL. A commit is in the WAL file (in the OS
 // page cache) when set returns, so a crash or SIGKILL of the game loses nothing. After a
@@ -13,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +40,7 @@ class SqliteStore final : public Store {
     None,
     Damaged,      // not a database, or failed the integrity check: move it aside
     Unavailable,  // cannot be opened or written (permissions, read-only mount, I/O error)
+    NotAFile,     // the name holds a directory, FIFO, device or dangling link: left alone
   };
 
   struct Opened {
@@ -40,9 +49,16 @@ class SqliteStore final : public Store {
     std::string reason;  // SQLite's words for what went wrong
   };
 
+  enum class Access {
+    ReadWrite,  // create the file when missing; every change is saved
+    ReadOnly,   // never writes the file or its directory; changes live in memory only
+  };
+
   // Opens or creates file, checks it and loads every row. The log, when given, gets a line
-  // when a later write cannot be saved; it must outlive the store.
-  static Opened open(const std::filesystem::path& file, Log* log);
+  // when a later write cannot be saved; it must outlive the store. Anything at file's name
+  // other than a regular file (or a link to one) is refused as Unavailable without being
+  // opened: a FIFO would block the start forever.
+  static Opened open(const std::filesystem::path& file, Log* log, Access access = Access::ReadWrite);
 
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
@@ -52,16 +68,28 @@ class SqliteStore final : public Store {
   void set(std::string_view key, std::int32_t value) override;
   void erase_all() override;
   std::map<std::string, std::int32_t, std::less<>> all() const override;
-  bool persistent() const override { return true; }
+  // False when opened read-only: the run's changes are not kept.
+  bool persistent() const override { return !read_only_; }
 
   const std::filesystem::path& file() const { return file_; }
 
+ protected:
+  void begin_batch() override { ++batch_depth_; }
+  void end_batch() override;
+
  private:
   SqliteStore(std::filesystem::path file, sqlite3* db, Log* log);
+  static Opened open_read_only(const std::filesystem::path& file, Log* log, bool missing);
+  // Gives up a store that failed its opening checks: finalizes, closes, reports error.
+  Opened abandon(OpenError error, std::string reason);
 
+  // A change to memory is done; this brings the file up to date (or notes that it is not).
+  void save(std::string_view key);
+  bool commit_batch();
   bool upsert(std::string_view key, std::int32_t value);
   bool delete_all();
   bool resync();
+  void rollback();
   void note_failure(int rc);
   void note_success();
 
@@ -80,6 +108,11 @@ class SqliteStore final : public Store {
   // file behind the memory copy. While this is set, the next write rewrites the whole table
   // from memory instead, so no earlier change is lost once the disk takes writes again.
   bool behind_ = false;
+  bool read_only_ = false;
+  // Inside a batch: the keys changed so far, and whether erase_all was among the changes.
+  int batch_depth_ = 0;
+  std::set<std::string, std::less<>> batch_keys_;
+  bool batch_erased_ = false;
 };
 
 }  // namespace eng

@@ -1,7 +1,8 @@
 #pragma once
 // Stored settings: signed 32-bit integers under exact, case-sensitive keys. An absent key
 // reads 0. Every write replaces the whole value and is kept at once (the SQLite backend
-// commits each write); reads come from an in-memory copy.
+// commits each write); reads come from an in-memory copy. The writes of one event (a
+// purchase: the coins and the car) go inside a Batch, which keeps all of them or none.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,6 +26,25 @@ class Store {
   // Read, add, write; the sum saturates at the 32-bit limits instead of wrapping.
   // Returns the value written.
   std::int32_t add_saturating(std::string_view key, std::int64_t delta);
+
+  // Groups every write made while it lives into one commit, made when the outermost batch
+  // ends: a crash, a kill or a failed write keeps either all of them or none. Reads inside
+  // the batch see its writes at once. Batches nest; only the outermost one commits.
+  class Batch {
+   public:
+    explicit Batch(Store& store) : store_(store) { store_.begin_batch(); }
+    ~Batch() { store_.end_batch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Store& store_;
+  };
+
+ protected:
+  // A store that keeps nothing beyond the run has nothing to group.
+  virtual void begin_batch() {}
+  virtual void end_batch() {}
 };
 
 // Adds with saturation at the 32-bit limits.

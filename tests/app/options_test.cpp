@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/run.h"
 #include "content/scenes.h"
@@ -35,6 +38,11 @@ TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
       {"--bogus"}, {"--seconds", "-3"}, {"--seconds", "abc"}, {"--step", "5"}, {"--ads", "maybe"},
       {"--window", "big"}, {"--window", "10x10"}, {"--script", "/nonexistent/script.txt"}, {"stray"},
       {"--log-level", "loud"},
+      // Not finite, or beyond what the clock can hold: each would hang or overflow.
+      {"--step", "nan"}, {"--step", "inf"}, {"--seconds", "nan"}, {"--seconds", "inf"}, {"--seconds", "1e19"},
+      {"--seconds", "0"}, {"--ad-latency", "nan"}, {"--ad-seconds", "nan"}, {"--at", "nan"}, {"--at", "-1"}, {"--at", "1e19"},
+      // A screenshot at or after the end of the run can never be taken.
+      {"--at", "5", "--screenshot", "/tmp/x.png", "--seconds", "5"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -42,6 +50,7 @@ TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
     ASSERT_TRUE(p.exit_now);
     EXPECT_EQ(*p.exit_now, 2);
     EXPECT_NE(p.message.find("drift-missions:"), std::string::npos) << p.message;
+    EXPECT_NE(p.message.find(args[0]), std::string::npos) << "names the option: " << p.message;
   }
   const auto help = app::parse_options({"--help"});
   ASSERT_TRUE(help.exit_now);
@@ -90,6 +99,30 @@ TEST_F(AppRun, ScriptedHeadlessRunStoresWhatItPlayedAndPrefsPrintsItSorted) {
   EXPECT_NE(out.find("Car0=1\n"), std::string::npos) << out;
   EXPECT_NE(out.find("SelectedCar=0\n"), std::string::npos) << out;
   EXPECT_LT(out.find("Car0=1"), out.find("SelectedCar=0"));  // sorted by key
+}
+
+TEST_F(AppRun, AScreenshotThatIsNeverTakenFailsTheRun) {
+  // The script quits before the screenshot's time comes.
+  std::ofstream(dir / "quit.txt") << "1 quit\n";
+  std::string out;
+  EXPECT_EQ(run("--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "quit.txt").string() +
+                    " --screenshot " + (dir / "shot.png").string() + " --at 3",
+                out),
+            1)
+      << out;
+  EXPECT_NE(out.find("no screenshot was taken"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+TEST_F(AppRun, PrefsOfProgressThatCannotBeReadFailsAndSaysWhy) {
+  std::filesystem::create_directories(dir / "data");
+  ASSERT_EQ(mkfifo((dir / "data" / "progress.db").c_str(), 0600), 0);
+  std::string out;
+  // Before, this start waited for a writer to the FIFO forever.
+  EXPECT_EQ(run("timeout 20 " + std::string(DM_BINARY) + " --prefs --data-dir " + (dir / "data").string(), out, true),
+            1)
+      << out;
+  EXPECT_NE(out.find("a FIFO, not a regular file"), std::string::npos) << out;
 }
 
 TEST_F(AppRun, AMalformedScriptStopsTheRunBeforeTheFirstFrame) {

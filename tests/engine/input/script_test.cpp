@@ -44,6 +44,8 @@ TEST(Script, AMalformedLineIsReportedWithItsNumber) {
   const std::pair<const char*, const char*> cases[] = {
       {"x click A", "is not a time"},
       {"-1 quit", "is not a time"},
+      {"9.3e9 quit", "is not a time"},  // past the clock's 64-bit nanoseconds
+      {"1e300 quit", "is not a time"},
       {"1", "a command is missing"},
       {"1 fly away", "unknown command 'fly'"},
       {"1 click", "click takes one object name"},

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "tests/engine/store/scratch_dir.h"
 
@@ -41,6 +44,42 @@ TEST(InstanceLock, MissingDirectoryFails) {
   EXPECT_EQ(lock.status(), Status::Failed);
   EXPECT_FALSE(lock.held());
   EXPECT_NE(lock.error().find("nowhere"), std::string::npos) << lock.error();
+}
+
+TEST(InstanceLock, NeverEmptiesAFileThatIsNotItsOwn) {
+  test::ScratchDir dir;
+  const auto lock_file = dir / "progress.lock";
+  const auto victim = dir / "notes.txt";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    Status status;
+  };
+  const Case cases[] = {
+      {"a symbolic link to another file", [&] { std::filesystem::create_symlink(victim, lock_file); },
+       Status::Failed},
+      {"a dangling symbolic link", [&] { std::filesystem::create_symlink(dir / "gone", lock_file); },
+       Status::Failed},
+      {"a hard link to another file", [&] { std::filesystem::create_hard_link(victim, lock_file); },
+       Status::Acquired},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(lock_file.c_str(), 0600), 0); }, Status::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_bytes(victim, "the player's own text\n");
+    std::filesystem::remove(lock_file);
+    c.make();
+    auto lock = eng::InstanceLock::try_acquire(lock_file);
+    EXPECT_EQ(lock.status(), c.status) << lock.error();
+    EXPECT_EQ(test::read_bytes(victim), "the player's own text\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone")) << "nothing created through the link";
+  }
+  // A file of our own with an old pid in it is rewritten with ours.
+  std::filesystem::remove(lock_file);
+  test::write_bytes(lock_file, "99999999\n");
+  auto lock = eng::InstanceLock::try_acquire(lock_file);
+  ASSERT_EQ(lock.status(), Status::Acquired);
+  EXPECT_EQ(test::read_bytes(lock_file), std::to_string(getpid()) + "\n");
 }
 
 TEST(InstanceLock, KernelDropsTheLockOfAKilledProcess) {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "engine/store/sqlite_store.h"
 #include "tests/engine/store/scratch_dir.h"
+#include "tests/engine/store/small_disk.h"
 
 namespace {
 
@@ -163,18 +166,26 @@ TEST_F(OpenStoreTest, UnusableDirectoryPlaysOnInMemory) {
          return dir_ / "plain";
        },
        "cannot use the data directory", "plain is not a directory"},
-      {"lock file cannot be opened",
-       [&] {
-         std::filesystem::create_directories(dir_ / "d1" / "progress.lock");
-         return dir_ / "d1";
-       },
-       "cannot write the data directory", "progress.lock: Is a directory"},
-      {"progress file cannot be opened",
+      {"progress file is a directory",
        [&] {
          std::filesystem::create_directories(dir_ / "d2" / "progress.db");
          return dir_ / "d2";
        },
-       "cannot open the progress file", "unable to open database file"},
+       "is left alone", "a directory, not a regular file"},
+      {"progress file is a FIFO",
+       [&] {
+         std::filesystem::create_directories(dir_ / "d3");
+         EXPECT_EQ(mkfifo((dir_ / "d3" / "progress.db").c_str(), 0600), 0);
+         return dir_ / "d3";
+       },
+       "is left alone", "a FIFO, not a regular file"},
+      {"progress file is a link to nowhere",
+       [&] {
+         std::filesystem::create_directories(dir_ / "d4");
+         std::filesystem::create_symlink(dir_ / "elsewhere.db", dir_ / "d4" / "progress.db");
+         return dir_ / "d4";
+       },
+       "is left alone", "a link to a missing file"},
       {"no directory at all", [] { return std::filesystem::path(); }, "no data directory", "found"},
   };
   for (const auto& c : cases) {
@@ -194,7 +205,126 @@ TEST_F(OpenStoreTest, UnusableDirectoryPlaysOnInMemory) {
   }
   // Nothing that was in the way was moved or replaced.
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "d2" / "progress.db"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "d3" / "progress.db"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere.db"));
   EXPECT_EQ(test::read_bytes(dir_ / "blocker"), "x");
+}
+
+// Progress that is there but cannot be written is shown and played; only saving stops.
+TEST_F(OpenStoreTest, UnwritableProgressIsLoadedAndPlayedButNotSaved) {
+  test::SmallDisk disk(4 << 20);
+  struct Case {
+    const char* name;
+    std::function<bool(const std::filesystem::path& data)> make;  // false: cannot be built here
+    const char* why;
+  };
+  const Case cases[] = {
+      {"the lock file cannot be created",
+       [](const std::filesystem::path& data) {
+         std::filesystem::remove(data / "progress.lock");
+         std::filesystem::create_directories(data / "progress.lock");
+         return true;
+       },
+       "progress.lock: Is a directory"},
+      {"the lock file is a symbolic link",
+       [](const std::filesystem::path& data) {
+         std::filesystem::remove(data / "progress.lock");
+         std::filesystem::create_symlink("/etc/hostname", data / "progress.lock");
+         return true;
+       },
+       "is a symbolic link"},
+      {"the file system is read-only", [&](const std::filesystem::path&) { return disk.make_read_only(); },
+       "Read-only file system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool on_disk = std::string_view(c.name).find("read-only") != std::string_view::npos;
+    if (on_disk && !disk.mounted()) {
+      std::printf("  skipped '%s': %s\n", c.name, disk.why_not().c_str());
+      continue;
+    }
+    data_ = on_disk ? disk.path() / "drift-missions" : dir_ / c.name;
+    write_progress(3);
+    ASSERT_TRUE(c.make(data_));
+    const std::string before = test::read_bytes(file());
+    rec_.lines.clear();
+    {
+      auto opened = open();
+      ASSERT_EQ(opened.status, Status::ReadOnly) << opened.message;
+      EXPECT_FALSE(opened.store->persistent());
+      EXPECT_EQ(opened.store->all(),
+                (std::map<std::string, std::int32_t, std::less<>>{{"Car0", 1}, {"Car1", 2}, {"Car2", 3}}));
+      EXPECT_NE(opened.message.find(c.why), std::string::npos) << opened.message;
+      EXPECT_NE(opened.message.find("will not be saved"), std::string::npos) << opened.message;
+      opened.store->set("Car0", 50);  // played in memory, said nowhere again
+      opened.store->erase_all();
+      EXPECT_TRUE(opened.store->all().empty());
+      ASSERT_EQ(rec_.lines.size(), 1u) << "said once";
+    }
+    EXPECT_EQ(test::read_bytes(file()), before) << "the file is intact";
+  }
+}
+
+// A long run of single-coin commits is kept to the last coin. With 1 MiB free no write
+// ever fails: the WAL is folded back and cut short long before it could fill the disk.
+// With less room than the WAL takes, writes fail whenever it fills the disk, and each
+// retry's checkpoint frees it again.
+TEST_F(OpenStoreTest, EveryCoinIsKeptOnANearlyFullDisk) {
+  struct Case {
+    std::uint64_t free;
+    bool writes_fail;
+  };
+  for (const Case c : {Case{1 << 20, false}, Case{96 << 10, true}}) {
+    SCOPED_TRACE(std::to_string(c.free) + " bytes free");
+    test::SmallDisk disk(4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    data_ = disk.path() / "drift-missions";
+    rec_.lines.clear();
+    write_progress(3);
+    disk.fill_leaving(c.free);
+    constexpr int kCoins = 5000;
+    {
+      auto opened = open();
+      ASSERT_EQ(opened.status, Status::Ok) << opened.message;
+      for (int coin = 0; coin < kCoins; ++coin) opened.store->add_saturating("TotalCoins", 1);
+      EXPECT_EQ(rec_.any_contains("could not be saved"), c.writes_fail);
+    }
+    EXPECT_EQ(open().store->get("TotalCoins"), kCoins);
+  }
+}
+
+// A disk that fills up mid-play: saving stops, and resumes with everything as soon as
+// there is room again.
+TEST_F(OpenStoreTest, SavingResumesWhenTheFullDiskHasRoomAgain) {
+  test::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  data_ = disk.path() / "drift-missions";
+  auto opened = open();
+  ASSERT_EQ(opened.status, Status::Ok) << opened.message;
+  opened.store->set("TotalCoins", 1);
+  disk.fill_leaving(0);
+  for (int coin = 0; coin < 300; ++coin) opened.store->add_saturating("TotalCoins", 1);
+  disk.free_space();
+  opened.store->set("ADTimer", 7);  // the next change after room came back
+  EXPECT_TRUE(rec_.any_contains("again")) << "saving resumed";
+  // Read through a second connection while the game still runs: the commit is on disk.
+  auto other = eng::SqliteStore::open(file(), nullptr, eng::SqliteStore::Access::ReadOnly);
+  ASSERT_TRUE(other.store) << other.reason;
+  EXPECT_EQ(other.store->get("TotalCoins"), 301);
+  EXPECT_EQ(other.store->get("ADTimer"), 7);
+}
+
+// A disk with no room left at start: what is stored still shows, and nothing is harmed.
+TEST_F(OpenStoreTest, FullDiskAtStartStillShowsTheProgress) {
+  test::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  data_ = disk.path() / "drift-missions";
+  write_progress(3);
+  std::filesystem::remove(data_ / "progress.lock");  // a lock file is needed anew
+  disk.fill_leaving(0);
+  auto opened = open();
+  ASSERT_NE(opened.status, Status::InMemory) << opened.message;
+  EXPECT_EQ(opened.store->get("Car2"), 3) << opened.message;
 }
 
 TEST_F(OpenStoreTest, SecondCopyIsRefusedWhileTheFirstRuns) {

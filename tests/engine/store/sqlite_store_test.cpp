@@ -165,6 +165,28 @@ TEST_F(SqliteStoreTest, HandEditedValueBeyond32BitsSaturatesAndIsReported) {
   EXPECT_TRUE(rec_.any_contains("\"Word\" holds no integer"));
 }
 
+// Found by the store's fuzz target: another program's settings table was refused only after
+// the journal mode switch had rewritten the file's header.
+TEST_F(SqliteStoreTest, AForeignSettingsTableIsRefusedWithTheFileUntouched) {
+  const char* layouts[] = {
+      "CREATE TABLE settings (kye TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+      "CREATE TABLE settings (key TEXT, value INTEGER)",  // no key to upsert on
+      "CREATE TABLE settings (key TEXT PRIMARY KEY, amount INTEGER)",
+      "CREATE TABLE Settings (kcy TEXT PRIMARY KEY, value INTEGER)",  // the same table to SQLite
+      "CREATE TABLE t (a); CREATE INDEX settings ON t (a)",            // the name taken
+  };
+  for (const char* layout : layouts) {
+    SCOPED_TRACE(layout);
+    std::filesystem::remove(file_);
+    exec_outside((std::string("PRAGMA journal_mode = DELETE; ") + layout).c_str());
+    const std::string before = test::read_bytes(file_);
+    auto opened = eng::SqliteStore::open(file_, &rec_.log);
+    EXPECT_EQ(opened.error, eng::SqliteStore::OpenError::Damaged);
+    EXPECT_NE(opened.reason.find("unexpected table layout"), std::string::npos) << opened.reason;
+    EXPECT_EQ(test::read_bytes(file_), before);
+  }
+}
+
 TEST_F(SqliteStoreTest, WriteThatCannotBeSavedIsKeptAndRetried) {
   auto store = open();
   store->set("TotalCoins", 10);
