@@ -1,13 +1,33 @@
 #include "content/vehicle_look.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include "content/vehicles.h"
 #include "engine/core/game.h"
 #include "engine/physics/physics.h"
 #include "engine/vehicle/vehicle.h"
 
 namespace content {
+
+LightState vehicle_lights(float pedal, float forward_speed) {
+  constexpr float kRolling = 0.5f;  // m/s: slower than this the brake pedal selects reverse
+  LightState out;
+  if (pedal < -0.05f && forward_speed > kRolling) out.brake = true;
+  if (forward_speed < -kRolling || (pedal < -0.05f && forward_speed <= kRolling)) out.reverse = true;
+  return out;
+}
+
+eng::Vec2 body_lean(const std::array<float, 4>& lengths, float track, float wheelbase) {
+  // A longer suspension leg is the side the body rises on; the lean follows the legs, a
+  // little stronger than the chassis box itself tips, so weight transfer reads from the
+  // chase camera.
+  constexpr float kGain = 1.6f, kLimit = 6.f;
+  const float front = (lengths[0] + lengths[1]) / 2, rear = (lengths[2] + lengths[3]) / 2;
+  const float left = (lengths[0] + lengths[2]) / 2, right = (lengths[1] + lengths[3]) / 2;
+  const float pitch = glm::degrees(std::atan2(rear - front, std::max(wheelbase, 0.5f))) * kGain;
+  const float roll = glm::degrees(std::atan2(left - right, std::max(track * 2, 0.5f))) * kGain;
+  return {std::clamp(pitch, -kLimit, kLimit), std::clamp(roll, -kLimit, kLimit)};
+}
 
 void WheelVisuals::late_update() {
   auto* v = object().get<eng::Vehicle>();

@@ -1,5 +1,6 @@
 #pragma once
-// The moving parts of a vehicle's look, placed each frame from the physics vehicle.
+// The moving parts of a vehicle's look, placed each frame from the physics vehicle, and the
+// rules they follow: which lights are lit and how far the body leans.
 #include <array>
 
 #include "engine/core/component.h"
@@ -8,6 +9,19 @@
 #include "engine/gfx/mesh_renderer.h"
 
 namespace content {
+
+// How the lights of a vehicle read its state: braking while it rolls forward, reversing
+// when the brake pedal holds it still or drives it backwards (m/s along its forward axis).
+struct LightState {
+  bool brake = false;
+  bool reverse = false;
+};
+LightState vehicle_lights(float pedal, float forward_speed);
+
+// The body's lean from its four suspension lengths (m, in wheel order FL FR RL RR) over the
+// track and wheelbase: pitch (nose down positive) and roll (right side down positive) in
+// degrees, both within +-6.
+eng::Vec2 body_lean(const std::array<float, 4>& lengths, float track, float wheelbase);
 
 // Moves the wheel objects to the vehicle's wheel placements each frame.
 class WheelVisuals : public eng::Component {
