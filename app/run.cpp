@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/log_files.h"
 #include "app/window_run.h"
@@ -13,13 +14,13 @@
 #include "effects/FPSDisplay.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
-#include "engine/platform/game_models.h"
 #include "engine/input/script.h"
-#include "engine/platform/data_dir.h"
 #include "engine/paths/data_root.h"
+#include "engine/platform/data_dir.h"
+#include "engine/platform/game_models.h"
+#include "engine/platform/open_store.h"
 #include "engine/platform/sdl_application.h"
 #include "engine/platform/services.h"
-#include "engine/platform/open_store.h"
 #include "engine/store/store.h"
 #include "engine/ui/font.h"
 
@@ -39,6 +40,111 @@ std::string set_up_data_path(const eng::LaunchOptions& opt) {
   return {};
 }
 
+// Stops the run with an error on stderr; 2 is the status of bad options and bad data.
+int fail(const std::string& text) {
+  std::fprintf(stderr, "drift-missions: %s\n", text.c_str());
+  return 2;
+}
+
+// Reads and parses --script. A malformed script stops the run before the first frame: the
+// error text then says why.
+std::unique_ptr<eng::ScriptPlayer> read_script(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read script " + path;
+    return nullptr;
+  }
+  eng::ScriptError err{};
+  auto cmds = eng::parse_script(in, err);
+  if (!cmds) {
+    error = path + " line " + std::to_string(err.line) + ": " + err.message;
+    return nullptr;
+  }
+  return std::make_unique<eng::ScriptPlayer>(std::move(*cmds));
+}
+
+// The data files and the UI font, checked before the game is made. Without its font the UI
+// would draw no text at all: stop and say why.
+std::string check_content(std::string& font_path) {
+  try {
+    content::validate_content();
+  } catch (const content::DataError& e) {
+    return e.what();
+  }
+  try {
+    font_path = eng::shipped_font_path();
+  } catch (const eng::FontError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// The services the platform gives the game, the log level and the name the store asks a
+// rating for.
+void set_up_game(eng::Game& game, const Parsed& parsed) {
+  const eng::LaunchOptions& opt = parsed.options;
+  game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  game.set_service(std::make_unique<eng::PresentationSettings>(parsed.presentation));
+  game.audio().set_mix(parsed.presentation.volumes);
+  eng::install_platform_services(game, opt);
+  eng::application(game).opener = eng::sdl_open_url;
+  game.log().set_level(eng::parse_log_level(opt.log_level).value_or(eng::LogLevel::Info));
+  if (eng::ReviewService* store = eng::review_service(game)) store->app_name = "Drift Missions";
+}
+
+// --log, and the run's own log file in the state directory. Returns the error text when
+// --log cannot be written.
+std::string open_logs(eng::Game& game, const eng::LaunchOptions& opt, std::ofstream& log_file,
+                      std::ofstream& run_log) {
+  if (!opt.log_file.empty()) {
+    // Each run's file holds that run alone: lines of an older run would read as this one's.
+    log_file.open(opt.log_file, std::ios::trunc);
+    if (!log_file) return "cannot write log file " + opt.log_file;
+    game.log().add_sink([&log_file](std::string_view line) { log_file << line << '\n' << std::flush; });
+  }
+  // Window runtime: every run also logs to a file of its own in the state directory.
+  if (const eng::UserDir state = eng::state_dir(); state.ok()) {
+    std::string error;
+    if (open_run_log(state.path, run_log, error).empty())
+      std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
+    else
+      game.log().add_stream(run_log);
+  }
+  return {};
+}
+
+// The build-list index of --scene (0 without it); -1 for a name the list does not have.
+int first_scene(eng::Game& game, const eng::LaunchOptions& opt) {
+  return opt.scene.empty() ? 0 : game.scene_index(opt.scene);
+}
+
+// Loads the first scene, adds the overlays and the autopilot, and runs the frames.
+int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script_poll, int first) {
+  game.load_scene_now(first);
+  add_run_overlays(game, opt);
+  if (opt.autopilot) {
+    auto& pilot = game.scene().create("Autopilot");
+    pilot.keep_across_loads();
+    pilot.add<content::Autopilot>();
+  }
+  // A screenshot that was asked for and never written is a failed run, whatever ended it
+  // first (a script's quit, the game's own end).
+  auto shot_written = std::make_shared<bool>(false);  // the sink may outlive this call
+  if (!opt.screenshot.empty())
+    game.log().add_sink([shot_written](std::string_view line) {
+      if (line.starts_with("Screenshot written to ")) *shot_written = true;
+    });
+  // Window, headless, or headless because no window can open: window_run.h.
+  const int frames_status = run_frames(game, opt, script_poll);
+  if (frames_status != 0) return frames_status;
+  if (!opt.screenshot.empty() && !*shot_written) {
+    std::fprintf(stderr, "drift-missions: no screenshot was taken: the run ended at %.3f s, before --at %g s\n",
+                 game.clock().real_time(), opt.screenshot_at);
+    return 1;
+  }
+  return game.exit_status();
+}
+
 }  // namespace
 
 void add_run_overlays(eng::Game& game, const eng::LaunchOptions& options) {
@@ -51,10 +157,7 @@ void add_run_overlays(eng::Game& game, const eng::LaunchOptions& options) {
 
 int run(const Parsed& parsed) {
   const eng::LaunchOptions& opt = parsed.options;
-  if (const std::string error = set_up_data_path(opt); !error.empty()) {
-    std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
-    return 2;
-  }
+  if (const std::string error = set_up_data_path(opt); !error.empty()) return fail(error);
   // Faults opening the progress file are reported on stderr by this log; play goes on.
   eng::Log boot_log;
   eng::OpenedStore opened = eng::open_progress(opt.data_dir, &boot_log);
@@ -69,66 +172,19 @@ int run(const Parsed& parsed) {
     return 0;
   }
 
-  // A malformed script stops the run before the first frame.
   std::unique_ptr<eng::ScriptPlayer> script;
   if (!opt.script.empty()) {
-    std::ifstream in(opt.script);
-    if (!in) {
-      std::fprintf(stderr, "drift-missions: cannot read script %s\n", opt.script.c_str());
-      return 2;
-    }
-    eng::ScriptError err{};
-    auto cmds = eng::parse_script(in, err);
-    if (!cmds) {
-      std::fprintf(stderr, "drift-missions: %s line %d: %s\n", opt.script.c_str(), err.line,
-                   err.message.c_str());
-      return 2;
-    }
-    script = std::make_unique<eng::ScriptPlayer>(std::move(*cmds));
+    std::string error;
+    script = read_script(opt.script, error);
+    if (!script) return fail(error);
   }
-
-  try {
-    content::validate_content();
-  } catch (const content::DataError& e) {
-    std::fprintf(stderr, "drift-missions: %s\n", e.what());
-    return 2;
-  }
-  // Without its font the UI would draw no text at all: stop here and say why.
   std::string font_path;
-  try {
-    font_path = eng::shipped_font_path();
-  } catch (const eng::FontError& e) {
-    std::fprintf(stderr, "drift-missions: %s\n", e.what());
-    return 2;
-  }
+  if (const std::string error = check_content(font_path); !error.empty()) return fail(error);
 
   eng::GameWithModels game(*store, eng::GameDef{.seed = opt.seed});
-  game.set_service(std::make_unique<eng::LaunchOptions>(opt));
-  game.set_service(std::make_unique<eng::PresentationSettings>(parsed.presentation));
-  game.audio().set_mix(parsed.presentation.volumes);
-  eng::install_platform_services(game, opt);
-  eng::application(game).opener = eng::sdl_open_url;
-  game.log().set_level(eng::parse_log_level(opt.log_level).value_or(eng::LogLevel::Info));
-  if (eng::ReviewService* store = eng::review_service(game)) store->app_name = "Drift Missions";
-  std::ofstream log_file;
-  if (!opt.log_file.empty()) {
-    // Each run's file holds that run alone: lines of an older run would read as this one's.
-    log_file.open(opt.log_file, std::ios::trunc);
-    if (!log_file) {
-      std::fprintf(stderr, "drift-missions: cannot write log file %s\n", opt.log_file.c_str());
-      return 2;
-    }
-    game.log().add_sink([&log_file](std::string_view line) { log_file << line << '\n' << std::flush; });
-  }
-  // Window runtime: every run also logs to a file of its own in the state directory.
-  std::ofstream run_log;
-  if (const eng::UserDir state = eng::state_dir(); state.ok()) {
-    std::string error;
-    if (open_run_log(state.path, run_log, error).empty())
-      std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
-    else
-      game.log().add_stream(run_log);
-  }
+  set_up_game(game, parsed);
+  std::ofstream log_file, run_log;
+  if (const std::string error = open_logs(game, opt, log_file, run_log); !error.empty()) return fail(error);
   game.log().debug("Data files from " + eng::data_files_dir().string() + ", font " + font_path);
   content::add_scenes(game);
 
@@ -136,53 +192,16 @@ int run(const Parsed& parsed) {
   if (script)
     script_poll = [&](eng::Game& g, eng::Nanos delta) { script->apply(g, g.clock().real_ns() + delta); };
 
-  int first = 0;
-  if (!opt.scene.empty()) {
-    first = game.scene_index(opt.scene);
-    if (first < 0) {
-      std::fprintf(stderr, "drift-missions: no scene named '%s'\n", opt.scene.c_str());
-      return 2;
-    }
-  }
+  const int first = first_scene(game, opt);
+  if (first < 0) return fail("no scene named '" + opt.scene + "'");
   // A run that draws reads every model first: a missing or malformed one stops it here,
   // as bad data does. Headless runs draw nothing and read none.
-  if (!opt.headless || !opt.screenshot.empty()) {
-    try {
-      content::load_models(game);
-    } catch (const content::DataError& e) {
-      std::fprintf(stderr, "drift-missions: %s\n", e.what());
-      return 2;
-    }
-  }
   try {
-    game.load_scene_now(first);
-    add_run_overlays(game, opt);
-    if (opt.autopilot) {
-      auto& pilot = game.scene().create("Autopilot");
-      pilot.keep_across_loads();
-      pilot.add<content::Autopilot>();
-    }
-    // A screenshot that was asked for and never written is a failed run, whatever ended it
-    // first (a script's quit, the game's own end).
-    auto shot_written = std::make_shared<bool>(false);  // the sink may outlive this block
-    if (!opt.screenshot.empty())
-      game.log().add_sink([shot_written](std::string_view line) {
-        if (line.starts_with("Screenshot written to ")) *shot_written = true;
-      });
-    // Window, headless, or headless because no window can open: window_run.h.
-    const int frames_status = run_frames(game, opt, script_poll);
-    if (frames_status != 0) return frames_status;
-    if (!opt.screenshot.empty() && !*shot_written) {
-      std::fprintf(stderr,
-                   "drift-missions: no screenshot was taken: the run ended at %.3f s, before --at %g s\n",
-                   game.clock().real_time(), opt.screenshot_at);
-      return 1;
-    }
+    if (!opt.headless || !opt.screenshot.empty()) content::load_models(game);
+    return play(game, opt, script_poll, first);
   } catch (const content::DataError& e) {
-    std::fprintf(stderr, "drift-missions: %s\n", e.what());
-    return 2;
+    return fail(e.what());
   }
-  return game.exit_status();
 }
 
 }  // namespace app

@@ -14,9 +14,9 @@
 #include "engine/audio/sdl_mixer.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
+#include "engine/input/ui_input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
-#include "engine/input/ui_input.h"
 #include "engine/ui/gui.h"
 #include "engine/vehicle/vehicle.h"
 
@@ -177,19 +177,17 @@ class WindowRun {
       devices_.handle(e, input);
     }
     if (auto mode = player_drive_mode(game_)) devices_.set_drive_mode(*mode);
-    eng::UiInput& ui = eng::ui_input(game_);
-    for (const eng::PointerAction& a : devices_.take_pointer()) {
+    // Presses go through the UI's hit test first; what no control took drives the wheel.
+    for (const eng::PointerAction& a : eng::ui_input(game_).read_pointer(game_)) {
       switch (a.kind) {
         case eng::PointerAction::Kind::Down:
-          if (!ui.pointer_down(game_, a.position))
-            devices_.begin_wheel_drag(a.position, static_cast<float>(window_->width()));
+          devices_.begin_wheel_drag(a.position, static_cast<float>(window_->width()));
           break;
         case eng::PointerAction::Kind::Move:
           devices_.move_wheel_drag(a.position);
           break;
         case eng::PointerAction::Kind::Up:
           devices_.end_wheel_drag();
-          ui.pointer_up(game_, a.position);
           break;
       }
     }
@@ -200,7 +198,7 @@ class WindowRun {
     switch (e.window.event) {
       case SDL_WINDOWEVENT_FOCUS_LOST:
         // Leaving the window mid-mission pauses it, as a phone call would.
-        if (in_mission(game_)) eng::ui_input(game_).command(game_, eng::UiCommand::Pause);
+        if (in_mission(game_)) game_.input().add_command({eng::UiCommand::Pause});
         game_.input().release_all();  // keys let go elsewhere never come back up here
         break;
       case SDL_WINDOWEVENT_CLOSE:

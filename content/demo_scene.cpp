@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "content/car_sounds.h"
+#include "content/demo_parts.h"
 #include "content/scene_fx.h"
 #include "content/map_builder.h"
 #include "content/road.h"
@@ -20,20 +21,6 @@
 namespace content {
 namespace {
 
-// Writes the car's speed into its label every frame.
-class DemoSpeedLabel : public eng::Component {
- public:
-  eng::Ref<eng::Vehicle> car;
-  eng::Ref<eng::Text> label;
-  void update() override {
-    if (!car || !label) return;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f km/h", std::round(car->speed_kmh()));
-    label->set_text(buf);
-  }
-};
-
-// The engine note rises with speed; the tyres hiss while the rear wheels slide.
 // A HUD rectangle anchored at the bottom left of the canvas: centre and size in reference pixels.
 eng::Object& hud_box(eng::Object& parent, const std::string& name, eng::Vec2 centre, eng::Vec2 size) {
   auto& o = parent.scene().create(name, &parent);
@@ -53,12 +40,6 @@ eng::Text& hud_label(eng::Object& parent, const std::string& name, eng::Vec2 cen
   return t;
 }
 
-// Says when something drives through the zone.
-class DemoZone : public eng::Component {
- public:
-  void on_trigger_enter(eng::Collider& other) override { log("Demo zone entered by " + other.object().name()); }
-};
-
 }  // namespace
 
 void build_demo_scene(eng::Scene& scene) {
@@ -66,13 +47,16 @@ void build_demo_scene(eng::Scene& scene) {
   sun.fog_start = 90;
   sun.fog_end = 260;
 
-  auto& ground = static_box(scene, nullptr, "Ground", {0, -0.5f, 0}, {400, 1, 400}, 0, {0.42f, 0.62f, 0.3f, 1}, "Ground");
+  auto& ground = static_box(scene, nullptr, "Ground", {0, -0.5f, 0}, {400, 1, 400}, 0,
+                            {0.42f, 0.62f, 0.3f, 1}, "Ground");
   ground.get<eng::MeshRenderer>()->materials[0].texture = "grass";
 
   // A straight run into a long left bend.
-  Road road(RoadDef{.name = "Demo", .control = {{0, -120}, {0, -40}, {0, 40}, {-20, 100}, {-80, 130}}, .width = 12});
+  Road road(RoadDef{
+      .name = "Demo", .control = {{0, -120}, {0, -40}, {0, 40}, {-20, 100}, {-80, 130}}, .width = 12});
   static_mesh(scene, nullptr, "Road", road.ribbon(0.02f),
-              eng::Material{.name = "asphalt", .color = {0.32f, 0.32f, 0.35f, 1}, .texture = "asphalt"}, "Road");
+              eng::Material{.name = "asphalt", .color = {0.32f, 0.32f, 0.35f, 1}, .texture = "asphalt"},
+              "Road");
   static_mesh(scene, nullptr, "Ramp", ramp_mesh({6, 1.2f, 9}),
               eng::Material{.name = "ramp", .color = {0.95f, 0.75f, 0.15f, 1}, .texture = "stripes"}, "");
 
@@ -82,7 +66,8 @@ void build_demo_scene(eng::Scene& scene) {
   auto& zone_look = zone.add<eng::MeshRenderer>();
   zone_look.size = {10, 3, 4};
   zone_look.cast_shadows = false;
-  zone_look.materials = {eng::Material{.name = "zone", .color = {1, 0.35f, 0.1f, 0.35f}, .emissive = {0.8f, 0.25f, 0.05f, 1}}};
+  zone_look.materials = {
+      eng::Material{.name = "zone", .color = {1, 0.35f, 0.1f, 0.35f}, .emissive = {0.8f, 0.25f, 0.05f, 1}}};
   auto& zone_col = zone.add<eng::Collider>();
   zone_col.size = {10, 3, 4};
   zone_col.is_trigger = true;
@@ -123,8 +108,8 @@ void build_demo_scene(eng::Scene& scene) {
   panel.sprite = "rounded";
   panel.color = {0.05f, 0.07f, 0.1f, 0.7f};
   auto& speed = hud_label(hud, "Speed", {1140, 60}, {220, 80}, "0 km/h", 40, eng::kWhite);
-  hud_label(hud, "Help", {640, 690}, {1000, 40}, "Arrows/WASD or a gamepad to drive, Space for the handbrake", 22,
-            {1, 1, 1, 0.85f});
+  hud_label(hud, "Help", {640, 690}, {1000, 40}, "Arrows/WASD or a gamepad to drive, Space for the handbrake",
+            22, {1, 1, 1, 0.85f});
   auto& label_updater = hud.add<DemoSpeedLabel>();
   label_updater.car = vehicle;
   label_updater.label = speed;

@@ -9,6 +9,7 @@
 #include "content/map_builder.h"
 #include "content/map_data.h"
 #include "content/models.h"
+#include "content/player_link.h"
 #include "content/scenes.h"
 #include "content/vehicles.h"
 #include "drift/DriftCollision.h"
@@ -29,34 +30,6 @@
 namespace content {
 namespace {
 
-// Keeps the camera and the drift probe on whichever vehicle the controller has active.
-class PlayerLink : public eng::Component {
- public:
-  eng::Ref<GameController> controller;
-  eng::Ref<eng::FollowCamera> camera;
-  eng::Ref<DriftManager> drift;
-
-  void late_update() override {
-    if (!controller) return;
-    eng::Object* car = controller->PlayerVehicle();
-    if (!car || !car->active_in_hierarchy()) return;
-    const eng::Vec3 at = car->transform().position();
-    // A new car, or the car placed somewhere else (a spawn spot, a level's start): the
-    // camera jumps with it instead of flying across the map.
-    if (camera && (camera->target.get() != car || glm::length(at - last_) > 15.f)) {
-      camera->set_target(car);
-      camera->snap();
-    }
-    last_ = at;
-    if (drift)
-      if (eng::Object* spot = car->transform().find_child("RaycastSpot"); spot && drift->raycastSpot.get() != spot)
-        drift->raycastSpot = spot;
-  }
-
- private:
-  eng::Vec3 last_{0, 0, 0};
-};
-
 eng::Material look(const std::string& name, eng::Color color, eng::Color emissive) {
   return eng::Material{.name = name, .color = color, .emissive = emissive};
 }
@@ -66,8 +39,8 @@ void set_placement(eng::Object& o, const Placement& p, float lift) {
   o.transform().set_euler({0, p.yaw_deg, 0});
 }
 
-eng::Object& trigger_box(eng::Scene& scene, eng::Object* parent, const std::string& name, const std::string& tag,
-                         eng::Vec3 size) {
+eng::Object& trigger_box(eng::Scene& scene, eng::Object* parent, const std::string& name,
+                         const std::string& tag, eng::Vec3 size) {
   auto& o = scene.create(name, parent);
   o.set_tag(tag);
   o.set_layer(eng::kIgnoreRaycastLayer);
@@ -86,8 +59,8 @@ eng::MeshRenderer& mesh(eng::Object& o, eng::MeshShape shape, eng::Vec3 size, co
   return r;
 }
 
-eng::Object& child_mesh(eng::Object& parent, const std::string& name, eng::MeshShape shape, eng::Vec3 size, eng::Vec3 at,
-                        const eng::Material& m) {
+eng::Object& child_mesh(eng::Object& parent, const std::string& name, eng::MeshShape shape, eng::Vec3 size,
+                        eng::Vec3 at, const eng::Material& m) {
   auto& o = parent.scene().create(name, &parent);
   o.transform().set_local_position(at);
   mesh(o, shape, size, m);
@@ -146,7 +119,8 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     add_car_sounds(v);
     add_vehicle_fx(v);
     build_vehicle_look(car, data);
-    auto& volume = trigger_box(scene, &car, "TriggerVolume", "Player", data.handling.half_extents * 2.f + eng::Vec3(0.2f));
+    auto& volume = trigger_box(scene, &car, "TriggerVolume", "Player",
+                               data.handling.half_extents * 2.f + eng::Vec3(0.2f));
     (void)volume;
     // The road probe rides under the chassis, its up axis away from the ground.
     scene.create("RaycastSpot", &car).transform().set_local_position({0, -data.handling.half_extents.y, 0});
@@ -264,7 +238,8 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
     auto& zone = trigger_box(scene, &markers, tags[i], tags[i], {16, 6, 16});
     set_placement(zone, map.zones[static_cast<std::size_t>(i)], 3);
     const eng::Color c = colors[i];
-    mesh(zone, eng::MeshShape::Cylinder, {14, 6, 14}, look(tags[i], c, {c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 1}));
+    mesh(zone, eng::MeshShape::Cylinder, {14, 6, 14},
+         look(tags[i], c, {c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 1}));
     auto& beacon = child_mesh(zone, "Beacon", eng::MeshShape::Cylinder, {1.2f, 30, 1.2f}, {0, 15, 0},
                               look("beacon", {c.r, c.g, c.b, 0.5f}, {c.r, c.g, c.b, 1}));
     (void)beacon;
@@ -279,8 +254,8 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
   auto& pickups = scene.create("Pickups");
   // A spinning box with a spherical trigger, tagged for the vehicle's trigger handler; spin in
   // degrees per 60 Hz frame (1.5 is 90 degrees a second).
-  auto pickup = [&](const std::string& tag, std::size_t i, const Placement& at, float size, float lift, float radius,
-                    const eng::Material& m, float spin) -> eng::Object& {
+  auto pickup = [&](const std::string& tag, std::size_t i, const Placement& at, float size, float lift,
+                    float radius, const eng::Material& m, float spin) -> eng::Object& {
     auto& o = scene.create(tag + std::to_string(i), &pickups);
     o.set_tag(tag);
     o.set_layer(eng::kIgnoreRaycastLayer);
@@ -299,7 +274,8 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
     dress(gift, "gift", eng::Vec3(1.2f), {{"paper", {1, 0.82f, 0.15f, 1}}});
   }
   for (std::size_t i = 0; i < map.rewards.size(); ++i) {
-    auto& reward = pickup("RewardObj", i, map.rewards[i], 1.8f, 1.5f, 1.8f, look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 70);
+    auto& reward = pickup("RewardObj", i, map.rewards[i], 1.8f, 1.5f, 1.8f,
+                          look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 70);
     auto& ribbon = child_mesh(reward, "Ribbon", eng::MeshShape::Box, {1.9f, 0.35f, 1.9f}, {0, 0.3f, 0},
                               look("ribbon", {1, 0.85f, 0.2f, 1}, {0.4f, 0.3f, 0, 1}));
     if (dress(reward, "gift", eng::Vec3(1.8f),
@@ -346,7 +322,9 @@ void build_gameplay_scene(eng::Scene& scene) {
 
   // The probe starts on the vehicle the controller will pick; PlayerLink keeps it there.
   const std::int32_t selected = scene.game().store().get(keys::SelectedCar);
-  const auto& firstCar = gc.AllCars[selected >= 0 && selected < static_cast<std::int32_t>(gc.AllCars.size()) ? static_cast<std::size_t>(selected) : 0];
+  const auto& firstCar = gc.AllCars[selected >= 0 && selected < static_cast<std::int32_t>(gc.AllCars.size())
+                                        ? static_cast<std::size_t>(selected)
+                                        : 0];
   drift.raycastSpot = firstCar->transform().find_child("RaycastSpot");
 
   auto& link = gcObject.add<PlayerLink>();

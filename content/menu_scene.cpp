@@ -18,6 +18,7 @@
 #include "ads/AdmobRewardBasedVideo.h"
 #include "ads/AdsScript.h"
 #include "content/data_file.h"
+#include "content/menu_parts.h"
 #include "content/models.h"
 #include "content/scene_fx.h"
 #include "content/scenes.h"
@@ -56,16 +57,10 @@ constexpr int kModeCount = 4;
 
 const eng::Color kCard{0.11f, 0.13f, 0.19f, 1};
 const eng::Color kDim{0, 0, 0, 0.6f};
-const eng::Color kSoft{0.8f, 0.84f, 0.92f, 1};
 const eng::Color kGoldBtn{0.95f, 0.66f, 0.1f, 1};
 
 struct LinkDef {
   std::string name, caption, url;
-};
-
-struct ModeDef {
-  std::string name, text;
-  eng::Color color;
 };
 
 struct MenuData {
@@ -123,44 +118,6 @@ MenuData load_menu_data() {
   root.finish();
   return d;
 }
-
-// Writes the name of the vehicle on show into its label: the controller switches the
-// showroom's vehicles on and off, and the label follows whichever is active.
-class ShowroomNameplate : public eng::Component {
- public:
-  eng::Ref<Menu_Manager> menu;
-  eng::Ref<eng::Text> label;
-  std::vector<std::string> names;
-
-  void late_update() override {
-    if (!menu || !label) return;
-    for (std::size_t i = 0; i < menu->AllCars.size() && i < names.size(); ++i)
-      if (menu->AllCars[i] && menu->AllCars[i]->active_self()) {
-        if (label->text() != names[i]) label->set_text(names[i]);
-        return;
-      }
-  }
-};
-
-// Heads the level panel with the stored mode each time the panel opens.
-class LevelPanelHeading : public eng::Component {
- public:
-  eng::Ref<eng::Text> label;
-  std::vector<ModeDef> modes;
-
-  void on_enable() override {
-    if (!label) return;
-    const auto mode = game().store().get(keys::Mode);
-    if (mode >= 0 && mode < static_cast<std::int32_t>(modes.size())) {
-      const ModeDef& m = modes[static_cast<std::size_t>(mode)];
-      label->set_text(m.name + " LEVELS");
-      label->set_color(m.color);
-    } else {
-      label->set_text("LEVELS");
-      label->set_color(kSoft);
-    }
-  }
-};
 
 eng::Material look(const std::string& name, eng::Color color, eng::Color emissive = eng::kBlack) {
   return eng::Material{.name = name, .color = color, .emissive = emissive};

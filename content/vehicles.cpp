@@ -15,12 +15,12 @@ namespace {
 
 struct BodyShape {
   const char* name;
-  eng::Vec3 half;      // chassis half extents (m)
-  eng::Vec3 cabin;     // cabin full size
-  float cabin_z;       // cabin centre along the length
+  eng::Vec3 half;   // chassis half extents (m)
+  eng::Vec3 cabin;  // cabin full size
+  float cabin_z;    // cabin centre along the length
   float wheel_radius;
   bool spoiler;
-  bool bed;            // open load bed behind the cabin
+  bool bed;  // open load bed behind the cabin
 };
 
 constexpr std::array<BodyShape, 10> kBodies{{
@@ -52,74 +52,6 @@ eng::Object& part(eng::Object& parent, const char* name, eng::MeshShape shape, e
   r.materials = {eng::Material{.name = name, .color = color}};
   return o;
 }
-
-// Moves the wheel objects to the vehicle's wheel placements each frame.
-class WheelVisuals : public eng::Component {
- public:
-  std::array<eng::Ref<eng::Object>, 4> wheelObjects;
-  void late_update() override {
-    auto* v = object().get<eng::Vehicle>();
-    if (!v) return;
-    for (int i = 0; i < 4; ++i) {
-      if (!wheelObjects[static_cast<std::size_t>(i)]) continue;
-      const eng::Wheel& w = v->wheels()[static_cast<std::size_t>(i)];
-      eng::Transform& t = wheelObjects[static_cast<std::size_t>(i)]->transform();
-      if (w.world_rotation == eng::Quat(1, 0, 0, 0) && w.world_position == eng::Vec3(0)) continue;  // not placed yet
-      t.set_position(w.world_position);
-      // The wheel mesh is a cylinder along Y; the axle runs along the car's X.
-      t.set_rotation(w.world_rotation * eng::quat_from_euler({0, 0, 90}));
-    }
-  }
-};
-
-// The model look's moving parts: wheels on the physics wheels (their spin and steering in
-// world_rotation), the body leaning on the suspension, brake and reverse lights.
-class VehicleLook : public eng::Component {
- public:
-  std::array<eng::Ref<eng::Object>, 4> wheels;
-  eng::Ref<eng::Object> body;
-  eng::Ref<eng::Object> tailLights;
-  eng::Ref<eng::Object> reverseLights;
-  eng::Color tailGlow{0.3f, 0, 0, 1};
-
-  void late_update() override {
-    auto* v = object().get<eng::Vehicle>();
-    if (!v) return;
-    const eng::VehicleDef& d = v->def;
-    const eng::Transform& chassis = transform();
-    std::array<float, 4> lengths{};
-    for (std::size_t i = 0; i < 4; ++i) {
-      const eng::Wheel& w = v->wheels()[i];
-      if (w.world_rotation == eng::Quat(1, 0, 0, 0) && w.world_position == eng::Vec3(0))
-        return;  // not placed yet
-      if (wheels[i]) {
-        wheels[i]->transform().set_position(w.world_position);
-        wheels[i]->transform().set_rotation(w.world_rotation);
-      }
-      lengths[i] = d.wheel_y - chassis.inverse_transform_point(w.world_position).y;
-    }
-    if (body) {
-      const eng::Vec2 target = body_lean(lengths, d.track_half_width, d.axle_front - d.axle_rear);
-      // Eased so a bump reads as a sway, not a twitch (a tenth of a second to settle).
-      const float k = std::min(game().clock().delta() * 10.f, 1.f);
-      lean_ += (target - lean_) * k;
-      body->transform().set_local_rotation(eng::quat_angle_axis(lean_.x, {1, 0, 0}) *
-                                           eng::quat_angle_axis(-lean_.y, {0, 0, 1}));
-    }
-    float forward = 0;
-    if (const eng::RigidBody* b = v->body()) forward = glm::dot(b->velocity(), chassis.forward());
-    const LightState lights = vehicle_lights(v->pedal(), forward);
-    set_glow(tailLights, lights.brake ? eng::Color{1, 0.06f, 0.03f, 1} : tailGlow);
-    set_glow(reverseLights, lights.reverse ? eng::Color{0.95f, 0.95f, 0.9f, 1} : eng::kBlack);
-  }
-
- private:
-  static void set_glow(const eng::Ref<eng::Object>& o, eng::Color glow) {
-    if (!o) return;
-    if (auto* r = o->get<eng::MeshRenderer>(); r && !r->materials.empty()) r->materials[0].emissive = glow;
-  }
-  eng::Vec2 lean_{0, 0};
-};
 
 void build_box_look(eng::Object& root, const VehicleData& data) {
   const BodyShape* body = find_body(data.body);
@@ -187,7 +119,8 @@ std::vector<VehicleData> load_vehicles() {
   const Table root = file.root();
   auto entries = root.tables("vehicle", kVehicleCount);
   if (entries.size() != static_cast<std::size_t>(kVehicleCount))
-    root.fail("vehicle", "needs exactly " + std::to_string(kVehicleCount) + " vehicles, found " + std::to_string(entries.size()));
+    root.fail("vehicle", "needs exactly " + std::to_string(kVehicleCount) + " vehicles, found " +
+                             std::to_string(entries.size()));
   std::vector<VehicleData> out;
   for (const Table& t : entries) {
     VehicleData s;
@@ -216,26 +149,6 @@ std::vector<VehicleData> load_vehicles() {
   if (out[0].price != 0) entries[0].fail("price", "vehicle 0 is always owned and must be free");
   root.finish();
   return out;
-}
-
-LightState vehicle_lights(float pedal, float forward_speed) {
-  constexpr float kRolling = 0.5f;  // m/s: slower than this the brake pedal selects reverse
-  LightState out;
-  if (pedal < -0.05f && forward_speed > kRolling) out.brake = true;
-  if (forward_speed < -kRolling || (pedal < -0.05f && forward_speed <= kRolling)) out.reverse = true;
-  return out;
-}
-
-eng::Vec2 body_lean(const std::array<float, 4>& lengths, float track, float wheelbase) {
-  // A longer suspension leg is the side the body rises on; the lean follows the legs, a
-  // little stronger than the chassis box itself tips, so weight transfer reads from the
-  // chase camera.
-  constexpr float kGain = 1.6f, kLimit = 6.f;
-  const float front = (lengths[0] + lengths[1]) / 2, rear = (lengths[2] + lengths[3]) / 2;
-  const float left = (lengths[0] + lengths[2]) / 2, right = (lengths[1] + lengths[3]) / 2;
-  const float pitch = glm::degrees(std::atan2(rear - front, std::max(wheelbase, 0.5f))) * kGain;
-  const float roll = glm::degrees(std::atan2(left - right, std::max(track * 2, 0.5f))) * kGain;
-  return {std::clamp(pitch, -kLimit, kLimit), std::clamp(roll, -kLimit, kLimit)};
 }
 
 void build_vehicle_look(eng::Object& root, const VehicleData& data) {

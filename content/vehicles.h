@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/vehicle_look.h"
 #include "engine/core/object.h"
 #include "engine/vehicle/vehicle.h"
 
@@ -32,18 +33,5 @@ std::vector<VehicleData> load_vehicles();
 // its suspension, spin and steering each frame, the body leans on the suspension and the
 // brake and reverse lights light with the pedal.
 void build_vehicle_look(eng::Object& root, const VehicleData& data);
-
-// How the lights of a vehicle read its state: braking while it rolls forward, reversing
-// when the brake pedal holds it still or drives it backwards (m/s along its forward axis).
-struct LightState {
-  bool brake = false;
-  bool reverse = false;
-};
-LightState vehicle_lights(float pedal, float forward_speed);
-
-// The body's lean from its four suspension lengths (m, in wheel order FL FR RL RR) over the
-// track and wheelbase: pitch (nose down positive) and roll (right side down positive) in
-// degrees, both within +-6.
-eng::Vec2 body_lean(const std::array<float, 4>& lengths, float track, float wheelbase);
 
 }  // namespace content

@@ -13,7 +13,7 @@
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
-#include "game/PlayerVehicleBehavior.h"
+#include "game/MissionCar.h"
 #include "keys/StoredKeys.h"
 
 namespace {
@@ -163,8 +163,8 @@ void GameController::setUpLevel() {
   LevelNo = storedLevel(*row);
   eng::Object* car = PlayerVehicle();
   if (car)
-    if (auto* behavior = car->get<PlayerVehicleBehavior>())
-      behavior->CheckFade = entry(CheckFades, row->fadeIndex);
+    if (auto* mission_car = car->get<MissionCar>())
+      mission_car->take_check_fade(entry(CheckFades, row->fadeIndex));
   if (eng::Object* start = entry(*row->placements, LevelNo)) placeVehicle(*start);
   for (auto& level : *row->levels) setActive(level, false);
   currentLevel = entry(*row->levels, LevelNo);
@@ -195,7 +195,7 @@ eng::Sequence GameController::LoadingToMission() {
 
   setUpLevel();
   if (eng::Object* car = PlayerVehicle())
-    if (auto* behavior = car->get<PlayerVehicleBehavior>()) behavior->GetCheckManger();
+    if (auto* mission_car = car->get<MissionCar>()) mission_car->find_course();
   co_await eng::wait_real(2);
 
   setActive(MissionActiveLoading, false);

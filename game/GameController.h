@@ -19,8 +19,6 @@ namespace eng {
 class RigidBody;
 }
 
-class PlayerVehicleBehavior;
-
 class GameController : public eng::Component {
  public:
   // Player vehicles by vehicle number 0..14; each carries a RigidBody, an eng::Vehicle and a

@@ -4,11 +4,12 @@
 // through its body's linear drag.
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "game/MissionCar.h"
 
 class Checkpint_Manager;
 class GameController;
 
-class PlayerVehicleBehavior : public eng::Component {
+class PlayerVehicleBehavior : public eng::Component, public MissionCar {
  public:
   // The course of the current level and the scene's controller; found by GetCheckManger.
   eng::Ref<Checkpint_Manager> CM;
@@ -20,6 +21,9 @@ class PlayerVehicleBehavior : public eng::Component {
   void GetCheckManger();
   // Adds 50 to the gift coins shown in the controller's InGameCoinsText.
   void GetCoinCollection();
+
+  void take_check_fade(eng::Ref<eng::Object> fade) override { CheckFade = fade; }
+  void find_course() override { GetCheckManger(); }
 
   void on_start() override;
   void on_trigger_enter(eng::Collider& other) override;

@@ -35,7 +35,14 @@ void Input::begin_frame() {
   down_.fill(false);
   up_.fill(false);
   pointer_.clear();
+  pointer_actions_.clear();
   commands_.clear();
+}
+
+std::vector<PointerAction> Input::take_pointer_actions() {
+  std::vector<PointerAction> out;
+  out.swap(pointer_actions_);
+  return out;
 }
 
 void Input::press(Key key) {

@@ -1,7 +1,7 @@
 #pragma once
 // Input as the game reads it: keys with the went-down-this-frame rule, held keys, pointer
-// presses and the driving axes. Sources (SDL2, scripts, tests) feed it between frames;
-// every source works at once and none locks out another.
+// actions and presses, menu commands and the driving axes. Sources (SDL2, scripts, tests) feed it between
+// frames; every source works at once and none locks out another.
 #include <array>
 #include <optional>
 #include <string>
@@ -127,6 +127,15 @@ struct PointerPress {
   bool down;      // true for a press, false for a release
 };
 
+// A pointer (the mouse's left button or a finger) going down, moving while down, or going
+// up, as a device reports it. The UI's hit test decides what each one reaches.
+struct PointerAction {
+  enum class Kind { Down, Up, Move };
+  Kind kind;
+  Vec2 position;  // screen (drawable) pixels, origin top left
+  friend bool operator==(const PointerAction&, const PointerAction&) = default;
+};
+
 class Input final : public InputPort {
  public:
   // Called at the start of each frame's input step: forgets last frame's went-down keys,
@@ -148,6 +157,8 @@ class Input final : public InputPort {
   // Axes from analogue devices (gamepad, on-screen wheel, tilt); added to the keys.
   void set_analog(DriveAxes axes) { analog_ = axes; }
   void add_pointer(PointerPress press) { pointer_.push_back(press); }
+  // A device's pointer action, waiting for the UI to read it this frame.
+  void add_pointer_action(PointerAction action) { pointer_actions_.push_back(action); }
 
   // Game side.
   bool key_down(Key key) const { return down_[index(key)]; }
@@ -158,6 +169,9 @@ class Input final : public InputPort {
   const std::vector<PointerPress>& pointer_presses() const { return pointer_; }
   // This frame's menu commands, in the order they came.
   const std::vector<UiCommandEvent>& commands() const { return commands_; }
+  // The pointer actions the devices reported since the last take, in order; each is read
+  // once.
+  std::vector<PointerAction> take_pointer_actions();
 
  private:
   static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
@@ -170,6 +184,7 @@ class Input final : public InputPort {
   bool scripted_handbrake_ = false;
   DriveAxes analog_;
   std::vector<PointerPress> pointer_;
+  std::vector<PointerAction> pointer_actions_;
   std::vector<UiCommandEvent> commands_;
 };
 

@@ -1,10 +1,12 @@
 #include "engine/input/sdl_input.h"
-#include "engine/input/input.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include "engine/input/input.h"
 
 namespace eng {
 namespace {
@@ -25,6 +27,28 @@ struct Pad {
   PadState state;
   bool x_held = false, shoulder_held = false;
 };
+
+// The menu command of a pad button; none for the buttons that only drive.
+std::optional<UiCommand> pad_command(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return UiCommand::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return UiCommand::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return UiCommand::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return UiCommand::Right;
+    case SDL_CONTROLLER_BUTTON_A:
+      return UiCommand::Activate;
+    case SDL_CONTROLLER_BUTTON_B:
+      return UiCommand::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return UiCommand::Pause;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -86,7 +110,6 @@ struct SdlInput::Impl {
   DriveMode mode = DriveMode::Buttons;
   bool dragging = false;
   float drag_start = 0, drag_now = 0, drag_width = 1280;
-  std::vector<PointerAction> pointer;
 
   void open_pad(int device_index) {
     if (!SDL_IsGameController(device_index)) return;
@@ -134,112 +157,102 @@ SdlInput::~SdlInput() {
 }
 
 bool SdlInput::handle(const SDL_Event& e, Input& input) {
-  Impl& m = *impl_;
-  auto command = [&](UiCommand c) { input.add_command({c}); };
   switch (e.type) {
-    case SDL_KEYDOWN: {
-      const Key k = key_from_sdl(e.key.keysym.sym);
-      // Held arrows repeat as menu moves, the way lists scroll on a held key.
-      if (e.key.repeat)
-        input.repeat(k);
-      else
-        input.press(k);
-      return true;
-    }
+    case SDL_KEYDOWN:
     case SDL_KEYUP:
-      input.release(key_from_sdl(e.key.keysym.sym));
+      key(e, input);
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
-      m.pointer.push_back(
-          {e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Kind::Down : PointerAction::Kind::Up,
-           {static_cast<float>(e.button.x) * scale_x_, static_cast<float>(e.button.y) * scale_y_}});
-      return true;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) return true;
-      m.pointer.push_back(
-          {PointerAction::Kind::Move,
-           {static_cast<float>(e.motion.x) * scale_x_, static_cast<float>(e.motion.y) * scale_y_}});
+      mouse(e, input);
       return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
-    case SDL_FINGERMOTION: {
-      const PointerAction::Kind kind = e.type == SDL_FINGERDOWN ? PointerAction::Kind::Down
-                                       : e.type == SDL_FINGERUP ? PointerAction::Kind::Up
-                                                                : PointerAction::Kind::Move;
-      m.pointer.push_back(
-          {kind,
-           {e.tfinger.x * static_cast<float>(drawable_w_), e.tfinger.y * static_cast<float>(drawable_h_)}});
+    case SDL_FINGERMOTION:
+      finger(e, input);
       return true;
-    }
     case SDL_CONTROLLERDEVICEADDED:
-      m.open_pad(e.cdevice.which);
+      impl_->open_pad(e.cdevice.which);
       return true;
     case SDL_CONTROLLERDEVICEREMOVED:
-      m.close_pad(e.cdevice.which);
+      impl_->close_pad(e.cdevice.which);
       return true;
     case SDL_CONTROLLERAXISMOTION:
-      if (Pad* p = m.pad(e.caxis.which)) {
-        const float v = axis(e.caxis.value);
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) p->state.left_x = v;
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) p->state.trigger_left = std::max(v, 0.f);
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) p->state.trigger_right = std::max(v, 0.f);
-      }
+      pad_axis(e);
       return true;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-      Pad* p = m.pad(e.cbutton.which);
-      if (!p) return true;
-      const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-      switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_X:
-          p->x_held = down;
-          break;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-          p->shoulder_held = down;
-          break;
-        default:
-          break;
-      }
-      p->state.handbrake = p->x_held || p->shoulder_held;
-      if (!down) return true;
-      switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-          command(UiCommand::Up);
-          break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-          command(UiCommand::Down);
-          break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-          command(UiCommand::Left);
-          break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-          command(UiCommand::Right);
-          break;
-        case SDL_CONTROLLER_BUTTON_A:
-          command(UiCommand::Activate);
-          break;
-        case SDL_CONTROLLER_BUTTON_B:
-          command(UiCommand::Back);
-          break;
-        case SDL_CONTROLLER_BUTTON_START:
-          command(UiCommand::Pause);
-          break;
-        default:
-          break;
-      }
+    case SDL_CONTROLLERBUTTONUP:
+      pad_button(e, input);
       return true;
-    }
     case SDL_SENSORUPDATE:
-      // Only an opened sensor sends updates; with none open, whatever arrives is a tilt.
-      if (!m.accel || e.sensor.which == SDL_SensorGetInstanceID(m.accel)) {
-        m.tilt = e.sensor.data[0];
-        m.tilt_seen = true;
-      }
+      sensor(e);
       return true;
     default:
       return false;
+  }
+}
+
+void SdlInput::key(const SDL_Event& e, Input& input) {
+  const Key k = key_from_sdl(e.key.keysym.sym);
+  if (e.type == SDL_KEYUP)
+    input.release(k);
+  else if (e.key.repeat)
+    input.repeat(k);  // held arrows repeat as menu moves, the way lists scroll on a held key
+  else
+    input.press(k);
+}
+
+void SdlInput::mouse(const SDL_Event& e, Input& input) {
+  if (e.type == SDL_MOUSEMOTION) {
+    if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) return;
+    input.add_pointer_action(
+        {PointerAction::Kind::Move,
+         {static_cast<float>(e.motion.x) * scale_x_, static_cast<float>(e.motion.y) * scale_y_}});
+    return;
+  }
+  if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+  input.add_pointer_action(
+      {e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Kind::Down : PointerAction::Kind::Up,
+       {static_cast<float>(e.button.x) * scale_x_, static_cast<float>(e.button.y) * scale_y_}});
+}
+
+void SdlInput::finger(const SDL_Event& e, Input& input) {
+  const PointerAction::Kind kind = e.type == SDL_FINGERDOWN ? PointerAction::Kind::Down
+                                   : e.type == SDL_FINGERUP ? PointerAction::Kind::Up
+                                                            : PointerAction::Kind::Move;
+  input.add_pointer_action(
+      {kind, {e.tfinger.x * static_cast<float>(drawable_w_), e.tfinger.y * static_cast<float>(drawable_h_)}});
+}
+
+void SdlInput::pad_axis(const SDL_Event& e) {
+  Pad* p = impl_->pad(e.caxis.which);
+  if (!p) return;
+  const float v = axis(e.caxis.value);
+  if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) p->state.left_x = v;
+  if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) p->state.trigger_left = std::max(v, 0.f);
+  if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) p->state.trigger_right = std::max(v, 0.f);
+}
+
+void SdlInput::pad_button(const SDL_Event& e, Input& input) {
+  Pad* p = impl_->pad(e.cbutton.which);
+  if (!p) return;
+  const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+  if (e.cbutton.button == SDL_CONTROLLER_BUTTON_X) p->x_held = down;
+  if (e.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) p->shoulder_held = down;
+  p->state.handbrake = p->x_held || p->shoulder_held;
+  if (!down) return;
+  // The pad's menu buttons are menu commands, as the focus keys are: the UI's hit test
+  // decides what they press.
+  if (const std::optional<UiCommand> c = pad_command(e.cbutton.button)) input.add_command({*c});
+}
+
+void SdlInput::sensor(const SDL_Event& e) {
+  Impl& m = *impl_;
+  // Only an opened sensor sends updates; with none open, whatever arrives is a tilt.
+  if (!m.accel || e.sensor.which == SDL_SensorGetInstanceID(m.accel)) {
+    m.tilt = e.sensor.data[0];
+    m.tilt_seen = true;
   }
 }
 
@@ -258,12 +271,6 @@ void SdlInput::finish_frame(Input& input) {
   sum.throttle = std::clamp(sum.throttle, -1.f, 1.f);
   sum.steer = std::clamp(sum.steer, -1.f, 1.f);
   input.set_analog(sum);
-}
-
-std::vector<PointerAction> SdlInput::take_pointer() {
-  std::vector<PointerAction> out;
-  out.swap(impl_->pointer);
-  return out;
 }
 
 void SdlInput::set_drive_mode(DriveMode mode) {

@@ -12,13 +12,6 @@ union SDL_Event;
 
 namespace eng {
 
-// What the window backend does with the pointer and the menu controls.
-struct PointerAction {
-  enum class Kind { Down, Up, Move };
-  Kind kind;
-  Vec2 position;  // drawable pixels, origin top left
-};
-
 // The driving controls the scene has chosen (the player vehicle's input mode).
 enum class DriveMode { Buttons, SteeringWheel, Tilt };
 
@@ -52,13 +45,11 @@ class SdlInput {
     drawable_w_ = width;
     drawable_h_ = height;
   }
-  // Handles one event into input; returns whether it was an input event.
+  // Handles one event into input as keys, menu commands, pointer actions or pad state;
+  // returns whether it was an input event.
   bool handle(const SDL_Event& event, Input& input);
   // After a frame's events: the analogue axes from pads, the dragged wheel and tilt.
   void finish_frame(Input& input);
-
-  // Pointer actions since the last take. Menu commands go straight into the Input.
-  std::vector<PointerAction> take_pointer();
 
   // The scene's driving mode; choosing tilt takes the current tilt as its neutral point.
   void set_drive_mode(DriveMode mode);
@@ -73,6 +64,12 @@ class SdlInput {
 
  private:
   struct Impl;
+  void key(const SDL_Event& event, Input& input);
+  void mouse(const SDL_Event& event, Input& input);
+  void finger(const SDL_Event& event, Input& input);
+  void pad_axis(const SDL_Event& event);
+  void pad_button(const SDL_Event& event, Input& input);
+  void sensor(const SDL_Event& event);
   std::unique_ptr<Impl> impl_;
   float scale_x_ = 1, scale_y_ = 1;
   int drawable_w_ = 1280, drawable_h_ = 720;

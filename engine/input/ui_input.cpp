@@ -186,7 +186,27 @@ bool UiInput::menu_navigation(Game& game) {
   return true;
 }
 
+std::vector<PointerAction> UiInput::read_pointer(Game& game) {
+  std::vector<PointerAction> free;
+  for (const PointerAction& a : game.input().take_pointer_actions()) {
+    switch (a.kind) {
+      case PointerAction::Kind::Down:
+        if (!pointer_down(game, a.position)) free.push_back(a);
+        break;
+      case PointerAction::Kind::Move:
+        free.push_back(a);
+        break;
+      case PointerAction::Kind::Up:
+        pointer_up(game, a.position);
+        free.push_back(a);
+        break;
+    }
+  }
+  return free;
+}
+
 void UiInput::read(Game& game) {
+  read_pointer(game);
   // A command may load a scene or open a panel; the list is this frame's and stays put.
   const std::vector<UiCommandEvent> commands = game.input().commands();
   for (const UiCommandEvent& c : commands) command(game, c.command, c.from_arrow_keys);

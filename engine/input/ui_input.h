@@ -56,8 +56,13 @@ class UiInput : public Service {
   // is covered by another object, or is not interactable; why then says so.
   bool press(Game& game, std::string_view name, std::string* why = nullptr);
 
-  // Reads the frame's menu commands from the game's input and carries them out; runners
-  // call it once a frame after the devices and scripts have fed the input.
+  // Takes the pointer actions waiting in the game's input and puts each through the hit
+  // test: a down is pointer_down, an up pointer_up. Returns, in order, what no control
+  // took (a down that landed on nothing, every move and up), for an on-screen wheel drag.
+  std::vector<PointerAction> read_pointer(Game& game);
+  // Reads the frame's input, the pointer actions not yet read and then the menu commands,
+  // and carries them out; runners call it once a frame after the devices and scripts have
+  // fed the input.
   void read(Game& game);
   // One menu command. Arrow keys move the focus only while menu_navigation holds (they steer
   // otherwise); Tab, Enter and the D-pad always do. Back (Escape, the pad's B) presses the

@@ -59,6 +59,104 @@ struct ContactEvent {
   Collision at_a, at_b;
 };
 
+// The manifold's closest point: the one that says whether the two touch.
+const btManifoldPoint& closest_point(const btPersistentManifold& m) {
+  int best = 0;
+  for (int k = 1; k < m.getNumContacts(); ++k)
+    if (m.getContactPoint(k).getDistance() < m.getContactPoint(best).getDistance()) best = k;
+  return m.getContactPoint(best);
+}
+
+// The record of a touch between actors a0 and a1 at pt, keyed and ordered by actor id.
+ContactPair contact_pair(const btCollisionObject* o0, const btCollisionObject* o1, Collider* c0, Collider* c1,
+                         std::uint32_t a0, std::uint32_t a1, bool trigger, const btManifoldPoint& pt) {
+  ContactPair p;
+  p.distance = pt.getDistance();
+  p.trigger = trigger;
+  p.rank = (c0->is_trigger ? 1 : 0) + (c1->is_trigger ? 1 : 0);
+  // Bullet's normal on B points from B towards A.
+  const Vec3 normal_at_0 = from_bt(pt.m_normalWorldOnB);
+  const float speed =
+      glm::length(velocity_at(o0, pt.getPositionWorldOnA()) - velocity_at(o1, pt.getPositionWorldOnB()));
+  Collision at0{c1, from_bt(pt.getPositionWorldOnA()), normal_at_0, speed};
+  Collision at1{c0, from_bt(pt.getPositionWorldOnB()), -normal_at_0, speed};
+  if (a0 < a1) {
+    p.key = pair_key(a0, a1, trigger);
+    p.a = c0, p.b = c1, p.at_a = at0, p.at_b = at1;
+  } else {
+    p.key = pair_key(a1, a0, trigger);
+    p.a = c1, p.b = c0, p.at_a = at1, p.at_b = at0;
+  }
+  return p;
+}
+
+// One record per actor pair: the one with the most triggers, then the lowest collider ids.
+void keep_one_per_actor_pair(std::vector<ContactPair>& touching) {
+  std::sort(touching.begin(), touching.end(), [](const ContactPair& x, const ContactPair& y) {
+    if (x.key != y.key) return x.key < y.key;
+    if (x.rank != y.rank) return x.rank > y.rank;
+    const auto xa = x.a.get()->impl()->id, ya = y.a.get()->impl()->id;
+    if (xa != ya) return xa < ya;
+    return x.b.get()->impl()->id < y.b.get()->impl()->id;
+  });
+  touching.erase(std::unique(touching.begin(), touching.end(),
+                             [](const ContactPair& x, const ContactPair& y) { return x.key == y.key; }),
+                 touching.end());
+}
+
+// Compares this step's touching pairs with the last step's (both sorted by key): the exits
+// and enters between them, and the set that is touching now.
+std::vector<ContactPair> compare_steps(const std::vector<ContactPair>& before,
+                                       const std::vector<ContactPair>& after,
+                                       std::vector<ContactEvent>& exits, std::vector<ContactEvent>& enters) {
+  std::vector<ContactPair> now;
+  now.reserve(after.size());
+  std::size_t i = 0, j = 0;
+  while (i < before.size() || j < after.size()) {
+    if (j == after.size() || (i < before.size() && before[i].key < after[j].key)) {
+      // Parted, or one side left the world (deactivated, destroyed).
+      if (before[i].trigger) exits.push_back({false, true, before[i].a, before[i].b, {}, {}});
+      ++i;
+    } else if (i == before.size() || after[j].key < before[i].key) {
+      // Solids touch within a hair; Bullet keeps look-ahead points a little apart too, which
+      // hold an existing touch (a car pushing against a wall) but do not start one.
+      const ContactPair& p = after[j];
+      if (p.trigger || p.distance <= kTouchDistance) {
+        enters.push_back({true, p.trigger, p.a, p.b, p.at_a, p.at_b});
+        now.push_back(p);
+      }
+      ++j;
+    } else {
+      // Still touching: keep the colliders named at the enter, so the exit names them too.
+      now.push_back(after[j]);
+      now.back().a = before[i].a;
+      now.back().b = before[i].b;
+      ++i, ++j;
+    }
+  }
+  return now;
+}
+
+// The event's hooks on both sides; nothing once either side is marked for destruction.
+void deliver(ContactEvent& e) {
+  for (int side = 0; side < 2; ++side) {
+    Collider* self = side == 0 ? e.a.get() : e.b.get();
+    Collider* other = side == 0 ? e.b.get() : e.a.get();
+    if (!self || !other || doomed(*self) || doomed(*other)) return;
+    if (e.trigger) {
+      for_receivers(*self, [&](Component& c) {
+        if (e.enter)
+          c.on_trigger_enter(*other);
+        else
+          c.on_trigger_exit(*other);
+      });
+    } else {
+      const Collision& hit = side == 0 ? e.at_a : e.at_b;
+      for_receivers(*self, [&](Component& c) { c.on_collision_enter(hit); });
+    }
+  }
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::dispatch_contacts() {
@@ -66,12 +164,8 @@ void PhysicsWorld::Impl::dispatch_contacts() {
   const int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    const int n = m->getNumContacts();
-    if (n == 0) continue;
-    int best = 0;
-    for (int k = 1; k < n; ++k)
-      if (m->getContactPoint(k).getDistance() < m->getContactPoint(best).getDistance()) best = k;
-    const btManifoldPoint& pt = m->getContactPoint(best);
+    if (m->getNumContacts() == 0) continue;
+    const btManifoldPoint& pt = closest_point(*m);
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
     Collider* c0 = collider_of(o0, pt.m_index0);
@@ -82,84 +176,13 @@ void PhysicsWorld::Impl::dispatch_contacts() {
     const bool trigger = c0->is_trigger || c1->is_trigger;
     // Triggers overlap only when they interpenetrate.
     if (trigger && pt.getDistance() > 0.f) continue;
-    ContactPair p;
-    p.distance = pt.getDistance();
-    p.trigger = trigger;
-    p.rank = (c0->is_trigger ? 1 : 0) + (c1->is_trigger ? 1 : 0);
-    // Bullet's normal on B points from B towards A.
-    const Vec3 normal_at_0 = from_bt(pt.m_normalWorldOnB);
-    const float speed =
-        glm::length(velocity_at(o0, pt.getPositionWorldOnA()) - velocity_at(o1, pt.getPositionWorldOnB()));
-    Collision at0{c1, from_bt(pt.getPositionWorldOnA()), normal_at_0, speed};
-    Collision at1{c0, from_bt(pt.getPositionWorldOnB()), -normal_at_0, speed};
-    if (a0 < a1) {
-      p.key = pair_key(a0, a1, trigger);
-      p.a = c0, p.b = c1, p.at_a = at0, p.at_b = at1;
-    } else {
-      p.key = pair_key(a1, a0, trigger);
-      p.a = c1, p.b = c0, p.at_a = at1, p.at_b = at0;
-    }
-    scratch.push_back(std::move(p));
+    scratch.push_back(contact_pair(o0, o1, c0, c1, a0, a1, trigger, pt));
   }
-  // One record per actor pair: the one with the most triggers, then the lowest collider ids.
-  std::sort(scratch.begin(), scratch.end(), [](const ContactPair& x, const ContactPair& y) {
-    if (x.key != y.key) return x.key < y.key;
-    if (x.rank != y.rank) return x.rank > y.rank;
-    const auto xa = x.a.get()->impl()->id, ya = y.a.get()->impl()->id;
-    if (xa != ya) return xa < ya;
-    return x.b.get()->impl()->id < y.b.get()->impl()->id;
-  });
-  scratch.erase(std::unique(scratch.begin(), scratch.end(),
-                            [](const ContactPair& x, const ContactPair& y) { return x.key == y.key; }),
-                scratch.end());
-
+  keep_one_per_actor_pair(scratch);
   std::vector<ContactEvent> exits, enters;
-  std::vector<ContactPair> now;
-  now.reserve(scratch.size());
-  std::size_t i = 0, j = 0;
-  while (i < pairs.size() || j < scratch.size()) {
-    if (j == scratch.size() || (i < pairs.size() && pairs[i].key < scratch[j].key)) {
-      // Parted, or one side left the world (deactivated, destroyed).
-      if (pairs[i].trigger) exits.push_back({false, true, pairs[i].a, pairs[i].b, {}, {}});
-      ++i;
-    } else if (i == pairs.size() || scratch[j].key < pairs[i].key) {
-      // Solids touch within a hair; Bullet keeps look-ahead points a little apart too, which
-      // hold an existing touch (a car pushing against a wall) but do not start one.
-      const ContactPair& p = scratch[j];
-      if (p.trigger || p.distance <= kTouchDistance) {
-        enters.push_back({true, p.trigger, p.a, p.b, p.at_a, p.at_b});
-        now.push_back(p);
-      }
-      ++j;
-    } else {
-      // Still touching: keep the colliders named at the enter, so the exit names them too.
-      now.push_back(scratch[j]);
-      now.back().a = pairs[i].a;
-      now.back().b = pairs[i].b;
-      ++i, ++j;
-    }
-  }
+  std::vector<ContactPair> now = compare_steps(pairs, scratch, exits, enters);
   pairs.swap(now);
-
   // Exits first: a car crossing from one zone straight into the next leaves, then enters.
-  auto deliver = [](ContactEvent& e) {
-    for (int side = 0; side < 2; ++side) {
-      Collider* self = side == 0 ? e.a.get() : e.b.get();
-      Collider* other = side == 0 ? e.b.get() : e.a.get();
-      if (!self || !other || doomed(*self) || doomed(*other)) return;
-      if (e.trigger) {
-        for_receivers(*self, [&](Component& c) {
-          if (e.enter)
-            c.on_trigger_enter(*other);
-          else
-            c.on_trigger_exit(*other);
-        });
-      } else {
-        const Collision& hit = side == 0 ? e.at_a : e.at_b;
-        for_receivers(*self, [&](Component& c) { c.on_collision_enter(hit); });
-      }
-    }
-  };
   for (ContactEvent& e : exits) deliver(e);
   for (ContactEvent& e : enters) deliver(e);
 }

@@ -10,10 +10,11 @@
 #include "content/scenes.h"
 #include "content/vehicles.h"
 #include "engine/core/game.h"
+#include "engine/platform/game_models.h"
 #include "engine/store/sqlite_store.h"
 #include "game/GameController.h"
 #include "game/RewardedVideoCounter.h"
-#include "game/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
 #include "tests/engine/store/faulty_vfs.h"
 #include "tests/engine/store/scratch_dir.h"
@@ -117,7 +118,7 @@ class SavedEventsFaults : public ::testing::Test {
   test::ScratchDir dir_;
   std::filesystem::path file_ = dir_ / "progress.db";
   SwappableStore store_;
-  eng::Game game_{store_, eng::GameDef{.seed = 1}};
+  eng::GameWithModels game_{store_, eng::GameDef{.seed = 1}};
 };
 
 TEST_F(SavedEventsFaults, APurchaseAndTheSoundSwitchAreKeptWholeOrNotAtAll) {

@@ -110,4 +110,38 @@ TEST(LayerCheck, MalformedTablesAreRefusedWithTheirLine) {
   }
 }
 
+TEST(LayerCheck, FileCirclesAreFoundWithTheIncludesThatCloseThem) {
+  using Inc = layers::Include;
+  struct Case {
+    const char* name;
+    std::vector<Inc> includes;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"three units round through their .cpp files",
+       {{"game/Course.cpp", 6, "game/Controller.h"},
+        {"game/Course.h", 1, "engine/core/component.h"},
+        {"game/Controller.cpp", 16, "game/Car.h"},
+        {"game/Controller.h", 1, "engine/core/component.h"},
+        {"game/Car.cpp", 10, "game/Course.h"},
+        {"game/Car.h", 1, "engine/core/component.h"}},
+       {"file circle: game/Car, game/Controller, game/Course (game/Car.cpp:10 includes game/Course.h; "
+        "game/Controller.cpp:16 includes game/Car.h; game/Course.cpp:6 includes game/Controller.h)"}},
+      {"two headers that include each other",
+       {{"content/a.h", 3, "content/b.h"}, {"content/b.h", 4, "content/a.h"}},
+       {"file circle: content/a, content/b (content/a.h:3 includes content/b.h; content/b.h:4 includes "
+        "content/a.h)"}},
+      {"a chain is no circle",
+       {{"game/a.cpp", 1, "game/b.h"}, {"game/b.cpp", 1, "game/c.h"}, {"game/c.h", 1, "game/d.h"}},
+       {}},
+      {"a file's own header is no edge", {{"game/a.cpp", 1, "game/a.h"}, {"game/a.h", 2, "game/a.inl"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> found;
+    for (const auto& circle : layers::find_circles(c.includes)) found.push_back(circle.message());
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 }  // namespace

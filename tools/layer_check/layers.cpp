@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace layers {
@@ -136,26 +139,128 @@ std::vector<Violation> check_file(const Table& table, std::string_view path, std
   return out;
 }
 
-std::vector<Violation> check_tree(const Table& table, const std::filesystem::path& root) {
+namespace {
+
+// Every .h, .hpp, .cpp and .inl file under the folders, relative to root, in path order.
+std::vector<std::string> source_files(const std::filesystem::path& root,
+                                      const std::vector<std::string>& folders) {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
-  for (const Layer& l : table.layers())
-    for (const auto& f : l.folders) {
-      const fs::path dir = root / f;
-      if (!fs::is_directory(dir)) continue;
-      for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
-        const auto ext = e.path().extension();
-        if (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".inl")
-          files.push_back(fs::relative(e.path(), root).generic_string());
-      }
+  for (const auto& f : folders) {
+    const fs::path dir = root / f;
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      if (!e.is_regular_file()) continue;
+      const auto ext = e.path().extension();
+      if (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".inl")
+        files.push_back(fs::relative(e.path(), root).generic_string());
     }
+  }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string unit_of(const std::string& path) {
+  const auto dot = path.rfind('.');
+  const auto slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+}  // namespace
+
+std::vector<Violation> check_tree(const Table& table, const std::filesystem::path& root) {
+  std::vector<std::string> folders;
+  for (const Layer& l : table.layers()) folders.insert(folders.end(), l.folders.begin(), l.folders.end());
+  const std::vector<std::string> files = source_files(root, folders);
   std::vector<Violation> out;
   for (const auto& f : files) {
     std::ifstream in(root / f);
     auto found = check_file(table, f, in);
     out.insert(out.end(), found.begin(), found.end());
+  }
+  return out;
+}
+
+std::string Circle::message() const {
+  std::string out = "file circle:";
+  for (std::size_t i = 0; i < units.size(); ++i) out += (i ? ", " : " ") + units[i];
+  out += " (";
+  for (std::size_t i = 0; i < includes.size(); ++i)
+    out += (i ? "; " : "") + includes[i].file + ":" + std::to_string(includes[i].line) + " includes " +
+           includes[i].included;
+  return out + ")";
+}
+
+std::vector<Circle> find_circles(const std::vector<Include>& includes) {
+  std::set<std::string> units;
+  for (const Include& i : includes) units.insert(unit_of(i.file));
+  std::map<std::string, std::set<std::string>> edges;
+  for (const Include& i : includes) {
+    const std::string from = unit_of(i.file), to = unit_of(i.included);
+    if (from != to && units.count(to)) edges[from].insert(to);
+  }
+  // Tarjan's strongly connected components, visited in unit order so the answer is stable.
+  std::map<std::string, int> index, low;
+  std::set<std::string> on_stack;
+  std::vector<std::string> stack;
+  std::vector<std::vector<std::string>> components;
+  int next = 0;
+  std::function<void(const std::string&)> visit = [&](const std::string& v) {
+    index[v] = low[v] = next++;
+    stack.push_back(v);
+    on_stack.insert(v);
+    for (const std::string& w : edges[v]) {
+      if (!index.count(w)) {
+        visit(w);
+        low[v] = std::min(low[v], low[w]);
+      } else if (on_stack.count(w)) {
+        low[v] = std::min(low[v], index[w]);
+      }
+    }
+    if (low[v] != index[v]) return;
+    std::vector<std::string> component;
+    for (;;) {
+      const std::string w = stack.back();
+      stack.pop_back();
+      on_stack.erase(w);
+      component.push_back(w);
+      if (w == v) break;
+    }
+    if (component.size() > 1) components.push_back(std::move(component));
+  };
+  for (const std::string& u : units)
+    if (!index.count(u)) visit(u);
+
+  std::vector<Circle> out;
+  for (auto& component : components) {
+    Circle c;
+    std::sort(component.begin(), component.end());
+    c.units = component;
+    const std::set<std::string> in(component.begin(), component.end());
+    for (const Include& i : includes) {
+      const std::string from = unit_of(i.file), to = unit_of(i.included);
+      if (from != to && in.count(from) && in.count(to)) c.includes.push_back(i);
+    }
+    std::sort(c.includes.begin(), c.includes.end(), [](const Include& a, const Include& b) {
+      return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+    out.push_back(std::move(c));
+  }
+  std::sort(out.begin(), out.end(), [](const Circle& a, const Circle& b) { return a.units < b.units; });
+  return out;
+}
+
+std::vector<Include> includes_in_tree(const std::filesystem::path& root,
+                                      const std::vector<std::string>& folders) {
+  std::vector<Include> out;
+  for (const auto& f : source_files(root, folders)) {
+    std::ifstream in(root / f);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      if (std::string inc = included_path(line); !inc.empty()) out.push_back({f, number, std::move(inc)});
+    }
   }
   return out;
 }

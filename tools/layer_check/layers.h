@@ -57,4 +57,25 @@ std::vector<Violation> check_file(const Table& table, std::string_view path, std
 // Checks every .h, .hpp, .cpp and .inl file under the table's folders, in path order.
 std::vector<Violation> check_tree(const Table& table, const std::filesystem::path& root);
 
+// Files that depend on each other round a circle. A header and its .cpp are one unit (the
+// path without its extension); a unit depends on another when one of its files includes the
+// other's header. Files in a circle can only be read, built and changed together.
+struct Include {
+  std::string file;  // relative to the source root
+  int line = 0;
+  std::string included;
+};
+struct Circle {
+  std::vector<std::string> units;  // sorted
+  std::vector<Include> includes;   // the includes that close it, in file and line order
+  // "file circle: a, b, c (a.cpp:3 includes b.h; ...)"
+  std::string message() const;
+};
+// The circles among the given includes, each once, in the order of their first unit. An
+// include of a file's own header or of a unit outside the set is no edge.
+std::vector<Circle> find_circles(const std::vector<Include>& includes);
+// The includes of ours in every .h, .hpp, .cpp and .inl file under the folders, in path order.
+std::vector<Include> includes_in_tree(const std::filesystem::path& root,
+                                      const std::vector<std::string>& folders);
+
 }  // namespace layers

@@ -1,9 +1,11 @@
-// dm_layer_check TABLE ROOT: prints every include that leaves the layer table, one per line
-// as file:line, and exits 1 when there is any (2 when the table itself is malformed).
+// dm_layer_check TABLE ROOT [FOLDER...]: prints every include that leaves the layer table,
+// one per line as file:line, and every file circle among the files under the FOLDERs, and
+// exits 1 when there is any (2 when the table itself is malformed).
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/layer_check/layers.h"
 
@@ -32,8 +34,8 @@ int readme_rows_missing(const char* table_path, const std::string& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: dm_layer_check TABLE ROOT\n";
+  if (argc < 3) {
+    std::cerr << "usage: dm_layer_check TABLE ROOT [FOLDER...]\n";
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -45,12 +47,16 @@ int main(int argc, char** argv) {
     const auto table = layers::Table::parse(in, argv[1]);
     const auto found = layers::check_tree(table, argv[2]);
     for (const auto& v : found) std::cerr << v.message() << "\n";
-    if (!found.empty()) {
-      std::cerr << found.size() << " include(s) cross the layer table " << argv[1] << "\n";
-      return 1;
-    }
-    if (readme_rows_missing(argv[1], argv[2]) > 0) return 1;
-    std::cout << "layers: every include keeps to " << argv[1] << "\n";
+    const std::vector<std::string> folders(argv + 3, argv + argc);
+    const auto circles = layers::find_circles(layers::includes_in_tree(argv[2], folders));
+    for (const auto& c : circles) std::cerr << c.message() << "\n";
+    if (!found.empty()) std::cerr << found.size() << " include(s) cross the layer table " << argv[1] << "\n";
+    if (!circles.empty()) std::cerr << circles.size() << " file circle(s)\n";
+    const int readme_missing = readme_rows_missing(argv[1], argv[2]);
+    if (!found.empty() || !circles.empty() || readme_missing > 0) return 1;
+    std::cout << "layers: every include keeps to " << argv[1];
+    if (!folders.empty()) std::cout << ", with no file circle";
+    std::cout << "\n";
     return 0;
   } catch (const layers::TableError& e) {
     std::cerr << e.what() << "\n";

@@ -1,8 +1,9 @@
-#include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include "engine/input/input.h"
 
 namespace {
 
@@ -121,11 +122,12 @@ TEST_F(SdlInputTest, MouseIsAPointerInDrawablePixels) {
   touch.button.button = SDL_BUTTON_LEFT;
   touch.button.which = SDL_TOUCH_MOUSEID;  // made from a touch: the finger event already counts
   frame({down, up, touch});
-  const auto p = devices_->take_pointer();
+  const auto p = input_.take_pointer_actions();
   ASSERT_EQ(p.size(), 2u);
   EXPECT_EQ(p[0].kind, eng::PointerAction::Kind::Down);
   EXPECT_EQ(p[0].position, eng::Vec2(200, 100));
   EXPECT_EQ(p[1].kind, eng::PointerAction::Kind::Up);
+  EXPECT_TRUE(input_.take_pointer_actions().empty()) << "each action is read once";
 }
 
 TEST_F(SdlInputTest, DraggedWheelSteersOnlyInWheelMode) {

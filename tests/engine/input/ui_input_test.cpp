@@ -51,6 +51,30 @@ TEST_F(UiInputTest, PressAndReleaseOnAButtonClicksIt) {
   EXPECT_EQ(h_.input().pointer_presses().size(), 2u) << "the game sees the pointer too";
 }
 
+// A device's pointer actions wait in the input until the UI reads them; each goes through
+// the same hit test as a direct press, and what no control took is handed back for the
+// on-screen wheel.
+TEST_F(UiInputTest, DevicePointerActionsReachTheUiThroughTheHitTest) {
+  using Kind = eng::PointerAction::Kind;
+  eng::Input& in = h_.input();
+  const std::vector<eng::PointerAction> actions = {{Kind::Down, at(640, 400)},  // Middle
+                                                   {Kind::Up, at(640, 400)},
+                                                   {Kind::Down, at(100, 100)},  // nothing there
+                                                   {Kind::Move, at(150, 100)},
+                                                   {Kind::Up, at(150, 100)}};
+  for (const eng::PointerAction& a : actions) in.add_pointer_action(a);
+  const std::vector<eng::PointerAction> free = ui_.read_pointer(h_.game());
+  EXPECT_EQ(clicks_, std::vector<std::string>{"Middle"});
+  const std::vector<eng::PointerAction> want = {actions[1], actions[2], actions[3], actions[4]};
+  EXPECT_EQ(free, want) << "the press on Middle was taken; its release and the miss are free";
+
+  in.add_pointer_action({Kind::Down, at(640, 200)});
+  in.add_pointer_action({Kind::Up, at(640, 200)});
+  ui_.read(h_.game());
+  ui_.read(h_.game());
+  EXPECT_EQ(clicks_, (std::vector<std::string>{"Middle", "Bottom"})) << "read once, clicked once";
+}
+
 TEST_F(UiInputTest, ReleasedElsewhereOrOnNothing) {
   ui_.pointer_down(h_.game(), at(640, 400));
   ui_.pointer_up(h_.game(), at(640, 200));  // slid off onto another button

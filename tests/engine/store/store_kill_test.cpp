@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "engine/store/open_store.h"
+#include "engine/platform/open_store.h"
 #include "engine/store/sqlite_store.h"
 #include "tests/engine/store/scratch_dir.h"
 
