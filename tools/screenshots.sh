@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Retakes the README's pictures from the game as it is: the menu's with a prepared store and
+# a script of presses, the gameplay ones with the autopilot or a script, all off-screen at
+# 1280x720 through Mesa's software renderer. Usage: tools/screenshots.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+game="$(pwd)/${1:-build}/drift-missions"
+out="$(pwd)/docs/screenshots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A store of 450 coins (and, for the level panel, mode 1 open to level 3).
+store() {
+  local dir="$work/$1"
+  mkdir -p "$dir"
+  "$game" --headless --seconds 0.1 --data-dir "$dir" >/dev/null 2>&1 || true
+  sqlite3 "$dir/progress.db" "INSERT OR REPLACE INTO settings VALUES ('TotalCoins', 450);
+    INSERT OR REPLACE INTO settings VALUES ('UnlockMode1', 3);"
+  echo "$dir"
+}
+
+# shot NAME AT [SCRIPT LINES...]: a picture of the boot-to-menu run at AT seconds.
+shot() {
+  local name=$1 at=$2
+  shift 2
+  local script="$work/$name.txt"
+  printf '%s\n' "$@" >"$script"
+  "$game" --headless --data-dir "$(store "$name")" --script "$script" \
+    --screenshot "$out/$name.png" --at "$at" >/dev/null
+  echo "screenshots: $name.png"
+}
+
+shot menu-splash 2
+shot menu-main 7.5
+shot menu-garage-owned 7.5 "6 click PlayBtn"
+shot menu-garage-unowned 8 "6 click PlayBtn" "6.8 click NextTruckSkin"
+shot menu-purchase 8.5 "6 click PlayBtn" "6.8 click NextTruckSkin" "7.6 click BuyThisCar"
+shot menu-lowcoins 8 "6 click FreeCoinsBtn"
+shot menu-modes 8 "6 click PlayBtn" "6.8 click BackToTruckSelection"
+shot menu-levels 9.5 "6 click PlayBtn" "6.8 click BackToTruckSelection" "7.6 click SelectMode0" "8.4 click ModesNextBtn"
+
+# The gameplay scene: the autopilot's drive, and a pause by the Escape key.
+auto() {
+  "$game" --headless --autopilot --seed 3 --data-dir "$(store "$1")" --scene Gameplay \
+    --screenshot "$out/$1.png" --at "$2" >/dev/null
+  echo "screenshots: $1.png"
+}
+auto gameplay-free-roam 6
+shot gameplay-pause 16 "6 click PlayBtn" "6.8 click SelectCar" "15 key Escape"
