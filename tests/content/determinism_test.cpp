@@ -46,6 +46,17 @@ std::uint64_t run_hash(std::uint64_t seed) {
   return hash;
 }
 
+// The end state of one seeded autopilot run, pinned: a change that alters the simulation
+// (physics, the rules, the autopilot, the content) changes this figure and must say so by
+// updating it, with the reason in its commit.
+constexpr std::uint64_t kGoldenRunHash = 0xc1f51e221e3c479fULL;
+
+TEST(Determinism, TheSeededRunEndsInThePinnedState) {
+  const std::uint64_t hash = run_hash(11);
+  EXPECT_EQ(hash, kGoldenRunHash) << "end state hash 0x" << std::hex << hash
+                                  << ": the simulation changed; pin the new figure if that is intended";
+}
+
 TEST(Determinism, TheSameSeedAndInputsGiveABitEqualRun) {
   const std::uint64_t a = run_hash(11);
   EXPECT_EQ(a, run_hash(11));
