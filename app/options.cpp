@@ -64,6 +64,8 @@ std::string write_man_page(const CLI::App& cli) {
 }
 }  // namespace
 
+std::string_view game_version() { return kVersion; }
+
 Parsed parse_options(int argc, const char* const* argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -114,6 +116,13 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_option("--log-level", o.log_level,
                  "Least level of the log lines shown and kept: debug, info, warning or error")
       ->check(CLI::IsMember({"debug", "info", "warning", "warn", "error"}));
+  double speed = 0;
+  cli.add_option("--record", p.record_file, "Also write this run's recording to this file");
+  cli.add_option("--replay", p.replay_file, "Play a recording back (in a window, or with --headless)");
+  cli.add_flag("--verify", p.verify, "With --replay: exit 0 only when the replay ends in the recorded state");
+  cli.add_option("--speed", speed, "With --replay: pace as a multiple of the recorded time (default 1 in a window, "
+                                   "as fast as possible headless)")
+      ->check(CLI::Range(0.05, 64.0));
   if (man_page) {
     *man_page = write_man_page(cli);
     return p;
@@ -135,6 +144,12 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
     return p;
   }
   if (seconds > 0) o.seconds = seconds;
+  if (speed > 0) p.speed = speed;
+  if ((p.verify || p.speed) && p.replay_file.empty()) {
+    p.exit_now = 2;
+    p.message = "drift-missions: --verify and --speed go with --replay FILE\n";
+    return p;
+  }
   o.ads_fill = ads == "fill";
   if (!window.empty()) {
     int w = 0, h = 0;

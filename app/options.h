@@ -2,6 +2,7 @@
 // The command line of drift-missions.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/platform/launch_options.h"
@@ -11,11 +12,18 @@ namespace app {
 struct Parsed {
   eng::LaunchOptions options;
   bool print_prefs = false;
+  std::string record_file;      // --record: also write this run's recording here
+  std::string replay_file;      // --replay: play this recording instead of a new run
+  bool verify = false;          // --verify: the replay's status says whether it matched
+  std::optional<double> speed;  // --speed: replay pace, a multiple of the recorded time
   // Set when the run should end right after parsing: 0 for --help/--version, 2 for a bad
   // command line. The text to print is in message (stdout for 0, stderr for 2).
   std::optional<int> exit_now;
   std::string message;
 };
+
+// "drift-missions 0.1.0": what --version prints and what a recording names.
+std::string_view game_version();
 
 Parsed parse_options(int argc, const char* const* argv);
 Parsed parse_options(const std::vector<std::string>& args);  // args without the program name

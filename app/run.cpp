@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/log_files.h"
+#include "app/replay_run.h"
 #include "app/window_run.h"
 #include "content/autopilot.h"
 #include "content/scenes.h"
@@ -35,9 +36,27 @@ std::string set_up_data_path(const eng::LaunchOptions& opt) {
   return {};
 }
 
+// Where this run's recording goes: --record's file and a new run file in the replays
+// folder, whose oldest runs past the kept number go.
+std::vector<std::filesystem::path> recording_files(const Parsed& parsed, eng::Log& log) {
+  std::vector<std::filesystem::path> files;
+  if (!parsed.record_file.empty()) files.emplace_back(parsed.record_file);
+  const std::filesystem::path dir = replays_dir(parsed.options.data_dir);
+  if (dir.empty()) return files;
+  if (const eng::UserDir made = eng::ensure_dir(dir); !made.ok()) {
+    log.warn("Runs are not kept: " + made.error);
+    return files;
+  }
+  prune_runs(dir, kKeptRuns - 1);
+  files.push_back(next_run_file(dir, utc_stamp()));
+  return files;
+}
+
 }  // namespace
 
 int run(const Parsed& parsed) {
+  // A replay builds its own game from the recording and never opens the player's progress.
+  if (!parsed.replay_file.empty()) return run_replay(parsed);
   const eng::LaunchOptions& opt = parsed.options;
   if (const std::string error = set_up_data_path(opt); !error.empty()) {
     std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
@@ -87,6 +106,8 @@ int run(const Parsed& parsed) {
   }
 
   eng::Game game(*store, eng::GameDef{.seed = opt.seed});
+  // Made before anything of the game runs: it keeps the store's keys as they start.
+  RunRecorder recorder(game, run_header(opt));
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
   eng::install_platform_services(game, opt);
   eng::application(game).opener = eng::sdl_open_url;
@@ -111,6 +132,8 @@ int run(const Parsed& parsed) {
   }
   game.log().debug("Data files from " + eng::data_files_dir().string() + ", font " + font_path);
   content::add_scenes(game);
+  recorder.keep_in(recording_files(parsed, game.log()));
+  if (script) script->on_click = [&recorder](std::string_view name) { recorder.add_event(click_event(name)); };
 
   ScriptPoll script_poll;
   if (script) script_poll = [&](eng::Game& g, eng::Nanos delta) { script->apply(g, g.clock().real_ns() + delta); };
@@ -131,7 +154,8 @@ int run(const Parsed& parsed) {
       pilot.add<content::Autopilot>();
     }
     // Window, headless, or headless because no window can open: window_run.h.
-    const int frames_status = run_frames(game, opt, script_poll);
+    const int frames_status = run_frames(game, opt, script_poll, recorder.hooks());
+    recorder.save();
     if (frames_status != 0) return frames_status;
   } catch (const content::DataError& e) {
     std::fprintf(stderr, "drift-missions: %s\n", e.what());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/replay_run.h"
 #include "app/ui_control.h"
 #include "content/autopilot.h"
 #include "engine/audio/sdl_mixer.h"
@@ -55,9 +56,14 @@ bool in_mission(eng::Game& game) {
   return game.has_scene() && game.scene().find("PGame") != nullptr && game.clock().time_scale() > 0.5f;
 }
 
-int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, bool paced) {
+int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, bool paced,
+                 const FrameHooks& hooks) {
   const eng::Nanos step = eng::to_nanos(opt.step);
-  if (script) game.poll_input = [&script, step](eng::Game& g) { script(g, step); };
+  if (script || hooks.input_read)
+    game.poll_input = [&script, &hooks, step](eng::Game& g) {
+      if (script) script(g, step);
+      if (hooks.input_read) hooks.input_read(g);
+    };
   const eng::Nanos limit = opt.seconds ? eng::to_nanos(*opt.seconds) : -1;
 
   // Screenshots headless are drawn off-screen: SDL's EGL "offscreen" driver with Mesa needs
@@ -87,6 +93,7 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   auto next = std::chrono::steady_clock::now();
   while (!game.quit_requested() && (limit < 0 || game.clock().real_ns() < limit)) {
     game.frame(step);
+    if (hooks.frame_done) hooks.frame_done(game);
     if (paced) {
       next += std::chrono::nanoseconds(step);
       std::this_thread::sleep_until(next);
@@ -100,9 +107,9 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
 class WindowRun {
  public:
   WindowRun(eng::Game& game, const eng::LaunchOptions& opt, std::unique_ptr<eng::Window> window,
-            std::unique_ptr<eng::Renderer> renderer)
+            std::unique_ptr<eng::Renderer> renderer, const FrameHooks& hooks)
       : game_(game), opt_(opt), window_(std::move(window)), renderer_(std::move(renderer)),
-        shot_{opt.screenshot, opt.screenshot_at} {}
+        shot_{opt.screenshot, opt.screenshot_at}, hooks_(hooks) {}
 
   int run(const ScriptPoll& script) {
     game_.log().line("Window " + std::to_string(window_->width()) + "x" + std::to_string(window_->height()) +
@@ -111,6 +118,7 @@ class WindowRun {
     game_.poll_input = [this, script](eng::Game& g) {
       poll();
       if (script) script(g, g.clock().real_delta_ns());
+      if (hooks_.input_read) hooks_.input_read(g);
     };
     game_.render = [this](eng::Game& g) { draw(g); };
     const eng::Nanos limit = opt_.seconds ? eng::to_nanos(*opt_.seconds) : -1;
@@ -121,6 +129,7 @@ class WindowRun {
       const auto dt = std::min<std::chrono::nanoseconds>(now - last, std::chrono::milliseconds(100));
       last = now;
       game_.frame(dt.count());
+      if (hooks_.frame_done) hooks_.frame_done(game_);
     }
     game_.poll_input = nullptr;
     game_.render = nullptr;
@@ -163,16 +172,21 @@ class WindowRun {
     for (const eng::PointerAction& a : devices_.take_pointer()) {
       switch (a.kind) {
         case eng::PointerAction::Kind::Down:
+          tell(pointer_event(true, a.position, view));
           if (!ui_.pointer_down(game_, a.position, view)) devices_.begin_wheel_drag(a.position, view.width);
           break;
         case eng::PointerAction::Kind::Move: devices_.move_wheel_drag(a.position); break;
         case eng::PointerAction::Kind::Up:
           devices_.end_wheel_drag();
+          tell(pointer_event(false, a.position, view));
           ui_.pointer_up(game_, a.position, view);
           break;
       }
     }
-    for (const eng::UiCommandEvent& c : devices_.take_commands()) ui_.command(game_, c.command, c.from_arrow_keys);
+    for (const eng::UiCommandEvent& c : devices_.take_commands()) {
+      tell(command_event(c.command, c.from_arrow_keys));
+      ui_.command(game_, c.command, c.from_arrow_keys);
+    }
     devices_.finish_frame(input);
     game_.gui().set_screen_size(window_->width(), window_->height());
   }
@@ -181,12 +195,16 @@ class WindowRun {
     switch (e.window.event) {
       case SDL_WINDOWEVENT_FOCUS_LOST:
         // Leaving the window mid-mission pauses it, as a phone call would.
-        if (in_mission(game_)) eng::click(game_.scene(), "PGame");
+        if (in_mission(game_) && eng::click(game_.scene(), "PGame")) tell(click_event("PGame"));
         game_.input().release_all();  // keys let go elsewhere never come back up here
         break;
       case SDL_WINDOWEVENT_CLOSE: game_.request_quit(0); break;
       default: break;
     }
+  }
+
+  void tell(const eng::ReplayEvent& e) {
+    if (hooks_.ui_event) hooks_.ui_event(e);
   }
 
   void draw(eng::Game& g) {
@@ -203,6 +221,7 @@ class WindowRun {
   eng::SdlInput devices_;
   UiControl ui_;
   Screenshot shot_;
+  const FrameHooks& hooks_;
 };
 
 }  // namespace
@@ -213,8 +232,8 @@ std::string missing_display_reason() {
   return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
-int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script) {
-  if (opt.headless) return run_headless(game, opt, script, false);
+int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, const FrameHooks& hooks) {
+  if (opt.headless) return run_headless(game, opt, script, false, hooks);
   std::string reason = missing_display_reason();
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
@@ -240,9 +259,9 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
       pilot.keep_across_loads();
       pilot.add<content::Autopilot>();
     }
-    return run_headless(game, opt, script, true);
+    return run_headless(game, opt, script, true, hooks);
   }
-  return WindowRun(game, opt, std::move(window), std::move(renderer)).run(script);
+  return WindowRun(game, opt, std::move(window), std::move(renderer), hooks).run(script);
 }
 
 }  // namespace app

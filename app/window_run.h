@@ -8,6 +8,7 @@
 
 #include "engine/core/game.h"
 #include "engine/platform/launch_options.h"
+#include "engine/replay/replay_file.h"
 
 namespace app {
 
@@ -15,12 +16,23 @@ namespace app {
 // about to run will add (the fixed step headless, the last frame's length in a window).
 using ScriptPoll = std::function<void(eng::Game&, eng::Nanos frame_delta)>;
 
+// Where a recording taps the run loops; any hook may be empty.
+struct FrameHooks {
+  // Once per frame, right after the frame's input step (devices, then the script).
+  std::function<void(eng::Game&)> input_read;
+  // A press the 2D layer took during the input step (pointer, menu command, button).
+  std::function<void(const eng::ReplayEvent&)> ui_event;
+  // After each frame has run.
+  std::function<void(eng::Game&)> frame_done;
+};
+
 // Why a window cannot be opened here, or empty when one might: no DISPLAY and no
 // WAYLAND_DISPLAY (unless SDL_VIDEODRIVER names a driver that needs neither).
 std::string missing_display_reason();
 
 // Runs frames until the game quits, the --seconds limit or the screenshot; returns the exit
 // status. Runs headless when options.headless or when no window can be opened.
-int run_frames(eng::Game& game, const eng::LaunchOptions& options, const ScriptPoll& script);
+int run_frames(eng::Game& game, const eng::LaunchOptions& options, const ScriptPoll& script,
+               const FrameHooks& hooks = {});
 
 }  // namespace app

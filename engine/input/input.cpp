@@ -57,6 +57,38 @@ void Input::set_drive(float throttle, float steer) {
   scripted_steer_ = std::clamp(steer, -1.f, 1.f);
 }
 
+static_assert(static_cast<std::size_t>(Key::Count) <= 64, "key bits of InputState are one word");
+
+InputState Input::state() const {
+  InputState s;
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (held_[i]) s.held |= bit;
+    if (down_[i]) s.down |= bit;
+    if (up_[i]) s.up |= bit;
+  }
+  s.scripted_throttle = scripted_throttle_;
+  s.scripted_steer = scripted_steer_;
+  s.scripted_handbrake = scripted_handbrake_;
+  s.analog = analog_;
+  s.pointer = pointer_;
+  return s;
+}
+
+void Input::set_state(const InputState& state) {
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    held_[i] = (state.held & bit) != 0;
+    down_[i] = (state.down & bit) != 0;
+    up_[i] = (state.up & bit) != 0;
+  }
+  scripted_throttle_ = state.scripted_throttle;
+  scripted_steer_ = state.scripted_steer;
+  scripted_handbrake_ = state.scripted_handbrake;
+  analog_ = state.analog;
+  pointer_ = state.pointer;
+}
+
 DriveAxes Input::drive() const {
   float throttle = scripted_throttle_ + analog_.throttle;
   float steer = scripted_steer_ + analog_.steer;

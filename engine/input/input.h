@@ -3,6 +3,7 @@
 // presses and the driving axes. Sources (SDL2, scripts, tests) feed it between frames;
 // every source works at once and none locks out another.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,16 @@ struct PointerPress {
   bool down;      // true for a press, false for a release
 };
 
+// Everything the game can read from Input in one frame, as sources left it: what a
+// recording keeps per frame and a replay puts back. Key bits are indexed by Key.
+struct InputState {
+  std::uint64_t held = 0, down = 0, up = 0;
+  float scripted_throttle = 0, scripted_steer = 0;
+  bool scripted_handbrake = false;
+  DriveAxes analog;
+  std::vector<PointerPress> pointer;
+};
+
 class Input {
  public:
   // Called at the start of each frame's input step: forgets last frame's went-down keys
@@ -56,6 +67,9 @@ class Input {
   // Axes from analogue devices (gamepad, on-screen wheel, tilt); added to the keys.
   void set_analog(DriveAxes axes) { analog_ = axes; }
   void add_pointer(PointerPress press) { pointer_.push_back(press); }
+  // The whole state at once, for recordings and their replay.
+  InputState state() const;
+  void set_state(const InputState& state);
 
   // Game side.
   bool key_down(Key key) const { return down_[index(key)]; }

@@ -94,6 +94,8 @@ void ScriptPlayer::apply(Game& game, Nanos now) {
       case ScriptCommand::Kind::Click:
         if (!game.has_scene() || !click(game.scene(), c.name))
           game.log().line("script line " + std::to_string(c.line) + ": no active button named '" + c.name + "'");
+        else if (on_click)
+          on_click(c.name);
         break;
       case ScriptCommand::Kind::Key:
         input.press(c.key);
