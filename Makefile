@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: play test bench build deb clean
+.PHONY: play test bench build deb clean golden
 
 build:
 	scripts/setup --preset release $(BUILD)
@@ -23,6 +23,11 @@ test:
 
 bench: build
 	scripts/bench $(BUILD)
+
+# Records the golden runs of tests/golden again: only after a change meant to alter the
+# simulation (the golden test names the recording and the second where states part).
+golden: build
+	scripts/record-golden $(BUILD)
 
 # The Debian package, drift-missions_VERSION_ARCH.deb, in the build folder.
 deb: build
