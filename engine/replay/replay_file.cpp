@@ -237,7 +237,16 @@ void clear_per_frame(ReplayFrame& f) {
 
 void Hash64::bytes(const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    word(w);
+  }
+  // The tail, with its length, so "a" and "a\0" differ.
+  std::uint64_t tail = size - i;
+  for (int shift = 8; i < size; ++i, shift += 8) tail |= std::uint64_t{p[i]} << shift;
+  word(tail);
 }
 
 std::string hash_hex(std::uint64_t hash) {

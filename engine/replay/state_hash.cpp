@@ -6,13 +6,16 @@ namespace eng {
 namespace {
 
 void hash_object(Hash64& h, const Object& o) {
-  h.str(o.name());
-  h.u64(o.active_self() ? 1 : 0);
   const Transform& t = o.transform();
   const Vec3 p = t.local_position(), s = t.local_scale();
   const Quat q = t.local_rotation();
-  for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z, s.x, s.y, s.z}) h.f32(f);
-  h.u64(t.children().size());
+  h.f32x2(p.x, p.y);
+  h.f32x2(p.z, q.w);
+  h.f32x2(q.x, q.y);
+  h.f32x2(q.z, s.x);
+  h.f32x2(s.y, s.z);
+  // Names are fixed when an object is made: their length tells objects apart cheaply.
+  h.word(o.name().size() | std::uint64_t{o.active_self()} << 32 | std::uint64_t{t.children().size()} << 33);
   for (const Object* child : t.children()) hash_object(h, *child);
 }
 
@@ -23,8 +26,7 @@ std::uint64_t hash_game_state(Game& game) {
   const Clock& c = game.clock();
   h.i64(c.real_ns());
   h.i64(c.game_ns());
-  h.f32(c.time_scale());
-  h.u64(c.held() ? 1 : 0);
+  h.f32x2(c.time_scale(), c.held() ? 1.f : 0.f);
   for (const auto& [key, value] : game.store().all()) {
     h.str(key);
     h.i64(value);
