@@ -123,6 +123,9 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_option("--speed", speed, "With --replay: pace as a multiple of the recorded time (default 1 in a window, "
                                    "as fast as possible headless)")
       ->check(CLI::Range(0.05, 64.0));
+  std::string ghost = "on";
+  cli.add_option("--ghost", ghost, "The best run's ghost car beside the player in a mission: on or off")
+      ->check(CLI::IsMember({"on", "off"}));
   if (man_page) {
     *man_page = write_man_page(cli);
     return p;
@@ -145,6 +148,7 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   }
   if (seconds > 0) o.seconds = seconds;
   if (speed > 0) p.speed = speed;
+  p.ghost = ghost == "on";
   if ((p.verify || p.speed) && p.replay_file.empty()) {
     p.exit_now = 2;
     p.message = "drift-missions: --verify and --speed go with --replay FILE\n";

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "content/autopilot.h"
+#include "content/ghost.h"
 #include "content/scenes.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/data_root.h"
@@ -21,6 +22,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/replay/state_hash.h"
+#include "game/StoredKeys.h"
 
 namespace app {
 namespace {
@@ -233,6 +235,13 @@ void RunRecorder::frame_done(eng::Game& game) {
   }
 }
 
+void RunRecorder::note_mission(const std::string& level, float time) {
+  auto& meta = writer_.header().meta;
+  meta["level"] = level;
+  meta["time"] = content::format_race_time(time);
+  meta["vehicle"] = std::to_string(game_.store().get(keys::SelectedCar));
+}
+
 void RunRecorder::save() {
   for (const auto& f : files_) write(f);
 }
@@ -342,6 +351,10 @@ std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::st
   s->game_ = std::make_unique<eng::Game>(s->store_, eng::GameDef{.seed = opt.seed});
   eng::Game& game = *s->game_;
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  // A replay keeps no ghost and shows none unless its player asks (the window's replay).
+  auto ghosts = std::make_unique<content::GhostOptions>();
+  ghosts->show = ghosts->keep = false;
+  game.set_service(std::move(ghosts));
   // No opener: a replay presses the link buttons again but never opens the browser.
   eng::install_platform_services(game, opt);
   game.log().set_level(eng::LogLevel::Warn);

@@ -67,6 +67,8 @@ class RunRecorder {
   void input_read(eng::Game& game);
   void frame_done(eng::Game& game);
 
+  // A completed mission, for the replay menu: the level ("fire-3"), its time, the vehicle.
+  void note_mission(const std::string& level, float time);
   // Files the recording is kept in: written every kSaveEvery of real time and by save().
   void keep_in(std::vector<std::filesystem::path> files) { files_ = std::move(files); }
   static constexpr eng::Nanos kSaveEvery = 30'000'000'000;

@@ -9,6 +9,7 @@
 #include "app/replay_run.h"
 #include "app/window_run.h"
 #include "content/autopilot.h"
+#include "content/ghost.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/input/script.h"
@@ -50,6 +51,20 @@ std::vector<std::filesystem::path> recording_files(const Parsed& parsed, eng::Lo
   prune_runs(dir, kKeptRuns - 1);
   files.push_back(next_run_file(dir, utc_stamp()));
   return files;
+}
+
+// Ghosts of the best runs live in the replays folder; a new best also keeps the run's
+// recording there, as best-LEVEL-<UTC>.dmr.
+void keep_ghosts(eng::Game& game, const Parsed& parsed, RunRecorder& recorder) {
+  auto options = std::make_unique<content::GhostOptions>();
+  options->show = parsed.ghost;
+  const std::filesystem::path dir = replays_dir(parsed.options.data_dir);
+  if (!dir.empty()) options->dir = dir / "ghosts";
+  options->on_completed = [&recorder, dir](const std::string& level, float time, bool new_best) {
+    recorder.note_mission(level, time);
+    if (new_best && !dir.empty()) recorder.write(dir / ("best-" + level + "-" + utc_stamp() + ".dmr"));
+  };
+  game.set_service(std::move(options));
 }
 
 }  // namespace
@@ -133,6 +148,7 @@ int run(const Parsed& parsed) {
   game.log().debug("Data files from " + eng::data_files_dir().string() + ", font " + font_path);
   content::add_scenes(game);
   recorder.keep_in(recording_files(parsed, game.log()));
+  keep_ghosts(game, parsed, recorder);
   if (script) script->on_click = [&recorder](std::string_view name) { recorder.add_event(click_event(name)); };
 
   ScriptPoll script_poll;

@@ -14,9 +14,12 @@ void hash_object(Hash64& h, const Object& o) {
   h.f32x2(q.x, q.y);
   h.f32x2(q.z, s.x);
   h.f32x2(s.y, s.z);
+  std::uint64_t children = 0;
+  for (const Object* child : t.children()) children += child->tag() != kUnrecordedTag;
   // Names are fixed when an object is made: their length tells objects apart cheaply.
-  h.word(o.name().size() | std::uint64_t{o.active_self()} << 32 | std::uint64_t{t.children().size()} << 33);
-  for (const Object* child : t.children()) hash_object(h, *child);
+  h.word(o.name().size() | std::uint64_t{o.active_self()} << 32 | children << 33);
+  for (const Object* child : t.children())
+    if (child->tag() != kUnrecordedTag) hash_object(h, *child);
 }
 
 }  // namespace
@@ -34,7 +37,8 @@ std::uint64_t hash_game_state(Game& game) {
   if (game.has_scene()) {
     Scene& s = game.scene();
     h.str(s.name());
-    for (const Object* root : s.roots()) hash_object(h, *root);
+    for (const Object* root : s.roots())
+      if (root->tag() != kUnrecordedTag) hash_object(h, *root);
   }
   return h.value();
 }
