@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -14,7 +16,9 @@
 
 #include "content/autopilot.h"
 #include "content/ghost.h"
+#include "content/replay_menu.h"
 #include "content/scenes.h"
+#include "engine/gfx/mesh_renderer.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/data_root.h"
 #include "engine/platform/sdl_application.h"
@@ -246,7 +250,10 @@ void RunRecorder::save() {
   for (const auto& f : files_) write(f);
 }
 
-std::vector<std::uint8_t> RunRecorder::bytes() { return writer_.bytes(eng::hash_game_state(game_)); }
+std::vector<std::uint8_t> RunRecorder::bytes() {
+  writer_.header().meta["length"] = content::format_race_time(game_.clock().real_time());
+  return writer_.bytes(eng::hash_game_state(game_));
+}
 
 bool RunRecorder::write(const std::filesystem::path& path) {
   const std::vector<std::uint8_t> data = bytes();
@@ -438,27 +445,89 @@ void play_headless(ReplaySession& s, std::optional<double> speed) {
 
 constexpr double kSpeeds[] = {0.25, 0.5, 1, 2, 4, 8, 16};
 
-// In a window: paced to the recording's time; Space pauses, Right or F speeds up, Left or
-// S slows down, Escape ends the replay. The title shows the speed and the time.
-int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
-  std::string error;
-  auto window = eng::Window::open(
-      {.width = cli.window_width, .height = cli.window_height, .fullscreen = cli.fullscreen}, error);
-  std::unique_ptr<eng::Renderer> renderer;
-  if (window) renderer = eng::Renderer::create(error);
-  if (!renderer) {
-    std::fprintf(stderr, "drift-missions: no window for the replay (%s); replaying headless\n",
-                 error.c_str());
-    play_headless(s, std::nullopt);
-    return 0;
+// A camera of the watcher's own, put on the scene's camera only while a frame is drawn: the
+// replayed game never sees it, so watching freely changes nothing of the replay.
+struct FreeCamera {
+  eng::Vec3 position{0, 10, -10};
+  float yaw = 0, pitch = -0.3f;  // radians; yaw 0 looks along +Z
+  std::array<bool, 6> moving{};  // W S A D Q E
+
+  eng::Quat rotation() const {
+    return glm::angleAxis(yaw, eng::Vec3(0, 1, 0)) * glm::angleAxis(-pitch, eng::Vec3(1, 0, 0));
   }
+  void take_from(const eng::Transform& t) {
+    position = t.position();
+    const eng::Vec3 f = t.forward();
+    yaw = std::atan2(f.x, f.z);
+    pitch = std::asin(std::clamp(f.y, -1.f, 1.f));
+  }
+  void move(float seconds) {
+    const eng::Quat q = rotation();
+    const eng::Vec3 forward = q * eng::Vec3(0, 0, 1), right = q * eng::Vec3(1, 0, 0);
+    const float step = 25.f * seconds;  // metres a second
+    if (moving[0]) position += forward * step;
+    if (moving[1]) position -= forward * step;
+    if (moving[2]) position -= right * step;
+    if (moving[3]) position += right * step;
+    if (moving[4]) position.y -= step;
+    if (moving[5]) position.y += step;
+  }
+  // Index into moving for a key, or -1.
+  static int slot(SDL_Keycode k) {
+    switch (k) {
+      case SDLK_w:
+        return 0;
+      case SDLK_s:
+        return 1;
+      case SDLK_a:
+        return 2;
+      case SDLK_d:
+        return 3;
+      case SDLK_q:
+        return 4;
+      case SDLK_e:
+        return 5;
+      default:
+        return -1;
+    }
+  }
+};
+
+eng::Object* scene_camera_object(eng::Game& game) {
+  if (!game.has_scene()) return nullptr;
+  auto* c = game.scene().find_first<eng::Camera>();
+  return c ? &c->object() : nullptr;
+}
+
+void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, const FreeCamera* free) {
+  eng::Game& game = s.game();
+  eng::Object* cam = free ? scene_camera_object(game) : nullptr;
+  const eng::Vec3 kept_position = cam ? cam->transform().local_position() : eng::Vec3{};
+  const eng::Quat kept_rotation = cam ? cam->transform().local_rotation() : eng::Quat{};
+  if (cam) {
+    cam->transform().set_position(free->position);
+    cam->transform().set_rotation(free->rotation());
+  }
+  renderer.draw(game, window.width(), window.height(), s.ui().state(game));
+  if (cam) {
+    cam->transform().set_local_position(kept_position);
+    cam->transform().set_local_rotation(kept_rotation);
+  }
+  window.swap();
+}
+
+}  // namespace
+
+void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
+                    bool follow) {
   int speed_index = 2;
   for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
     if (kSpeeds[i] <= speed) speed_index = i;
   double rate = speed;
-  bool paused = false, quit = false;
+  bool paused = false, quit = false, free = !follow;
+  FreeCamera cam;
+  bool cam_placed = false;
   eng::Game& game = s.game();
-  UiControl shown;
   auto last = std::chrono::steady_clock::now();
   double budget_ns = 0;
   std::string title;
@@ -466,7 +535,17 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) quit = true;
+      if (e.type == SDL_MOUSEMOTION && free && (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))) {
+        cam.yaw -= static_cast<float>(e.motion.xrel) * 0.005f;
+        cam.pitch = std::clamp(cam.pitch - static_cast<float>(e.motion.yrel) * 0.005f, -1.5f, 1.5f);
+      }
+      if (e.type == SDL_KEYUP) {
+        if (const int i = FreeCamera::slot(e.key.keysym.sym); i >= 0)
+          cam.moving[static_cast<std::size_t>(i)] = false;
+      }
       if (e.type != SDL_KEYDOWN || e.key.repeat) continue;
+      if (const int i = FreeCamera::slot(e.key.keysym.sym); i >= 0)
+        cam.moving[static_cast<std::size_t>(i)] = true;
       switch (e.key.keysym.sym) {
         case SDLK_ESCAPE:
           quit = true;
@@ -474,13 +553,18 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
         case SDLK_SPACE:
           paused = !paused;
           break;
+        case SDLK_c:
+          free = !free;
+          break;
         case SDLK_RIGHT:
-        case SDLK_f:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS:
           speed_index = std::min<int>(speed_index + 1, static_cast<int>(std::size(kSpeeds)) - 1);
           rate = kSpeeds[speed_index];
           break;
         case SDLK_LEFT:
-        case SDLK_s:
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
           speed_index = std::max(speed_index - 1, 0);
           rate = kSpeeds[speed_index];
           break;
@@ -500,20 +584,71 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
         budget_ns -= static_cast<double>(game.clock().real_delta_ns());
       budget_ns = std::min(budget_ns, 1e8);
     }
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "Drift Missions replay  %.0f s  x%g%s%s", game.clock().real_time(), rate,
-                  paused ? "  paused" : "", s.finished() ? "  (end: Escape)" : "");
-    if (title != buf) SDL_SetWindowTitle(window->sdl(), (title = buf).c_str());
-    renderer->draw(game, window->width(), window->height(), shown.state(game));
-    window->swap();
+    if (free && !cam_placed) {
+      // The free camera starts where the following one is.
+      if (eng::Object* o = scene_camera_object(game)) cam.take_from(o->transform());
+      cam_placed = true;
+    }
+    if (free) cam.move(static_cast<float>(real * 1e-9));
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "Drift Missions replay  %.0f s  x%g%s  %s camera (C)%s",
+                  game.clock().real_time(), rate, paused ? "  paused" : "", free ? "free" : "following",
+                  s.finished() ? "  (the end: Escape)" : "");
+    if (title != buf) SDL_SetWindowTitle(window.sdl(), (title = buf).c_str());
+    draw_replay(s, window, renderer, free ? &cam : nullptr);
   }
+  SDL_SetWindowTitle(window.sdl(), "Drift Missions");
+}
+
+namespace {
+
+// In a window of its own (--replay FILE): paced to the recording's time.
+int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
+  std::string error;
+  auto window = eng::Window::open(
+      {.width = cli.window_width, .height = cli.window_height, .fullscreen = cli.fullscreen}, error);
+  std::unique_ptr<eng::Renderer> renderer;
+  if (window) renderer = eng::Renderer::create(error);
+  if (!renderer) {
+    std::fprintf(stderr, "drift-missions: no window for the replay (%s); replaying headless\n",
+                 error.c_str());
+    play_headless(s, std::nullopt);
+    return 0;
+  }
+  play_in_window(s, *window, *renderer, speed, true);
   // Left early: the rest still runs, so the end state and its check are the recording's.
   while (s.step()) {
   }
   return 0;
 }
 
+bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& window, eng::Renderer& renderer,
+                eng::Log& log) {
+  std::string error;
+  auto replay = load_replay_file(file.string(), error);
+  std::unique_ptr<ReplaySession> session;
+  if (replay) session = ReplaySession::create(std::move(*replay), error);
+  if (!session) {
+    log.warn("Cannot replay " + file.filename().string() + ": " + error);
+    return false;
+  }
+  play_in_window(*session, window, renderer, 1.0, follow);
+  return true;
+}
+
 }  // namespace
+
+FrameHooks::Between watch_from_library(eng::Game& game) {
+  return [&game](eng::Window& window, eng::Renderer& renderer) {
+    auto* library = game.find_service<content::ReplayLibrary>();
+    if (!library || !library->pending) return;
+    const content::ReplayLibrary::Watch watch = *library->pending;
+    library->pending.reset();
+    watch_file(watch.file, watch.follow, window, renderer, game.log());
+    // Keys held when the replay began were let go during it, out of this game's sight.
+    game.input().release_all();
+  };
+}
 
 int run_replay(const Parsed& parsed) {
   const eng::LaunchOptions& cli = parsed.options;

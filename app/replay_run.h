@@ -21,7 +21,9 @@
 #include "engine/core/game.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/launch_options.h"
+#include "engine/render/renderer.h"
 #include "engine/render/ui_batch.h"
+#include "engine/render/window.h"
 #include "engine/replay/replay_file.h"
 #include "engine/store/store.h"
 
@@ -143,6 +145,16 @@ class ReplaySession {
   std::size_t next_checkpoint_ = 0;
   std::optional<Parting> parting_;
 };
+
+// Plays s in window from where it stands: paced to the recording over speed, through the
+// game's camera (follow) or a free one. Space pauses, Right/+ and Left/- change the speed,
+// C switches the camera, W A S D Q E and a dragged mouse move the free one, Escape ends.
+void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
+                    bool follow);
+
+// The window loop's hook that plays what the replay menu asked to watch, then returns to
+// the game where it was.
+FrameHooks::Between watch_from_library(eng::Game& game);
 
 // --replay FILE [--verify] [--speed S]: plays it headless or in a window; returns the
 // process status (2: refused, 1: --verify found another state, 0 otherwise).

@@ -10,6 +10,7 @@
 #include "app/window_run.h"
 #include "content/autopilot.h"
 #include "content/ghost.h"
+#include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/input/script.h"
@@ -65,6 +66,9 @@ void keep_ghosts(eng::Game& game, const Parsed& parsed, RunRecorder& recorder) {
     if (new_best && !dir.empty()) recorder.write(dir / ("best-" + level + "-" + utc_stamp() + ".dmr"));
   };
   game.set_service(std::move(options));
+  auto library = std::make_unique<content::ReplayLibrary>();
+  library->dir = dir;
+  game.set_service(std::move(library));
 }
 
 }  // namespace
@@ -170,7 +174,9 @@ int run(const Parsed& parsed) {
       pilot.add<content::Autopilot>();
     }
     // Window, headless, or headless because no window can open: window_run.h.
-    const int frames_status = run_frames(game, opt, script_poll, recorder.hooks());
+    FrameHooks hooks = recorder.hooks();
+    hooks.between_frames = watch_from_library(game);
+    const int frames_status = run_frames(game, opt, script_poll, hooks);
     recorder.save();
     if (frames_status != 0) return frames_status;
   } catch (const content::DataError& e) {

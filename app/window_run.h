@@ -10,6 +10,11 @@
 #include "engine/platform/launch_options.h"
 #include "engine/replay/replay_file.h"
 
+namespace eng {
+class Window;
+class Renderer;
+}  // namespace eng
+
 namespace app {
 
 // Script input, called in the input step after the devices, with the real time the frame
@@ -24,6 +29,9 @@ struct FrameHooks {
   std::function<void(const eng::ReplayEvent&)> ui_event;
   // After each frame has run.
   std::function<void(eng::Game&)> frame_done;
+  // In a window, between frames, with the window and its renderer (the replay menu's watch).
+  using Between = std::function<void(eng::Window&, eng::Renderer&)>;
+  Between between_frames;
 };
 
 // Why a window cannot be opened here, or empty when one might: no DISPLAY and no

@@ -18,6 +18,7 @@
 #include "ads/AdmobRewardBasedVideo.h"
 #include "ads/AdsScript.h"
 #include "content/data_file.h"
+#include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "content/ui_kit.h"
 #include "content/vehicles.h"
@@ -601,6 +602,9 @@ void build_menu_scene(eng::Scene& scene) {
   build_purchase_panel(canvas, menu);
   build_low_coins_panel(canvas, menu, data);
   build_spare_panels(canvas, menu);
+  std::vector<std::string> names;
+  for (const VehicleData& v : fleet) names.push_back(v.name);
+  build_replay_menu(canvas, *menu.UiMenuPenal, std::move(names));
   build_loading_panel(canvas, menu);
 }
 

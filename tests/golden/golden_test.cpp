@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 #include "app/replay_run.h"
@@ -61,9 +62,9 @@ TEST(Golden, EachRecordingReplaysToItsRecordedState) {
     ASSERT_NE(session, nullptr) << g.name << ": " << error << " (record the golden runs again?)";
     while (session->step()) {
       if (const auto& p = session->parting()) {
-        ADD_FAILURE() << g.name << " parts from its recording at " << p->second << " s (frame " << p->frame
-                      << "): state " << eng::hash_hex(p->replayed) << ", recorded "
-                      << eng::hash_hex(p->recorded);
+        ADD_FAILURE() << g.name << " parts from its recording at " << std::fixed << std::setprecision(2)
+                      << p->second << " s (frame " << p->frame << "): state " << eng::hash_hex(p->replayed)
+                      << ", recorded " << eng::hash_hex(p->recorded);
         break;
       }
     }
