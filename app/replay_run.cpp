@@ -641,12 +641,13 @@ bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& win
 FrameHooks::Between watch_from_library(eng::Game& game) {
   return [&game](eng::Window& window, eng::Renderer& renderer) {
     auto* library = game.find_service<content::ReplayLibrary>();
-    if (!library || !library->pending) return;
+    if (!library || !library->pending) return false;
     const content::ReplayLibrary::Watch watch = *library->pending;
     library->pending.reset();
     watch_file(watch.file, watch.follow, window, renderer, game.log());
     // Keys held when the replay began were let go during it, out of this game's sight.
     game.input().release_all();
+    return true;
   };
 }
 

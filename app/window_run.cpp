@@ -130,10 +130,8 @@ class WindowRun {
       last = now;
       game_.frame(dt.count());
       if (hooks_.frame_done) hooks_.frame_done(game_);
-      if (hooks_.between_frames) {
-        hooks_.between_frames(*window_, *renderer_);
-        last = std::chrono::steady_clock::now();  // time spent there is no frame of this game
-      }
+      // Time spent watching a replay there is no frame of this game.
+      if (hooks_.between_frames && hooks_.between_frames(*window_, *renderer_)) last = std::chrono::steady_clock::now();
     }
     game_.poll_input = nullptr;
     game_.render = nullptr;

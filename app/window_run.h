@@ -29,8 +29,9 @@ struct FrameHooks {
   std::function<void(const eng::ReplayEvent&)> ui_event;
   // After each frame has run.
   std::function<void(eng::Game&)> frame_done;
-  // In a window, between frames, with the window and its renderer (the replay menu's watch).
-  using Between = std::function<void(eng::Window&, eng::Renderer&)>;
+  // In a window, between frames, with the window and its renderer (the replay menu's watch);
+  // true when it took the window for a while.
+  using Between = std::function<bool(eng::Window&, eng::Renderer&)>;
   Between between_frames;
 };
 

@@ -301,12 +301,13 @@ void GhostRun::end_mission(bool completed) {
 void GhostRun::show_times(float time, std::optional<float> best_before) {
   if (!gc_->CompletePanel) return;
   std::string text = "TIME " + format_race_time(time);
-  if (!best_before)
+  // Where no ghosts are kept (a replay) there is nothing to compare with.
+  if (!options_->dir.empty() && !best_before)
     text += "   FIRST BEST";
-  else if (time < *best_before)
+  else if (!options_->dir.empty() && time < *best_before)
     text += "   NEW BEST (was " + format_race_time(*best_before) + ", " +
             format_time_difference(time - *best_before) + ")";
-  else
+  else if (!options_->dir.empty())
     text += "   BEST " + format_race_time(*best_before) + "   " + format_time_difference(time - *best_before);
   if (!timesLabel_) {
     eng::Text& label =
