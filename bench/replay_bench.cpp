@@ -2,6 +2,7 @@
 //  - BM_GameplayFrame/0 and /1: a headless frame of the gameplay scene with the autopilot
 //    driving, without and with the run's recorder (frame encoding, the state hash once a
 //    second, the file saved every 30 s). The goal: /1 within 1 % of /0, medians of one run.
+//  - BM_RecorderAlone: the recorder's own work per frame, without the frame around it.
 //  - BM_PlayThenReplay: plays DM_BENCH_REPLAY_MINUTES (default 10) of the autopilot from the
 //    boot scene headless with the recorder, then replays the recording; replay_over_play
 //    is the replay's time over the play's (the goal: at most 1).
@@ -72,6 +73,29 @@ void BM_GameplayFrame(benchmark::State& state) {
 BENCHMARK(BM_GameplayFrame)
     ->Arg(0)
     ->Arg(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
+// The recorder alone, per frame of a live gameplay scene: the input snapshot, the frame's
+// encoding, the state hash when a second has passed and the save every 30 s. The clock is
+// moved on by hand so the hash and the saves come as often as in play; compare the median
+// with BM_GameplayFrame/0's (the goal: under 1 % of it). An hour of frames, so the saves
+// weigh as they do in an hour of play.
+void BM_RecorderAlone(benchmark::State& state) {
+  Run run(content::kGameplayScene, true, bench_file("dm_bench_alone.dmr"));
+  for (int i = 0; i < 600; ++i) run.frame();
+  eng::Game& game = run.game;
+  for (auto _ : state) {
+    game.clock().advance(kStep);
+    run.hooks.input_read(game);
+    run.hooks.frame_done(game);
+  }
+  std::error_code ec;
+  fs::remove(bench_file("dm_bench_alone.dmr"), ec);
+}
+BENCHMARK(BM_RecorderAlone)
+    ->Iterations(60 * 60 * 60)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);

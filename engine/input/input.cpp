@@ -62,10 +62,9 @@ static_assert(static_cast<std::size_t>(Key::Count) <= 64, "key bits of InputStat
 InputState Input::state() const {
   InputState s;
   for (std::size_t i = 0; i < kKeys; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (held_[i]) s.held |= bit;
-    if (down_[i]) s.down |= bit;
-    if (up_[i]) s.up |= bit;
+    s.held |= std::uint64_t{held_[i]} << i;
+    s.down |= std::uint64_t{down_[i]} << i;
+    s.up |= std::uint64_t{up_[i]} << i;
   }
   s.scripted_throttle = scripted_throttle_;
   s.scripted_steer = scripted_steer_;

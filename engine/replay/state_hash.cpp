@@ -6,6 +6,12 @@ namespace eng {
 namespace {
 
 void hash_object(Hash64& h, const Object& o) {
+  // An inactive object and all under it are out of play and out of sight: its flag is all
+  // that counts until it is shown again, and then its placement is hashed.
+  if (!o.active_self()) {
+    h.word(o.name().size());
+    return;
+  }
   const Transform& t = o.transform();
   const Vec3 p = t.local_position(), s = t.local_scale();
   const Quat q = t.local_rotation();

@@ -1,6 +1,7 @@
 #pragma once
 // A hash of what a run has made of the game so far: the clock, the stored settings and
-// every object of the scene (name, active flag, local transform) in the scene's order.
+// every object of the scene (name, active flag, and for active ones the local transform and
+// children) in the scene's order.
 // Two runs that hash alike at a frame are, for all a player can see, in the same state.
 #include <cstdint>
 #include <string_view>
