@@ -590,10 +590,14 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
       cam_placed = true;
     }
     if (free) cam.move(static_cast<float>(real * 1e-9));
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "Drift Missions replay  %.0f s  x%g%s  %s camera (C)%s",
+    // A recording of this version made by another build of it may play otherwise: say so.
+    char parted[64] = "";
+    if (const auto& p = s.parting())
+      std::snprintf(parted, sizeof parted, "  (differs from the run from %.0f s)", p->second);
+    char buf[224];
+    std::snprintf(buf, sizeof buf, "Drift Missions replay  %.0f s  x%g%s  %s camera (C)%s%s",
                   game.clock().real_time(), rate, paused ? "  paused" : "", free ? "free" : "following",
-                  s.finished() ? "  (the end: Escape)" : "");
+                  parted, s.finished() ? "  (the end: Escape)" : "");
     if (title != buf) SDL_SetWindowTitle(window.sdl(), (title = buf).c_str());
     draw_replay(s, window, renderer, free ? &cam : nullptr);
   }
