@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: play test bench build deb clean models fuzz soak ci-robust
+.PHONY: play test bench build deb clean models fuzz soak ci-robust golden
 
 build:
 	scripts/setup --preset release $(BUILD)
@@ -44,6 +44,11 @@ ci-robust:
 
 bench: build
 	scripts/bench $(BUILD)
+
+# Records the golden runs of tests/golden again: only after a change meant to alter the
+# simulation (the golden test names the recording and the second where states part).
+golden: build
+	scripts/record-golden $(BUILD)
 
 # The Debian package, drift-missions_VERSION_ARCH.deb, in the build folder.
 deb: build

@@ -89,6 +89,8 @@ std::string out_of_range(const Bound& b) {
 }
 }  // namespace
 
+std::string_view game_version() { return kVersion; }
+
 Parsed parse_options(int argc, const char* const* argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -145,6 +147,16 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_option("--log-level", o.log_level,
                  "Least level of the log lines shown and kept: debug, info, warning or error")
       ->check(CLI::IsMember({"debug", "info", "warning", "warn", "error"}));
+  double speed = 0;
+  cli.add_option("--record", p.record_file, "Also write this run's recording to this file");
+  cli.add_option("--replay", p.replay_file, "Play a recording back (in a window, or with --headless)");
+  cli.add_flag("--verify", p.verify, "With --replay: exit 0 only when the replay ends in the recorded state");
+  cli.add_option("--speed", speed, "With --replay: pace as a multiple of the recorded time (default 1 in a window, "
+                                   "as fast as possible headless)")
+      ->check(CLI::Range(0.05, 64.0));
+  std::string ghost = "on";
+  cli.add_option("--ghost", ghost, "The best run's ghost car beside the player in a mission: on or off")
+      ->check(CLI::IsMember({"on", "off"}));
   if (man_page) {
     *man_page = write_man_page(cli);
     return p;
@@ -183,6 +195,9 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
     return refuse("--at must be earlier than --seconds, or the screenshot is never taken");
   p.presentation.quality = eng::quality_from_name(quality).value_or(eng::Quality::Medium);
   p.presentation.camera_shake = !no_shake;
+  if (speed > 0) p.speed = speed;
+  p.ghost = ghost == "on";
+  if ((p.verify || p.speed) && p.replay_file.empty()) return refuse("--verify and --speed go with --replay FILE");
   o.ads_fill = ads == "fill";
   if (!window.empty()) {
     int w = 0, h = 0;

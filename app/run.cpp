@@ -7,9 +7,12 @@
 #include <string>
 
 #include "app/log_files.h"
+#include "app/replay_run.h"
 #include "app/window_run.h"
 #include "content/autopilot.h"
 #include "content/models.h"
+#include "content/ghost.h"
+#include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "effects/FPSDisplay.h"
 #include "engine/core/game.h"
@@ -113,13 +116,47 @@ std::string open_logs(eng::Game& game, const eng::LaunchOptions& opt, std::ofstr
   return {};
 }
 
+// Where this run's recording goes: --record's file and a new run file in the replays
+// folder, whose oldest runs past the kept number go.
+std::vector<std::filesystem::path> recording_files(const Parsed& parsed, eng::Log& log) {
+  std::vector<std::filesystem::path> files;
+  if (!parsed.record_file.empty()) files.emplace_back(parsed.record_file);
+  const std::filesystem::path dir = replays_dir(parsed.options.data_dir);
+  if (dir.empty()) return files;
+  if (const eng::UserDir made = eng::ensure_dir(dir); !made.ok()) {
+    log.warn("Runs are not kept: " + made.error);
+    return files;
+  }
+  prune_runs(dir, kKeptRuns - 1);
+  files.push_back(next_run_file(dir, utc_stamp()));
+  return files;
+}
+
+// Ghosts of the best runs live in the replays folder; a new best also keeps the run's
+// recording there, as best-LEVEL-<UTC>.dmr.
+void keep_ghosts(eng::Game& game, const Parsed& parsed, RunRecorder& recorder) {
+  auto options = std::make_unique<content::GhostOptions>();
+  options->show = parsed.ghost;
+  const std::filesystem::path dir = replays_dir(parsed.options.data_dir);
+  if (!dir.empty()) options->dir = dir / "ghosts";
+  options->on_completed = [&recorder, dir](const std::string& level, float time, bool new_best) {
+    recorder.note_mission(level, time);
+    if (new_best && !dir.empty()) recorder.write(dir / ("best-" + level + "-" + utc_stamp() + ".dmr"));
+  };
+  game.set_service(std::move(options));
+  auto library = std::make_unique<content::ReplayLibrary>();
+  library->dir = dir;
+  game.set_service(std::move(library));
+}
+
 // The build-list index of --scene (0 without it); -1 for a name the list does not have.
 int first_scene(eng::Game& game, const eng::LaunchOptions& opt) {
   return opt.scene.empty() ? 0 : game.scene_index(opt.scene);
 }
 
 // Loads the first scene, adds the overlays and the autopilot, and runs the frames.
-int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script_poll, int first) {
+int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script_poll, int first,
+         RunRecorder& recorder) {
   game.load_scene_now(first);
   add_run_overlays(game, opt);
   if (opt.autopilot) {
@@ -135,7 +172,10 @@ int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& scrip
       if (line.starts_with("Screenshot written to ")) *shot_written = true;
     });
   // Window, headless, or headless because no window can open: window_run.h.
-  const int frames_status = run_frames(game, opt, script_poll);
+  FrameHooks hooks = recorder.hooks();
+  hooks.between_frames = watch_from_library(game);
+  const int frames_status = run_frames(game, opt, script_poll, hooks);
+  recorder.save();
   if (frames_status != 0) return frames_status;
   if (!opt.screenshot.empty() && !*shot_written) {
     std::fprintf(stderr, "drift-missions: no screenshot was taken: the run ended at %.3f s, before --at %g s\n",
@@ -156,6 +196,8 @@ void add_run_overlays(eng::Game& game, const eng::LaunchOptions& options) {
 }
 
 int run(const Parsed& parsed) {
+  // A replay builds its own game from the recording and never opens the player's progress.
+  if (!parsed.replay_file.empty()) return run_replay(parsed);
   const eng::LaunchOptions& opt = parsed.options;
   if (const std::string error = set_up_data_path(opt); !error.empty()) return fail(error);
   // Faults opening the progress file are reported on stderr by this log; play goes on.
@@ -182,11 +224,16 @@ int run(const Parsed& parsed) {
   if (const std::string error = check_content(font_path); !error.empty()) return fail(error);
 
   eng::GameWithModels game(*store, eng::GameDef{.seed = opt.seed});
+  // Made before anything of the game runs: it keeps the store's keys as they start.
+  RunRecorder recorder(game, run_header(opt));
   set_up_game(game, parsed);
   std::ofstream log_file, run_log;
   if (const std::string error = open_logs(game, opt, log_file, run_log); !error.empty()) return fail(error);
   game.log().debug("Data files from " + eng::data_files_dir().string() + ", font " + font_path);
   content::add_scenes(game);
+  recorder.keep_in(recording_files(parsed, game.log()));
+  keep_ghosts(game, parsed, recorder);
+  if (script) script->on_click = [&recorder](std::string_view name) { recorder.add_event(click_event(name)); };
 
   ScriptPoll script_poll;
   if (script)
@@ -198,7 +245,7 @@ int run(const Parsed& parsed) {
   // as bad data does. Headless runs draw nothing and read none.
   try {
     if (!opt.headless || !opt.screenshot.empty()) content::load_models(game);
-    return play(game, opt, script_poll, first);
+    return play(game, opt, script_poll, first, recorder);
   } catch (const content::DataError& e) {
     return fail(e.what());
   }

@@ -65,11 +65,14 @@ bool in_mission(eng::Game& game) {
   return game.has_scene() && game.scene().find("PGame") != nullptr && game.clock().time_scale() > 0.5f;
 }
 
-int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, bool paced) {
+int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, bool paced,
+                 const FrameHooks& hooks) {
   const eng::Nanos step = eng::to_nanos(opt.step);
-  // Scripted keys and clicks reach the UI as a player's do.
-  game.poll_input = [&script, step](eng::Game& g) {
+  // Scripted keys and clicks reach the UI as a player's do; a recording reads the frame's
+  // input between the two.
+  game.poll_input = [&script, &hooks, step](eng::Game& g) {
     if (script) script(g, step);
+    if (hooks.input_read) hooks.input_read(g);
     eng::ui_input(g).read(g);
   };
   const eng::Nanos limit = opt.seconds ? eng::to_nanos(*opt.seconds) : -1;
@@ -102,6 +105,7 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   auto next = std::chrono::steady_clock::now();
   while (!game.quit_requested() && (limit < 0 || game.clock().real_ns() < limit)) {
     game.frame(step);
+    if (hooks.frame_done) hooks.frame_done(game);
     if (paced) {
       next += std::chrono::nanoseconds(step);
       std::this_thread::sleep_until(next);
@@ -115,12 +119,13 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
 class WindowRun {
  public:
   WindowRun(eng::Game& game, const eng::LaunchOptions& opt, std::unique_ptr<eng::Window> window,
-            std::unique_ptr<eng::Renderer> renderer)
+            std::unique_ptr<eng::Renderer> renderer, const FrameHooks& hooks)
       : game_(game),
         opt_(opt),
         window_(std::move(window)),
         renderer_(std::move(renderer)),
-        shot_{opt.screenshot, opt.screenshot_at} {}
+        shot_{opt.screenshot, opt.screenshot_at},
+        hooks_(hooks) {}
 
   int run(const ScriptPoll& script) {
     game_.log().line("Window " + std::to_string(window_->width()) + "x" + std::to_string(window_->height()) +
@@ -129,6 +134,7 @@ class WindowRun {
     game_.poll_input = [this, script](eng::Game& g) {
       poll();
       if (script) script(g, g.clock().real_delta_ns());
+      if (hooks_.input_read) hooks_.input_read(g);
       eng::ui_input(g).read(g);
     };
     game_.render = [this](eng::Game& g) { draw(g); };
@@ -140,6 +146,9 @@ class WindowRun {
       const auto dt = std::min<std::chrono::nanoseconds>(now - last, std::chrono::milliseconds(100));
       last = now;
       game_.frame(dt.count());
+      if (hooks_.frame_done) hooks_.frame_done(game_);
+      // Time spent watching a replay there is no frame of this game.
+      if (hooks_.between_frames && hooks_.between_frames(*window_, *renderer_)) last = std::chrono::steady_clock::now();
     }
     game_.poll_input = nullptr;
     game_.render = nullptr;
@@ -223,6 +232,7 @@ class WindowRun {
   std::unique_ptr<eng::Renderer> renderer_;
   eng::SdlInput devices_;
   Screenshot shot_;
+  const FrameHooks& hooks_;
 };
 
 }  // namespace
@@ -233,8 +243,8 @@ std::string missing_display_reason() {
   return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
-int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script) {
-  if (opt.headless) return run_headless(game, opt, script, false);
+int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, const FrameHooks& hooks) {
+  if (opt.headless) return run_headless(game, opt, script, false, hooks);
   std::string reason = missing_display_reason();
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
@@ -261,9 +271,9 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
       pilot.keep_across_loads();
       pilot.add<content::Autopilot>();
     }
-    return run_headless(game, opt, script, true);
+    return run_headless(game, opt, script, true, hooks);
   }
-  return WindowRun(game, opt, std::move(window), std::move(renderer)).run(script);
+  return WindowRun(game, opt, std::move(window), std::move(renderer), hooks).run(script);
 }
 
 }  // namespace app

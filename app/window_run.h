@@ -9,11 +9,28 @@
 #include "engine/core/game.h"
 #include "engine/platform/launch_options.h"
 
+namespace eng {
+class Window;
+class Renderer;
+}  // namespace eng
+
 namespace app {
 
 // Script input, called in the input step after the devices, with the real time the frame
 // about to run will add (the fixed step headless, the last frame's length in a window).
 using ScriptPoll = std::function<void(eng::Game&, eng::Nanos frame_delta)>;
+
+// Where a recording taps the run loops; any hook may be empty.
+struct FrameHooks {
+  // Once per frame, right after the frame's input step (devices, then the script).
+  std::function<void(eng::Game&)> input_read;
+  // After each frame has run.
+  std::function<void(eng::Game&)> frame_done;
+  // In a window, between frames, with the window and its renderer (the replay menu's watch);
+  // true when it took the window for a while.
+  using Between = std::function<bool(eng::Window&, eng::Renderer&)>;
+  Between between_frames;
+};
 
 // Why a window cannot be opened here, or empty when one might: no DISPLAY and no
 // WAYLAND_DISPLAY (unless SDL_VIDEODRIVER names a driver that needs neither).
@@ -21,6 +38,7 @@ std::string missing_display_reason();
 
 // Runs frames until the game quits, the --seconds limit or the screenshot; returns the exit
 // status. Runs headless when options.headless or when no window can be opened.
-int run_frames(eng::Game& game, const eng::LaunchOptions& options, const ScriptPoll& script);
+int run_frames(eng::Game& game, const eng::LaunchOptions& options, const ScriptPoll& script,
+               const FrameHooks& hooks = {});
 
 }  // namespace app

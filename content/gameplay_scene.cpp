@@ -6,6 +6,7 @@
 #include "content/car_sounds.h"
 #include "content/scene_fx.h"
 #include "content/gameplay_hud.h"
+#include "content/ghost.h"
 #include "content/map_builder.h"
 #include "content/map_data.h"
 #include "content/models.h"
@@ -299,6 +300,7 @@ void build_gameplay_scene(eng::Scene& scene) {
   // The controller first: its set-up (when the scene goes live) places the chosen vehicle.
   auto& gcObject = scene.create("GameController");
   auto& gc = gcObject.add<GameController>();
+  gcObject.add<GhostRun>();
   auto& driftObject = scene.create("DriftManager");
   auto& drift = driftObject.add<DriftManager>();
   drift.driftMode = static_cast<DriftMode>(map.drift.mode);

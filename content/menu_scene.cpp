@@ -21,6 +21,7 @@
 #include "content/menu_parts.h"
 #include "content/models.h"
 #include "content/scene_fx.h"
+#include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "content/ui_kit.h"
 #include "content/vehicles.h"
@@ -577,6 +578,9 @@ void build_menu_scene(eng::Scene& scene) {
   build_purchase_panel(canvas, menu);
   build_low_coins_panel(canvas, menu, data);
   build_spare_panels(canvas, menu);
+  std::vector<std::string> names;
+  for (const VehicleData& v : fleet) names.push_back(v.name);
+  build_replay_menu(canvas, *menu.UiMenuPenal, std::move(names));
   build_loading_panel(canvas, menu);
   // Escape closes the panel on top, or goes back one panel.
   ui::mark_back_controls(scene, {"OnclickBackBtn", "BackToMain", "ClosePurchaseBtn", "BackToGarage",

@@ -36,6 +36,7 @@ void Input::begin_frame() {
   up_.fill(false);
   pointer_.clear();
   pointer_actions_.clear();
+  frame_pointer_actions_.clear();
   commands_.clear();
 }
 
@@ -101,6 +102,37 @@ void Input::release_all() {
 void Input::set_drive(float throttle, float steer) {
   scripted_throttle_ = std::clamp(throttle, -1.f, 1.f);
   scripted_steer_ = std::clamp(steer, -1.f, 1.f);
+}
+
+static_assert(static_cast<std::size_t>(Key::Count) <= 64, "key bits of InputState are one word");
+
+InputState Input::state() const {
+  InputState s;
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    s.held |= std::uint64_t{held_[i]} << i;
+    s.down |= std::uint64_t{down_[i]} << i;
+    s.up |= std::uint64_t{up_[i]} << i;
+  }
+  s.scripted_throttle = scripted_throttle_;
+  s.scripted_steer = scripted_steer_;
+  s.scripted_handbrake = scripted_handbrake_;
+  s.analog = analog_;
+  s.pointer = pointer_;
+  return s;
+}
+
+void Input::set_state(const InputState& state) {
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    held_[i] = (state.held & bit) != 0;
+    down_[i] = (state.down & bit) != 0;
+    up_[i] = (state.up & bit) != 0;
+  }
+  scripted_throttle_ = state.scripted_throttle;
+  scripted_steer_ = state.scripted_steer;
+  scripted_handbrake_ = state.scripted_handbrake;
+  analog_ = state.analog;
+  pointer_ = state.pointer;
 }
 
 DriveAxes Input::drive() const {

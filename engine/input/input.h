@@ -3,6 +3,7 @@
 // actions and presses, menu commands and the driving axes. Sources (SDL2, scripts, tests) feed it between
 // frames; every source works at once and none locks out another.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,6 +137,17 @@ struct PointerAction {
   friend bool operator==(const PointerAction&, const PointerAction&) = default;
 };
 
+// Everything the game can read from Input in one frame, as sources left it: what a
+// recording keeps per frame and a replay puts back. Key bits are indexed by Key.
+struct InputState {
+  std::uint64_t held = 0, down = 0, up = 0;
+  float scripted_throttle = 0, scripted_steer = 0;
+  bool scripted_handbrake = false;
+  DriveAxes analog;
+  std::vector<PointerPress> pointer;
+};
+
+
 class Input final : public InputPort {
  public:
   // Called at the start of each frame's input step: forgets last frame's went-down keys,
@@ -158,7 +170,16 @@ class Input final : public InputPort {
   void set_analog(DriveAxes axes) { analog_ = axes; }
   void add_pointer(PointerPress press) { pointer_.push_back(press); }
   // A device's pointer action, waiting for the UI to read it this frame.
-  void add_pointer_action(PointerAction action) { pointer_actions_.push_back(action); }
+  void add_pointer_action(PointerAction action) {
+    pointer_actions_.push_back(action);
+    frame_pointer_actions_.push_back(action);
+  }
+  // Every pointer action of this frame, also those the UI has already taken (a recording
+  // keeps them).
+  const std::vector<PointerAction>& frame_pointer_actions() const { return frame_pointer_actions_; }
+  // The whole state at once, for recordings and their replay.
+  InputState state() const;
+  void set_state(const InputState& state);
 
   // Game side.
   bool key_down(Key key) const { return down_[index(key)]; }
@@ -185,6 +206,7 @@ class Input final : public InputPort {
   DriveAxes analog_;
   std::vector<PointerPress> pointer_;
   std::vector<PointerAction> pointer_actions_;
+  std::vector<PointerAction> frame_pointer_actions_;
   std::vector<UiCommandEvent> commands_;
 };
 

@@ -102,6 +102,8 @@ void ScriptPlayer::apply(Game& game, Nanos now) {
         std::string why;
         if (!ui_input(game).press(game, c.name, &why))
           game.log().line("script line " + std::to_string(c.line) + ": click " + c.name + ": " + why);
+        else if (on_click)
+          on_click(c.name);
         break;
       }
       case ScriptCommand::Kind::Key:

@@ -7,9 +7,11 @@
 //   4   drive 1 -0.5              throttle and steer, each -1..1, until changed
 //   9   quit                      ends the run
 // Times are seconds of real time since the start, in non-decreasing order.
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -46,6 +48,8 @@ class ScriptPlayer {
   // now: real time the frame about to run will reach.
   void apply(Game& game, Nanos now);
   bool finished() const { return next_ >= commands_.size(); }
+  // Told the name of each button the script pressed (a recording keeps them).
+  std::function<void(std::string_view name)> on_click;
 
  private:
   std::vector<ScriptCommand> commands_;

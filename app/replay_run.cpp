@@ -1,0 +1,707 @@
+#include "app/replay_run.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "content/autopilot.h"
+#include "content/ghost.h"
+#include "content/replay_menu.h"
+#include "content/scenes.h"
+#include "engine/input/ui_input.h"
+#include "engine/platform/game_models.h"
+#include "engine/gfx/mesh_renderer.h"
+#include "engine/platform/data_dir.h"
+#include "engine/paths/data_root.h"
+#include "engine/platform/sdl_application.h"
+#include "engine/platform/services.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/replay/state_hash.h"
+#include "keys/StoredKeys.h"
+
+namespace app {
+namespace {
+
+constexpr eng::Nanos kSecond = 1'000'000'000;
+// A recording past this is no recording of ours (an hour is well under a megabyte).
+constexpr std::uintmax_t kMaxReplayFile = 256u << 20;
+
+std::string format_double(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+bool parse_bool(const std::string& s, bool& out) {
+  if (s != "0" && s != "1") return false;
+  out = s == "1";
+  return true;
+}
+
+bool parse_double(const std::string& s, double& out) {
+  std::istringstream in(s);
+  in >> out;
+  return !in.fail() && in.eof();
+}
+
+}  // namespace
+
+// ---- Events ----
+
+eng::ReplayEvent pointer_event(const eng::PointerAction& action, int screen_width, int screen_height) {
+  eng::ReplayEvent e;
+  const ReplayEventKind kind = action.kind == eng::PointerAction::Kind::Down ? ReplayEventKind::PointerDown
+                               : action.kind == eng::PointerAction::Kind::Up ? ReplayEventKind::PointerUp
+                                                                             : ReplayEventKind::PointerMove;
+  e.kind = static_cast<std::uint32_t>(kind);
+  e.x = action.position.x;
+  e.y = action.position.y;
+  e.w = static_cast<float>(screen_width);
+  e.h = static_cast<float>(screen_height);
+  return e;
+}
+
+eng::ReplayEvent command_event(eng::UiCommand command, bool from_arrow_keys) {
+  eng::ReplayEvent e;
+  e.kind = static_cast<std::uint32_t>(ReplayEventKind::Command);
+  e.code = static_cast<std::int32_t>(command);
+  e.x = from_arrow_keys ? 1.f : 0.f;
+  return e;
+}
+
+eng::ReplayEvent click_event(std::string_view name) {
+  eng::ReplayEvent e;
+  e.kind = static_cast<std::uint32_t>(ReplayEventKind::Click);
+  e.name = std::string(name);
+  return e;
+}
+
+void apply_events(eng::Game& game, const std::vector<eng::ReplayEvent>& events) {
+  if (!game.has_scene()) return;
+  // The recorded frame's order: the devices' pointer actions reached the hit test first, then
+  // the script's clicks, then the menu commands.
+  for (const eng::ReplayEvent& e : events) {
+    using Kind = eng::PointerAction::Kind;
+    switch (static_cast<ReplayEventKind>(e.kind)) {
+      case ReplayEventKind::PointerDown: game.input().add_pointer_action({Kind::Down, {e.x, e.y}}); break;
+      case ReplayEventKind::PointerUp: game.input().add_pointer_action({Kind::Up, {e.x, e.y}}); break;
+      case ReplayEventKind::PointerMove: game.input().add_pointer_action({Kind::Move, {e.x, e.y}}); break;
+      default: break;
+    }
+  }
+  eng::ui_input(game).read_pointer(game);
+  for (const eng::ReplayEvent& e : events)
+    if (static_cast<ReplayEventKind>(e.kind) == ReplayEventKind::Click) eng::ui_input(game).press(game, e.name);
+  for (const eng::ReplayEvent& e : events)
+    if (static_cast<ReplayEventKind>(e.kind) == ReplayEventKind::Command && e.code >= 0 &&
+        e.code <= static_cast<std::int32_t>(eng::UiCommand::Pause))
+      game.input().add_command({static_cast<eng::UiCommand>(e.code), e.x != 0});
+}
+
+// ---- What a recording must match ----
+
+std::vector<eng::ReplayDataFile> data_file_hashes(const std::filesystem::path& dir) {
+  std::vector<eng::ReplayDataFile> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    eng::Hash64 h;
+    h.bytes(bytes.data(), bytes.size());
+    out.push_back({entry.path().filename().string(), h.value()});
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return out;
+}
+
+std::string replay_mismatch(const eng::ReplayHeader& recorded, std::string_view version,
+                            const std::vector<eng::ReplayDataFile>& files) {
+  std::vector<std::string> faults;
+  if (recorded.game_version != version)
+    faults.push_back("it was recorded by " + recorded.game_version + ", this is " + std::string(version));
+  auto find = [](const std::vector<eng::ReplayDataFile>& list, const std::string& name) {
+    return std::find_if(list.begin(), list.end(), [&](const auto& f) { return f.name == name; });
+  };
+  for (const eng::ReplayDataFile& f : recorded.data_files) {
+    const auto here = find(files, f.name);
+    if (here == files.end())
+      faults.push_back("data file " + f.name + " is missing here");
+    else if (here->hash != f.hash)
+      faults.push_back("data file " + f.name + " differs from the one it was recorded with");
+  }
+  for (const eng::ReplayDataFile& f : files)
+    if (find(recorded.data_files, f.name) == recorded.data_files.end())
+      faults.push_back("data file " + f.name + " was not there when it was recorded");
+  std::string out;
+  for (const std::string& f : faults) out += (out.empty() ? "" : "; ") + f;
+  return out;
+}
+
+std::map<std::string, std::string> recorded_settings(const eng::LaunchOptions& o) {
+  return {
+      {"headless", o.headless ? "1" : "0"},
+      {"step", format_double(o.step)},
+      {"scene", o.scene},
+      {"dev_keys", o.dev_keys ? "1" : "0"},
+      {"autopilot", o.autopilot ? "1" : "0"},
+      {"offline", o.offline ? "1" : "0"},
+      {"ads_fill", o.ads_fill ? "1" : "0"},
+      {"ad_latency", format_double(o.ad_latency)},
+      {"ad_seconds", format_double(o.ad_seconds)},
+      {"no_store", o.no_store ? "1" : "0"},
+  };
+}
+
+std::optional<eng::LaunchOptions> options_from_settings(const std::map<std::string, std::string>& settings,
+                                                        eng::LaunchOptions o, std::string& error) {
+  struct Flag {
+    const char* key;
+    bool* field;
+  };
+  struct Number {
+    const char* key;
+    double* field;
+    double min, max;
+  };
+  const Flag flags[] = {{"headless", &o.headless}, {"dev_keys", &o.dev_keys}, {"autopilot", &o.autopilot},
+                        {"offline", &o.offline},   {"ads_fill", &o.ads_fill}, {"no_store", &o.no_store}};
+  const Number numbers[] = {{"step", &o.step, 1e-4, 1.0},
+                            {"ad_latency", &o.ad_latency, 0, 60},
+                            {"ad_seconds", &o.ad_seconds, 0, 600}};
+  auto value = [&](const char* key) -> const std::string* {
+    const auto it = settings.find(key);
+    if (it == settings.end()) error = "it does not say its launch setting '" + std::string(key) + "'";
+    return it == settings.end() ? nullptr : &it->second;
+  };
+  for (const Flag& f : flags) {
+    const std::string* v = value(f.key);
+    if (!v) return std::nullopt;
+    if (!parse_bool(*v, *f.field)) {
+      error = "its launch setting " + std::string(f.key) + " is '" + *v + "'";
+      return std::nullopt;
+    }
+  }
+  for (const Number& n : numbers) {
+    const std::string* v = value(n.key);
+    if (!v) return std::nullopt;
+    if (!parse_double(*v, *n.field) || !(*n.field >= n.min && *n.field <= n.max)) {
+      error = "its launch setting " + std::string(n.key) + " is '" + *v + "'";
+      return std::nullopt;
+    }
+  }
+  const std::string* scene = value("scene");
+  if (!scene) return std::nullopt;
+  o.scene = *scene;
+  return o;
+}
+
+// ---- Recording ----
+
+RunRecorder::RunRecorder(eng::Game& game, eng::ReplayHeader header)
+    : game_(game), writer_(std::move(header)) {
+  for (const auto& [key, value] : game.store().all()) writer_.header().stored[key] = value;
+}
+
+FrameHooks RunRecorder::hooks() {
+  return {
+      .input_read = [this](eng::Game& g) { input_read(g); },
+      .frame_done = [this](eng::Game& g) { frame_done(g); },
+  };
+}
+
+void RunRecorder::input_read(eng::Game& game) {
+  pending_.input = game.input().state();
+  pending_.screen_width = game.gui().screen_width();
+  pending_.screen_height = game.gui().screen_height();
+  // The frame's events in the order the UI reads them: pointer actions, then the script's
+  // clicks (already added by the script's observer), then menu commands.
+  std::vector<eng::ReplayEvent> events;
+  for (const eng::PointerAction& a : game.input().frame_pointer_actions())
+    events.push_back(pointer_event(a, pending_.screen_width, pending_.screen_height));
+  events.insert(events.end(), pending_.events.begin(), pending_.events.end());
+  for (const eng::UiCommandEvent& c : game.input().commands())
+    events.push_back(command_event(c.command, c.from_arrow_keys));
+  pending_.events = std::move(events);
+}
+
+void RunRecorder::frame_done(eng::Game& game) {
+  // The headless demo brings its autopilot along inside the run loop, before any frame.
+  if (writer_.frame_count() == 0 && game.has_scene() && game.scene().find_first<content::Autopilot>())
+    writer_.header().settings["autopilot"] = "1";
+  pending_.step = game.clock().real_delta_ns();
+  writer_.add_frame(pending_);
+  pending_ = {};
+  const eng::Nanos now = game.clock().real_ns();
+  if (now >= next_checkpoint_) {
+    writer_.add_checkpoint(eng::hash_game_state(game));
+    next_checkpoint_ = (now / kSecond + 1) * kSecond;
+  }
+  if (now >= next_save_ && !files_.empty()) {
+    save();
+    next_save_ = now + kSaveEvery;
+  }
+}
+
+void RunRecorder::note_mission(const std::string& level, float time) {
+  auto& meta = writer_.header().meta;
+  meta["level"] = level;
+  meta["time"] = content::format_race_time(time);
+  meta["vehicle"] = std::to_string(game_.store().get(keys::SelectedCar));
+}
+
+void RunRecorder::save() {
+  for (const auto& f : files_) write(f);
+}
+
+std::vector<std::uint8_t> RunRecorder::bytes() {
+  writer_.header().meta["length"] = content::format_race_time(game_.clock().real_time());
+  return writer_.bytes(eng::hash_game_state(game_));
+}
+
+bool RunRecorder::write(const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> data = bytes();
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  std::string error;
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (out) out.close();
+    if (!out) error = "cannot write " + tmp.string();
+  }
+  std::error_code ec;
+  if (error.empty()) {
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) error = "cannot rename " + tmp.string() + ": " + ec.message();
+  }
+  if (error.empty()) return true;
+  std::filesystem::remove(tmp, ec);
+  if (!failure_told_) {
+    failure_told_ = true;
+    game_.log().warn("Replay not saved: " + error);
+  }
+  return false;
+}
+
+eng::ReplayHeader run_header(const eng::LaunchOptions& options) {
+  eng::ReplayHeader h;
+  h.game_version = std::string(game_version());
+  h.data_files = data_file_hashes(eng::data_files_dir());
+  h.seed = options.seed;
+  h.settings = recorded_settings(options);
+  h.meta["date"] = utc_stamp();
+  return h;
+}
+
+std::filesystem::path replays_dir(const std::string& data_dir_override) {
+  const eng::UserDir dir =
+      eng::resolve_user_dir(eng::UserDirKind::Data, data_dir_override, eng::process_env());
+  if (!dir.ok()) return {};
+  return dir.path / "replays";
+}
+
+std::string utc_stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+std::filesystem::path next_run_file(const std::filesystem::path& dir, std::string_view stamp) {
+  std::error_code ec;
+  std::filesystem::path path = dir / ("run-" + std::string(stamp) + ".dmr");
+  // Two runs in one second keep both: the later gets a counter.
+  for (int n = 2; std::filesystem::exists(path, ec); ++n)
+    path = dir / ("run-" + std::string(stamp) + "-" + std::to_string(n) + ".dmr");
+  return path;
+}
+
+void prune_runs(const std::filesystem::path& dir, int keep) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> runs;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("run-") && name.ends_with(".dmr")) runs.push_back(entry.path());
+  }
+  if (static_cast<int>(runs.size()) <= keep) return;
+  // The stamp sorts by time; a counter suffix sorts after its plain name.
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    const std::string x = a.stem().string(), y = b.stem().string();
+    return x.size() == y.size() ? x < y : x.substr(0, 19) == y.substr(0, 19) ? x.size() < y.size() : x < y;
+  });
+  for (std::size_t i = 0; i + static_cast<std::size_t>(keep) < runs.size(); ++i)
+    std::filesystem::remove(runs[i], ec);
+}
+
+// ---- Playback ----
+
+ReplaySession::ReplaySession(eng::Replay replay) : replay_(std::move(replay)), cursor_(replay_) {}
+
+ReplaySession::~ReplaySession() {
+  if (game_) game_->poll_input = nullptr;
+}
+
+std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::string& error) {
+  error = replay_mismatch(replay.header, game_version(), data_file_hashes(eng::data_files_dir()));
+  if (!error.empty()) return nullptr;
+  const auto options = options_from_settings(replay.header.settings, eng::LaunchOptions{}, error);
+  if (!options) return nullptr;
+  try {
+    content::validate_content();
+  } catch (const content::DataError& e) {
+    error = e.what();
+    return nullptr;
+  }
+  std::unique_ptr<ReplaySession> s(new ReplaySession(std::move(replay)));
+  for (const auto& [key, value] : s->replay_.header.stored) s->store_.set(key, value);
+  eng::LaunchOptions opt = *options;
+  opt.seed = s->replay_.header.seed;
+  s->game_ = std::make_unique<eng::GameWithModels>(s->store_, eng::GameDef{.seed = opt.seed});
+  eng::Game& game = *s->game_;
+  game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  // A replay keeps no ghost and shows none unless its player asks (the window's replay).
+  auto ghosts = std::make_unique<content::GhostOptions>();
+  ghosts->show = ghosts->keep = false;
+  game.set_service(std::move(ghosts));
+  // No opener: a replay presses the link buttons again but never opens the browser.
+  eng::install_platform_services(game, opt);
+  game.log().set_level(eng::LogLevel::Warn);
+  content::add_scenes(game);
+  const int first = opt.scene.empty() ? 0 : game.scene_index(opt.scene);
+  if (first < 0) {
+    error = "it starts in a scene named '" + opt.scene + "', which this game does not have";
+    return nullptr;
+  }
+  try {
+    game.load_scene_now(first);
+  } catch (const content::DataError& e) {
+    error = e.what();
+    return nullptr;
+  }
+  if (opt.autopilot) {
+    auto& pilot = game.scene().create("Autopilot");
+    pilot.keep_across_loads();
+    pilot.add<content::Autopilot>();
+  }
+  ReplaySession* self = s.get();
+  // The recorded presses first, then the input exactly as the recorded input step left it.
+  game.poll_input = [self](eng::Game& g) {
+    g.input().set_state(self->frame_.input);
+    g.gui().set_screen_size(self->frame_.screen_width, self->frame_.screen_height);
+    apply_events(g, self->frame_.events);
+    eng::ui_input(g).read(g);
+  };
+  return s;
+}
+
+bool ReplaySession::step() {
+  if (!cursor_.next(frame_)) return false;
+  game_->frame(frame_.step);
+  const auto& checkpoints = replay_.checkpoints;
+  while (next_checkpoint_ < checkpoints.size() &&
+         checkpoints[next_checkpoint_].frame <= cursor_.frames_read()) {
+    const eng::ReplayCheckpoint& c = checkpoints[next_checkpoint_++];
+    if (parting_ || c.frame != cursor_.frames_read()) continue;
+    const std::uint64_t here = eng::hash_game_state(*game_);
+    if (here != c.hash) parting_ = Parting{c.frame, eng::to_seconds(game_->clock().real_ns()), c.hash, here};
+  }
+  return true;
+}
+
+std::uint64_t ReplaySession::final_hash() { return eng::hash_game_state(*game_); }
+
+bool ReplaySession::matches() { return finished() && !parting_ && final_hash() == replay_.final_hash; }
+
+namespace {
+
+std::optional<eng::Replay> load_replay_file(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    error = "cannot read it: " + ec.message();
+    return std::nullopt;
+  }
+  if (size > kMaxReplayFile) {
+    error = "it is " + std::to_string(size) + " bytes, more than any recording";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    error = "cannot read it";
+    return std::nullopt;
+  }
+  return eng::parse_replay(bytes, error);
+}
+
+// Headless: as fast as it goes, or paced to the recording's time over speed when asked.
+void play_headless(ReplaySession& s, std::optional<double> speed) {
+  auto next = std::chrono::steady_clock::now();
+  while (s.step()) {
+    if (!speed) continue;
+    next += std::chrono::nanoseconds(
+        static_cast<std::int64_t>(static_cast<double>(s.game().clock().real_delta_ns()) / *speed));
+    std::this_thread::sleep_until(next);
+  }
+}
+
+constexpr double kSpeeds[] = {0.25, 0.5, 1, 2, 4, 8, 16};
+
+// A camera of the watcher's own, put on the scene's camera only while a frame is drawn: the
+// replayed game never sees it, so watching freely changes nothing of the replay.
+struct FreeCamera {
+  eng::Vec3 position{0, 10, -10};
+  float yaw = 0, pitch = -0.3f;  // radians; yaw 0 looks along +Z
+  std::array<bool, 6> moving{};  // W S A D Q E
+
+  eng::Quat rotation() const {
+    return glm::angleAxis(yaw, eng::Vec3(0, 1, 0)) * glm::angleAxis(-pitch, eng::Vec3(1, 0, 0));
+  }
+  void take_from(const eng::Transform& t) {
+    position = t.position();
+    const eng::Vec3 f = t.forward();
+    yaw = std::atan2(f.x, f.z);
+    pitch = std::asin(std::clamp(f.y, -1.f, 1.f));
+  }
+  void move(float seconds) {
+    const eng::Quat q = rotation();
+    const eng::Vec3 forward = q * eng::Vec3(0, 0, 1), right = q * eng::Vec3(1, 0, 0);
+    const float step = 25.f * seconds;  // metres a second
+    if (moving[0]) position += forward * step;
+    if (moving[1]) position -= forward * step;
+    if (moving[2]) position -= right * step;
+    if (moving[3]) position += right * step;
+    if (moving[4]) position.y -= step;
+    if (moving[5]) position.y += step;
+  }
+  // Index into moving for a key, or -1.
+  static int slot(SDL_Keycode k) {
+    switch (k) {
+      case SDLK_w:
+        return 0;
+      case SDLK_s:
+        return 1;
+      case SDLK_a:
+        return 2;
+      case SDLK_d:
+        return 3;
+      case SDLK_q:
+        return 4;
+      case SDLK_e:
+        return 5;
+      default:
+        return -1;
+    }
+  }
+};
+
+eng::Object* scene_camera_object(eng::Game& game) {
+  if (!game.has_scene()) return nullptr;
+  auto* c = game.scene().find_first<eng::Camera>();
+  return c ? &c->object() : nullptr;
+}
+
+void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, const FreeCamera* free) {
+  eng::Game& game = s.game();
+  eng::Object* cam = free ? scene_camera_object(game) : nullptr;
+  const eng::Vec3 kept_position = cam ? cam->transform().local_position() : eng::Vec3{};
+  const eng::Quat kept_rotation = cam ? cam->transform().local_rotation() : eng::Quat{};
+  if (cam) {
+    cam->transform().set_position(free->position);
+    cam->transform().set_rotation(free->rotation());
+  }
+  const eng::UiInput& ui = eng::ui_input(game);
+  renderer.draw(game, window.width(), window.height(), {.pressed = ui.pressed(), .focused = ui.focused(game)});
+  if (cam) {
+    cam->transform().set_local_position(kept_position);
+    cam->transform().set_local_rotation(kept_rotation);
+  }
+  window.swap();
+}
+
+}  // namespace
+
+void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
+                    bool follow) {
+  int speed_index = 2;
+  for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
+    if (kSpeeds[i] <= speed) speed_index = i;
+  double rate = speed;
+  bool paused = false, quit = false, free = !follow;
+  FreeCamera cam;
+  bool cam_placed = false;
+  eng::Game& game = s.game();
+  auto last = std::chrono::steady_clock::now();
+  double budget_ns = 0;
+  std::string title;
+  while (!quit) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) quit = true;
+      if (e.type == SDL_MOUSEMOTION && free && (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))) {
+        cam.yaw -= static_cast<float>(e.motion.xrel) * 0.005f;
+        cam.pitch = std::clamp(cam.pitch - static_cast<float>(e.motion.yrel) * 0.005f, -1.5f, 1.5f);
+      }
+      if (e.type == SDL_KEYUP) {
+        if (const int i = FreeCamera::slot(e.key.keysym.sym); i >= 0)
+          cam.moving[static_cast<std::size_t>(i)] = false;
+      }
+      if (e.type != SDL_KEYDOWN || e.key.repeat) continue;
+      if (const int i = FreeCamera::slot(e.key.keysym.sym); i >= 0)
+        cam.moving[static_cast<std::size_t>(i)] = true;
+      switch (e.key.keysym.sym) {
+        case SDLK_ESCAPE:
+          quit = true;
+          break;
+        case SDLK_SPACE:
+          paused = !paused;
+          break;
+        case SDLK_c:
+          free = !free;
+          break;
+        case SDLK_RIGHT:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS:
+          speed_index = std::min<int>(speed_index + 1, static_cast<int>(std::size(kSpeeds)) - 1);
+          rate = kSpeeds[speed_index];
+          break;
+        case SDLK_LEFT:
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+          speed_index = std::max(speed_index - 1, 0);
+          rate = kSpeeds[speed_index];
+          break;
+        default:
+          break;
+      }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const double real = static_cast<double>(
+        std::min<std::chrono::nanoseconds>(now - last, std::chrono::milliseconds(100)).count());
+    last = now;
+    if (!paused && !s.finished()) {
+      budget_ns += real * rate;
+      // At high speed several recorded frames run per drawn one; a slow machine drops the
+      // backlog instead of falling ever further behind.
+      for (int n = 0; budget_ns > 0 && n < 256 && s.step(); ++n)
+        budget_ns -= static_cast<double>(game.clock().real_delta_ns());
+      budget_ns = std::min(budget_ns, 1e8);
+    }
+    if (free && !cam_placed) {
+      // The free camera starts where the following one is.
+      if (eng::Object* o = scene_camera_object(game)) cam.take_from(o->transform());
+      cam_placed = true;
+    }
+    if (free) cam.move(static_cast<float>(real * 1e-9));
+    // A recording of this version made by another build of it may play otherwise: say so.
+    char parted[64] = "";
+    if (const auto& p = s.parting())
+      std::snprintf(parted, sizeof parted, "  (differs from the run from %.0f s)", p->second);
+    char buf[224];
+    std::snprintf(buf, sizeof buf, "Drift Missions replay  %.0f s  x%g%s  %s camera (C)%s%s",
+                  game.clock().real_time(), rate, paused ? "  paused" : "", free ? "free" : "following",
+                  parted, s.finished() ? "  (the end: Escape)" : "");
+    if (title != buf) SDL_SetWindowTitle(window.sdl(), (title = buf).c_str());
+    draw_replay(s, window, renderer, free ? &cam : nullptr);
+  }
+  SDL_SetWindowTitle(window.sdl(), "Drift Missions");
+}
+
+namespace {
+
+// In a window of its own (--replay FILE): paced to the recording's time.
+int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
+  std::string error;
+  auto window = eng::Window::open(
+      {.width = cli.window_width, .height = cli.window_height, .fullscreen = cli.fullscreen}, error);
+  std::unique_ptr<eng::Renderer> renderer;
+  if (window) renderer = eng::Renderer::create(error);
+  if (!renderer) {
+    std::fprintf(stderr, "drift-missions: no window for the replay (%s); replaying headless\n",
+                 error.c_str());
+    play_headless(s, std::nullopt);
+    return 0;
+  }
+  play_in_window(s, *window, *renderer, speed, true);
+  // Left early: the rest still runs, so the end state and its check are the recording's.
+  while (s.step()) {
+  }
+  return 0;
+}
+
+bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& window, eng::Renderer& renderer,
+                eng::Log& log) {
+  std::string error;
+  auto replay = load_replay_file(file.string(), error);
+  std::unique_ptr<ReplaySession> session;
+  if (replay) session = ReplaySession::create(std::move(*replay), error);
+  if (!session) {
+    log.warn("Cannot replay " + file.filename().string() + ": " + error);
+    return false;
+  }
+  play_in_window(*session, window, renderer, 1.0, follow);
+  return true;
+}
+
+}  // namespace
+
+FrameHooks::Between watch_from_library(eng::Game& game) {
+  return [&game](eng::Window& window, eng::Renderer& renderer) {
+    auto* library = game.find_service<content::ReplayLibrary>();
+    if (!library || !library->pending) return false;
+    const content::ReplayLibrary::Watch watch = *library->pending;
+    library->pending.reset();
+    watch_file(watch.file, watch.follow, window, renderer, game.log());
+    // Keys held when the replay began were let go during it, out of this game's sight.
+    game.input().release_all();
+    return true;
+  };
+}
+
+int run_replay(const Parsed& parsed) {
+  const eng::LaunchOptions& cli = parsed.options;
+  if (const auto base = eng::sdl_base_path(); !base.empty()) eng::set_executable_dir(base);
+  if (!cli.data_root.empty()) eng::set_data_root_option(cli.data_root);
+  std::string error;
+  auto replay = load_replay_file(parsed.replay_file, error);
+  std::unique_ptr<ReplaySession> session;
+  if (replay) session = ReplaySession::create(std::move(*replay), error);
+  if (!session) {
+    std::fprintf(stderr, "drift-missions: cannot replay %s: %s\n", parsed.replay_file.c_str(), error.c_str());
+    return 2;
+  }
+  if (cli.headless || !missing_display_reason().empty())
+    play_headless(*session, parsed.speed);
+  else
+    play_window(*session, cli, parsed.speed.value_or(1.0));
+  const std::uint64_t hash = session->final_hash();
+  std::printf("Replay %s: %" PRIu64 " frames, %.2f s, final state %s (recorded %s)\n",
+              parsed.replay_file.c_str(), session->frames_run(), session->game().clock().real_time(),
+              eng::hash_hex(hash).c_str(), eng::hash_hex(session->replay().final_hash).c_str());
+  if (const auto& p = session->parting())
+    std::printf("The run parts from the recording at %.0f s (frame %" PRIu64 "): state %s, recorded %s\n",
+                p->second, p->frame, eng::hash_hex(p->replayed).c_str(), eng::hash_hex(p->recorded).c_str());
+  if (!parsed.verify) return 0;
+  if (session->matches()) {
+    std::printf("The replay matches the recording\n");
+    return 0;
+  }
+  std::printf("The replay does not match the recording\n");
+  return 1;
+}
+
+}  // namespace app

@@ -1,0 +1,165 @@
+#pragma once
+// Recording runs and playing recordings back.
+//
+// Every run is recorded: after each frame's input step the input model's state, the 2D
+// layer's presses and, after the frame, its real step; the run's start (seed, stored
+// settings, launch settings) and a hash of the state once a second of real time. The file
+// goes to --record FILE and to the replays folder under the data directory, which keeps
+// the last few runs. A replay builds the same game from the recording alone (its store is
+// in memory: a replay never touches the player's progress) and feeds the frames back.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/options.h"
+#include "app/window_run.h"
+#include "engine/core/game.h"
+#include "engine/input/sdl_input.h"
+#include "engine/platform/launch_options.h"
+#include "engine/render/renderer.h"
+#include "engine/render/ui_batch.h"
+#include "engine/render/window.h"
+#include "engine/replay/replay_file.h"
+#include "engine/store/store.h"
+
+namespace app {
+
+// ---- The 2D layer's presses as a recording carries them ----
+// Pointer actions and menu commands are events of the input model, read by the UI's hit test
+// like any device's; a script's click is a press at a button's centre, by name.
+enum class ReplayEventKind : std::uint32_t {
+  PointerDown = 1,  // x, y in screen pixels of a w x h screen
+  PointerUp = 2,
+  Command = 3,  // code: the UiCommand; x: 1 when it came from the arrow keys
+  Click = 4,    // name: the button's object
+  PointerMove = 5,
+};
+eng::ReplayEvent pointer_event(const eng::PointerAction& action, int screen_width, int screen_height);
+eng::ReplayEvent command_event(eng::UiCommand command, bool from_arrow_keys);
+eng::ReplayEvent click_event(std::string_view name);
+// Puts a recorded frame's events back: pointer actions and commands into the input model
+// (the UI reads them as it read the devices'), clicks pressed through the hit test. Unknown
+// kinds are ignored.
+void apply_events(eng::Game& game, const std::vector<eng::ReplayEvent>& events);
+
+// ---- What a recording must match ----
+// Every regular file of dir (the data files folder), by name, with the hash of its bytes.
+std::vector<eng::ReplayDataFile> data_file_hashes(const std::filesystem::path& dir);
+// Why a recording cannot be replayed by this game (another version, other data files), in
+// words naming each difference; empty when it can.
+std::string replay_mismatch(const eng::ReplayHeader& recorded, std::string_view version,
+                            const std::vector<eng::ReplayDataFile>& files);
+
+// Launch settings that shape a run, as text, and back onto a copy of base.
+std::map<std::string, std::string> recorded_settings(const eng::LaunchOptions& options);
+std::optional<eng::LaunchOptions> options_from_settings(const std::map<std::string, std::string>& settings,
+                                                        eng::LaunchOptions base, std::string& error);
+
+// ---- Recording ----
+class RunRecorder {
+ public:
+  // header: version, data files, seed, settings; the store's keys are taken here, so make
+  // the recorder before anything of the game has run.
+  RunRecorder(eng::Game& game, eng::ReplayHeader header);
+  // The hooks of the run loops that feed this recorder.
+  FrameHooks hooks();
+  // For a script's own presses of buttons by name.
+  void add_event(const eng::ReplayEvent& event) { pending_.events.push_back(event); }
+
+  void input_read(eng::Game& game);
+  void frame_done(eng::Game& game);
+
+  // A completed mission, for the replay menu: the level ("fire-3"), its time, the vehicle.
+  void note_mission(const std::string& level, float time);
+  // Files the recording is kept in: written every kSaveEvery of real time and by save().
+  void keep_in(std::vector<std::filesystem::path> files) { files_ = std::move(files); }
+  static constexpr eng::Nanos kSaveEvery = 30'000'000'000;
+  void save();
+
+  eng::ReplayWriter& writer() { return writer_; }
+  // The file as it stands, ending at the state after the last frame.
+  std::vector<std::uint8_t> bytes();
+  // Writes the file whole (a temporary beside it, then renamed). A failure is logged on
+  // the game's log the first time only and play goes on; returns whether it was written.
+  bool write(const std::filesystem::path& path);
+
+ private:
+  eng::Game& game_;
+  eng::ReplayWriter writer_;
+  eng::ReplayFrame pending_;
+  eng::Nanos next_checkpoint_ = 1'000'000'000;
+  eng::Nanos next_save_ = kSaveEvery;
+  std::vector<std::filesystem::path> files_;
+  bool failure_told_ = false;
+};
+
+// The replays folder (DATA_DIR/replays): the last kKeptRuns runs as run-<UTC>.dmr.
+inline constexpr int kKeptRuns = 5;
+std::filesystem::path replays_dir(const std::string& data_dir_override);
+// A fresh name for this run's file, and removal of the oldest runs past kKeptRuns.
+std::filesystem::path next_run_file(const std::filesystem::path& dir, std::string_view utc_stamp);
+void prune_runs(const std::filesystem::path& dir, int keep);
+// "20261223-171500" of the current UTC time.
+std::string utc_stamp();
+
+// The header of a run the game is about to play: this game's version and data files, the
+// seed and launch settings, the start time.
+eng::ReplayHeader run_header(const eng::LaunchOptions& options);
+
+// ---- Playback ----
+// A game built from a recording alone, stepped one recorded frame at a time.
+class ReplaySession {
+ public:
+  // Checks the recording against this game; on a mismatch or a fault returns null with
+  // the reason (the caller exits with status 2).
+  static std::unique_ptr<ReplaySession> create(eng::Replay replay, std::string& error);
+  ~ReplaySession();
+
+  eng::Game& game() { return *game_; }
+  const eng::Replay& replay() const { return replay_; }
+  // Runs the next frame; false once every frame has run.
+  bool step();
+  bool finished() const { return cursor_.frames_read() == replay_.frame_count; }
+  std::uint64_t frames_run() const { return cursor_.frames_read(); }
+
+  // The first recorded state hash this run did not reproduce; nullopt while all matched.
+  struct Parting {
+    std::uint64_t frame;
+    double second;  // real time of the run at that frame
+    std::uint64_t recorded, replayed;
+  };
+  const std::optional<Parting>& parting() const { return parting_; }
+  // After the last frame: the state's hash and whether it is the recorded one.
+  std::uint64_t final_hash();
+  bool matches();
+
+ private:
+  ReplaySession(eng::Replay replay);
+  eng::Replay replay_;
+  eng::FrameCursor cursor_;
+  eng::MemoryStore store_;
+  std::unique_ptr<eng::Game> game_;
+  eng::ReplayFrame frame_;
+  std::size_t next_checkpoint_ = 0;
+  std::optional<Parting> parting_;
+};
+
+// Plays s in window from where it stands: paced to the recording over speed, through the
+// game's camera (follow) or a free one. Space pauses, Right/+ and Left/- change the speed,
+// C switches the camera, W A S D Q E and a dragged mouse move the free one, Escape ends.
+void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
+                    bool follow);
+
+// The window loop's hook that plays what the replay menu asked to watch, then returns to
+// the game where it was.
+FrameHooks::Between watch_from_library(eng::Game& game);
+
+// --replay FILE [--verify] [--speed S]: plays it headless or in a window; returns the
+// process status (2: refused, 1: --verify found another state, 0 otherwise).
+int run_replay(const Parsed& parsed);
+
+}  // namespace app

@@ -1,0 +1,237 @@
+#include "app/replay_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "content/scenes.h"
+#include "engine/replay/state_hash.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGolden = fs::path(DM_SOURCE_DIR) / "tests" / "golden";
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+eng::Replay golden(const std::string& name) {
+  std::string error;
+  auto r = eng::parse_replay(read_bytes(kGolden / (name + ".dmr")), error);
+  EXPECT_TRUE(r) << error;
+  return r ? std::move(*r) : eng::Replay{};
+}
+
+// The recording again with edit applied to every frame and the header as change leaves it;
+// its state hashes stay the recorded ones, as if the recording had been made so.
+std::vector<std::uint8_t> rewritten(const eng::Replay& r,
+                                    const std::function<void(std::uint64_t, eng::ReplayFrame&)>& edit,
+                                    const std::function<void(eng::ReplayHeader&)>& change = {}) {
+  eng::ReplayHeader h = r.header;
+  if (change) change(h);
+  eng::ReplayWriter w(h);
+  eng::FrameCursor cursor(r);
+  eng::ReplayFrame f;
+  std::size_t next = 0;
+  while (cursor.next(f)) {
+    edit(cursor.frames_read(), f);
+    w.add_frame(f);
+    for (; next < r.checkpoints.size() && r.checkpoints[next].frame == w.frame_count(); ++next)
+      w.add_checkpoint(r.checkpoints[next].hash);
+  }
+  return w.bytes(r.final_hash);
+}
+
+struct ReplayFiles : ::testing::Test {
+  fs::path dir =
+      fs::temp_directory_path() / ("dm_replay_test_" + std::to_string(getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+struct BinaryRun {
+  int status = -1;
+  std::string output;
+};
+
+BinaryRun run_binary(const std::string& args) {
+  const std::string cmd = std::string(DM_BINARY) + " " + args + " 2>&1";
+  BinaryRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 512> buf{};
+  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+TEST(ReplayMismatch, NamesEveryDifference) {
+  const std::vector<eng::ReplayDataFile> here = {{"gameplay.toml", 1}, {"menu.toml", 2}};
+  struct Case {
+    const char* what;
+    std::string version;
+    std::vector<eng::ReplayDataFile> recorded;
+    std::vector<std::string> said;  // empty: replayable
+  };
+  const std::vector<Case> cases = {
+      {"the same", "dm 1", here, {}},
+      {"another version", "dm 0.9", here, {"recorded by dm 0.9, this is dm 1"}},
+      {"an edited file", "dm 1", {{"gameplay.toml", 5}, {"menu.toml", 2}}, {"gameplay.toml differs"}},
+      {"a file gone",
+       "dm 1",
+       {{"gameplay.toml", 1}, {"menu.toml", 2}, {"ads.toml", 3}},
+       {"ads.toml is missing here"}},
+      {"a new file", "dm 1", {{"menu.toml", 2}}, {"gameplay.toml was not there"}},
+      {"all at once",
+       "dm 2",
+       {{"menu.toml", 9}},
+       {"recorded by dm 2", "menu.toml differs", "gameplay.toml was not"}},
+  };
+  for (const Case& c : cases) {
+    eng::ReplayHeader h;
+    h.game_version = c.version;
+    h.data_files = c.recorded;
+    const std::string said = app::replay_mismatch(h, "dm 1", here);
+    EXPECT_EQ(said.empty(), c.said.empty()) << c.what << ": " << said;
+    for (const std::string& s : c.said) EXPECT_NE(said.find(s), std::string::npos) << c.what << ": " << said;
+  }
+}
+
+TEST(ReplaySettings, ComeBackAsTheyWereAndRefuseNonsense) {
+  eng::LaunchOptions o;
+  o.headless = true;
+  o.step = 1.0 / 144.0;
+  o.scene = "Gameplay";
+  o.autopilot = true;
+  o.ads_fill = false;
+  o.ad_latency = 0.35;
+  o.ad_seconds = 2;
+  o.no_store = true;
+  std::string error;
+  const auto back = app::options_from_settings(app::recorded_settings(o), {}, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->step, o.step);  // exactly: it sets the headless frame's length
+  EXPECT_EQ(back->scene, "Gameplay");
+  EXPECT_TRUE(back->headless && back->autopilot && back->no_store && !back->ads_fill && !back->offline);
+  EXPECT_EQ(back->ad_latency, 0.35);
+
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"step", "0"}, {"step", "fast"}, {"ad_seconds", "-1"}, {"headless", "yes"}, {"ad_latency", "nan"}};
+  for (const auto& [key, value] : bad) {
+    auto s = app::recorded_settings(o);
+    s[key] = value;
+    EXPECT_FALSE(app::options_from_settings(s, {}, error)) << key << "=" << value;
+    EXPECT_NE(error.find(key), std::string::npos) << error;
+  }
+  auto missing = app::recorded_settings(o);
+  missing.erase("offline");
+  EXPECT_FALSE(app::options_from_settings(missing, {}, error));
+  EXPECT_NE(error.find("offline"), std::string::npos) << error;
+}
+
+TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
+  test::Harness h;
+  h.load([](eng::Scene& s) { s.create("Thing"); });
+  app::RunRecorder rec(h.game(), eng::ReplayHeader{});
+  rec.keep_in({dir / "no such folder" / "run.dmr", dir / "kept.dmr"});
+  const app::FrameHooks hooks = rec.hooks();
+  h.game().poll_input = hooks.input_read;
+  // Three autosaves and the save at the end: each fails for the first file.
+  const int frames = static_cast<int>(3.5 * app::RunRecorder::kSaveEvery / 16'666'667);
+  for (int i = 0; i < frames; ++i) {
+    h.step();
+    hooks.frame_done(h.game());
+  }
+  rec.save();
+  EXPECT_EQ(
+      h.count_logged("Replay not saved: cannot write " + (dir / "no such folder" / "run.dmr.tmp").string()),
+      1u);
+  std::string error;
+  const auto kept = eng::parse_replay(read_bytes(dir / "kept.dmr"), error);
+  ASSERT_TRUE(kept) << error;
+  EXPECT_EQ(kept->frame_count, static_cast<std::uint64_t>(frames));
+  EXPECT_FALSE(fs::exists(dir / "kept.dmr.tmp"));
+}
+
+TEST_F(ReplayFiles, TheReplaysFolderKeepsTheNewestRuns) {
+  const std::vector<std::string> names = {"run-20261201-100000.dmr",    "run-20261201-100000-2.dmr",
+                                          "run-20261130-235959.dmr",    "run-20261202-000000.dmr",
+                                          "run-20261201-100000-10.dmr", "best-fire-1.dmr"};
+  for (const auto& n : names) std::ofstream(dir / n) << "x";
+  app::prune_runs(dir, 3);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"best-fire-1.dmr", "run-20261201-100000-10.dmr",
+                                            "run-20261201-100000-2.dmr", "run-20261202-000000.dmr"}));
+  EXPECT_EQ(app::next_run_file(dir, "20261202-000000").filename(), "run-20261202-000000-2.dmr");
+}
+
+TEST(ReplaySession, SaysWhereAChangedInputPartsTheRunFromItsRecording) {
+  // Full throttle for half a second after frame 1500 (25 s in): the first state hash after
+  // it, at 26 s, must differ, and none before it.
+  const eng::Replay r = golden("mission-failed");
+  const auto bytes = rewritten(r, [](std::uint64_t frame, eng::ReplayFrame& f) {
+    if (frame > 1500 && frame <= 1530) f.input.analog.throttle = 1;
+  });
+  std::string error;
+  auto tampered = eng::parse_replay(bytes, error);
+  ASSERT_TRUE(tampered) << error;
+  auto s = app::ReplaySession::create(std::move(*tampered), error);
+  ASSERT_NE(s, nullptr) << error;
+  while (s->step()) {
+  }
+  ASSERT_TRUE(s->parting());
+  EXPECT_EQ(s->parting()->frame, 1560u);
+  EXPECT_NEAR(s->parting()->second, 26.0, 1e-6);
+  EXPECT_FALSE(s->matches());
+}
+
+TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
+  const eng::Replay r = golden("drift-payout");
+  auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
+  std::ofstream(dir / "old.dmr", std::ios::binary) << std::string([&] {
+    auto b = rewritten(r, keep, [](eng::ReplayHeader& h) { h.game_version = "drift-missions 0.0.9"; });
+    return std::string(b.begin(), b.end());
+  }());
+  const auto steer = rewritten(r, [](std::uint64_t frame, eng::ReplayFrame& f) {
+    if (frame > 100) f.input.analog.steer = -1;
+  });
+  std::ofstream(dir / "steered.dmr", std::ios::binary) << std::string(steer.begin(), steer.end());
+  std::ofstream(dir / "junk.dmr") << "not a recording at all";
+
+  const fs::path good = kGolden / "drift-payout.dmr";
+  struct Case {
+    std::string args;
+    int status;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"--replay " + good.string() + " --verify", 0, "The replay matches the recording"},
+      {"--replay " + good.string(), 0, "final state " + eng::hash_hex(r.final_hash) + " (recorded"},
+      {"--replay " + (dir / "steered.dmr").string() + " --verify", 1,
+       "parts from the recording at 2 s (frame 120)"},
+      {"--replay " + (dir / "old.dmr").string() + " --verify", 2,
+       "recorded by drift-missions 0.0.9, this is " + std::string(app::game_version())},
+      {"--replay " + (dir / "junk.dmr").string(), 2, "not a recording of this game"},
+      {"--replay " + (dir / "none.dmr").string(), 2, "cannot read it"},
+      {"--verify", 2, "--verify and --speed go with --replay FILE"},
+  };
+  for (const Case& c : cases) {
+    const BinaryRun run = run_binary("--headless " + c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.args << "\n" << run.output;
+  }
+}
+
+}  // namespace
