@@ -16,6 +16,7 @@
 
 #include "content/autopilot.h"
 #include "content/ghost.h"
+#include "content/models.h"
 #include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "engine/input/ui_input.h"
@@ -161,6 +162,9 @@ std::map<std::string, std::string> recorded_settings(const eng::LaunchOptions& o
       {"ad_latency", format_double(o.ad_latency)},
       {"ad_seconds", format_double(o.ad_seconds)},
       {"no_store", o.no_store ? "1" : "0"},
+      // A run that draws dresses its scenes with models (objects of their own), so its
+      // replay must read them too to reach the same state.
+      {"models", !o.headless || !o.screenshot.empty() ? "1" : "0"},
   };
 }
 
@@ -381,6 +385,15 @@ std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::st
   eng::install_platform_services(game, opt);
   game.log().set_level(eng::LogLevel::Warn);
   content::add_scenes(game);
+  if (const auto m = s->replay_.header.settings.find("models");
+      m != s->replay_.header.settings.end() && m->second == "1") {
+    try {
+      content::load_models(game);
+    } catch (const content::DataError& e) {
+      error = e.what();
+      return nullptr;
+    }
+  }
   const int first = opt.scene.empty() ? 0 : game.scene_index(opt.scene);
   if (first < 0) {
     error = "it starts in a scene named '" + opt.scene + "', which this game does not have";
