@@ -6,6 +6,7 @@
 #include "content/car_sounds.h"
 #include "content/gameplay_hud.h"
 #include "content/guidance.h"
+#include "content/hud_readouts.h"
 #include "content/map_builder.h"
 #include "content/map_data.h"
 #include "content/scenes.h"
@@ -283,6 +284,7 @@ void build_gameplay_scene(eng::Scene& scene) {
   build_zones_and_pickups(scene, map, gc);
   build_gameplay_hud(scene, gc, drift);
   build_guidance(scene, gc, map);
+  build_hud_readouts(scene, gc, drift);
 
   auto& camera = scene.create("MainCamera");
   auto& cam = camera.add<eng::Camera>();
