@@ -33,6 +33,10 @@ struct DriveAxes {
   float throttle = 0;  // -1 full brake/reverse .. 1 full throttle
   float steer = 0;     // -1 full left .. 1 full right
   bool handbrake = false;
+  // The two parts of steer: the on/off keys (which the vehicle eases in) and the rest,
+  // scripted and analogue (used as they come). Each clamped to -1..1.
+  float key_steer = 0;
+  float analog_steer = 0;
 };
 
 struct PointerPress {

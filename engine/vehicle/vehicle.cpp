@@ -123,6 +123,7 @@ void Vehicle::on_enable() {
 
 void Vehicle::on_disable() {
   applied_steer_ = 0;
+  key_steer_ = 0;
   for (Wheel& w : wheels_) {
     w.grounded = false;
     w.sideways_slip = w.forward_slip = 0;
@@ -137,10 +138,11 @@ Vehicle::Controls Vehicle::current_controls() const {
   if (!input_open()) return {0, 0, false};
   const DriveAxes axes = game().input().drive();
   const TouchControls& t = impl_->touch;
-  float steer = axes.steer;
+  float steer = axes.analog_steer;
+  float keys = axes.key_steer;
   switch (mode_) {
     case InputMode::Buttons:
-      steer += (t.right ? 1.f : 0.f) - (t.left ? 1.f : 0.f);
+      keys += (t.right ? 1.f : 0.f) - (t.left ? 1.f : 0.f);
       break;
     case InputMode::SteeringWheel:
       steer += clamp1(t.wheel);
@@ -151,6 +153,7 @@ Vehicle::Controls Vehicle::current_controls() const {
   }
   c.throttle = clamp1(axes.throttle + (t.gas ? 1.f : 0.f) - (t.brake ? 1.f : 0.f));
   c.steer = clamp1(steer);
+  c.keys = clamp1(keys);
   c.handbrake = axes.handbrake || t.handbrake;
   return c;
 }
@@ -266,8 +269,7 @@ void Vehicle::physics_step() {
     on_disable();
     return;
   }
-  const Controls ctl = current_controls();
-  applied_steer_ = ctl.steer;
+  Controls ctl = current_controls();
   const Transform& t = transform();
   const Quat rot = t.rotation();
   StepFrame f{};
@@ -281,6 +283,9 @@ void Vehicle::physics_step() {
   f.speed = glm::length(f.velocity);
   f.forward_speed = glm::dot(f.velocity, f.fwd);
   f.top = std::max(def.top_speed_kmh, 1.f) / 3.6f;
+  key_steer_ = ramp_steer(key_steer_, ctl.keys, f.speed / f.top, f.dt, steer_ramp);
+  ctl.steer = clamp1(ctl.steer + key_steer_);
+  applied_steer_ = ctl.steer;
   f.wheel_mass = std::max(def.mass, 1.f) / 4;
   f.handbrake = ctl.handbrake;
   f.parked = ctl.throttle == 0 && f.speed < 0.5f;

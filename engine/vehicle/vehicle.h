@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/vehicle/steer_ramp.h"
 
 namespace eng {
 
@@ -74,6 +75,8 @@ class Vehicle : public Component {
   VehicleDef def;
   // When false the vehicle takes no input from the Input service (parked, showroom, AI).
   bool player_controlled = true;
+  // How the keys' and the steering buttons' on/off steering eases in and out.
+  SteerRampDef steer_ramp;
 
   // Control the vehicle directly (AI drivers, tests); used when player_controlled is false.
   void set_controls(float throttle, float steer, bool handbrake);
@@ -117,8 +120,9 @@ class Vehicle : public Component {
 
  private:
   struct Controls {
-    float throttle, steer;
+    float throttle, steer;  // steer: scripted, analogue and direct, used as they come
     bool handbrake;
+    float keys = 0;  // on/off steering of the keys and the buttons, before its ramp
   };
   Controls current_controls() const;
 
@@ -127,6 +131,7 @@ class Vehicle : public Component {
   float throttle_ = 0, steer_ = 0;
   bool handbrake_ = false;
   float applied_steer_ = 0;
+  float key_steer_ = 0;  // the keys' steering after its ramp
   Ref<Object> input_gate_;
   bool gated_ = false;  // a gate was set: its loss closes it rather than opening it
   std::shared_ptr<Impl> impl_;
