@@ -3,6 +3,7 @@
 // all built from data/gameplay.toml and data/vehicles.toml.
 #include <cmath>
 
+#include "content/car_reset.h"
 #include "content/car_sounds.h"
 #include "content/gameplay_hud.h"
 #include "content/guidance.h"
@@ -295,6 +296,10 @@ void build_gameplay_scene(eng::Scene& scene) {
   const std::int32_t selected = scene.game().store().get(keys::SelectedCar);
   const auto& firstCar = gc.AllCars[selected >= 0 && selected < static_cast<std::int32_t>(gc.AllCars.size()) ? static_cast<std::size_t>(selected) : 0];
   drift.raycastSpot = firstCar->transform().find_child("RaycastSpot");
+
+  auto& reset = gcObject.add<CarReset>();
+  reset.controller = gc;
+  reset.roads = map.roads;
 
   auto& link = gcObject.add<PlayerLink>();
   link.controller = gc;

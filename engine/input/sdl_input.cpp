@@ -193,6 +193,13 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
           }
           break;
         case SDL_CONTROLLER_BUTTON_START: command(UiCommand::Pause); break;
+        case SDL_CONTROLLER_BUTTON_Y:
+          // Y is the pad's reset key.
+          if (!input.key_held(Key::R)) {
+            input.press(Key::R);
+            input.release(Key::R);
+          }
+          break;
         default: break;
       }
       return true;

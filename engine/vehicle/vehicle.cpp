@@ -354,9 +354,38 @@ Vec3 camera_spot(const FollowCamera& cam, const Transform& target) {
 
 }  // namespace
 
+void FollowCamera::keep_clear(Vec3 wanted, float dt) {
+  const Vec3 pivot = target->transform().position() + Vec3(0, look_height, 0);
+  const Vec3 away = wanted - pivot;
+  const float length = glm::length(away);
+  if (length < 1e-4f) {
+    transform().set_position(wanted);
+    return;
+  }
+  const Vec3 dir = away / length;
+  float clear = length;
+  if (avoid_walls)
+    if (const auto* world = scene().find_system<PhysicsWorld>()) {
+      const RaycastFilter filter{
+          .layer_mask = kAllLayers, .ignore = target->get<RigidBody>(), .hit_triggers = false};
+      if (const auto hit = world->raycast(pivot, dir, length + wall_margin, filter))
+        clear = std::max(hit->distance - wall_margin, 0.3f);
+    }
+  // In at once, out smoothly: the same share of the gap closes per second.
+  if (clear < free_length_ || dt <= 0)
+    free_length_ = clear;
+  else
+    free_length_ += (clear - free_length_) * (1.f - std::exp(-std::max(pull_out_rate, 0.f) * dt));
+  free_length_ = std::min(free_length_, length);
+  transform().set_position(pivot + dir * free_length_);
+}
+
 void FollowCamera::snap() {
   if (!target) return;
-  transform().set_position(camera_spot(*this, target->transform()));
+  free_length_ = 1e9f;
+  chase_ = camera_spot(*this, target->transform());
+  chase_valid_ = true;
+  keep_clear(chase_, 0);
   transform().look_at(target->transform().position() + Vec3(0, look_height, 0));
 }
 
@@ -368,8 +397,11 @@ void FollowCamera::late_update() {
   // Frame-rate independent catch-up: the same share of the gap closes per second.
   const float dt = game().clock().delta();
   const float k = 1.f - std::exp(-std::max(stiffness, 0.f) * dt);
-  const Vec3 here = transform().position();
-  transform().set_position(here + (spot - here) * k);
+  // The chase follows the unobstructed place; the walls only shorten the line to it.
+  chase_ = chase_valid_ ? chase_ + (spot - chase_) * k
+                        : transform().position() + (spot - transform().position()) * k;
+  chase_valid_ = true;
+  keep_clear(chase_, dt);
   transform().look_at(tt.position() + Vec3(0, look_height, 0));
 }
 

@@ -146,11 +146,25 @@ class FollowCamera : public Component {
   float height = 3.0f;
   float look_height = 1.0f;
   float stiffness = 6.0f;  // 1/s, how fast the camera catches up
+  // Walls between the target and the camera pull it in at once (it never sees through a
+  // building), and it eases back out at this rate (1/s) once the view is clear.
+  bool avoid_walls = true;
+  float wall_margin = 0.4f;  // metres kept off the wall
+  float pull_out_rate = 3.0f;
 
   void set_target(Object* object);
   // Jumps to the resting place behind the target (after a teleport).
   void snap();
   void late_update() override;
+  // Metres from the look point to the camera that the walls leave free now.
+  float free_length() const { return free_length_; }
+
+ private:
+  // Puts the camera at most free_length_ from the look point, along the line to wanted.
+  void keep_clear(Vec3 wanted, float dt);
+  float free_length_ = 1e9f;
+  Vec3 chase_{0, 0, 0};  // where the camera would be with no walls
+  bool chase_valid_ = false;
 };
 
 }  // namespace eng

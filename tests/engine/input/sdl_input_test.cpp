@@ -197,3 +197,26 @@ TEST_F(SdlInputTest, TiltSteersFromTheNeutralTakenWhenChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SdlInputTest, ThePadsYIsTheResetKey) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  pump();
+  SDL_Joystick* js = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  ASSERT_NE(js, nullptr);
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_Y, 1);
+  pump();
+  EXPECT_TRUE(input_.key_down(eng::Key::R));
+  EXPECT_FALSE(input_.key_held(eng::Key::R)) << "one reset per press";
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  pump();
+}
+
+}  // namespace
