@@ -24,6 +24,7 @@ const eng::Vec2 kMiniCentre{1150, 370};  // right side, between the drift panel 
 constexpr float kBigHalfPx = 320;
 constexpr float kMarkerMargin = 70;  // zone markers stay this far inside the edge
 constexpr float kMarkerW = 120, kMarkerH = 84;
+constexpr float kMarkerLowest = 160;
 const eng::Color kMapBack{0.05f, 0.06f, 0.09f, 0.72f};
 const eng::Color kMapRoad{0.78f, 0.8f, 0.86f, 0.9f};
 const eng::Color kCourse{1, 0.83f, 0.2f, 0.95f};
@@ -87,6 +88,43 @@ eng::Vec2 MapView::clamp(eng::Vec2 p, float margin) const {
   const float lim = half_size - margin;
   if (round) return screen + glm::normalize(d) * lim;
   return screen + glm::clamp(d, eng::Vec2(-lim), eng::Vec2(lim));
+}
+
+bool MapView::clip(eng::Vec2& a, eng::Vec2& b) const {
+  const eng::Vec2 d = b - a;
+  float t0 = 0, t1 = 1;
+  if (round) {
+    // |a - screen + t d| = half_size: the two roots bound the inside part.
+    const eng::Vec2 m = a - screen;
+    const float qa = glm::dot(d, d), qb = 2 * glm::dot(m, d), qc = glm::dot(m, m) - half_size * half_size;
+    if (qa < 1e-6f) return qc <= 0;
+    const float disc = qb * qb - 4 * qa * qc;
+    if (disc <= 0) return false;
+    const float r = std::sqrt(disc);
+    t0 = std::max(t0, (-qb - r) / (2 * qa));
+    t1 = std::min(t1, (-qb + r) / (2 * qa));
+  } else {
+    // Liang-Barsky against the square.
+    const float p[4] = {-d.x, d.x, -d.y, d.y};
+    const float q[4] = {a.x - (screen.x - half_size), (screen.x + half_size) - a.x,
+                        a.y - (screen.y - half_size), (screen.y + half_size) - a.y};
+    for (int i = 0; i < 4; ++i) {
+      if (std::abs(p[i]) < 1e-6f) {
+        if (q[i] < 0) return false;
+        continue;
+      }
+      const float t = q[i] / p[i];
+      if (p[i] < 0)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
+    }
+  }
+  if (t0 >= t1) return false;
+  const eng::Vec2 start = a;
+  a = start + d * t0;
+  b = start + d * t1;
+  return true;
 }
 
 ScreenSpot screen_spot(const CameraPose& camera, eng::Vec3 world, float margin) {
@@ -177,13 +215,12 @@ std::optional<CameraPose> Guidance::cameraPose() const {
 }
 
 void Guidance::layout(Pool& pool, const MapView& view, eng::Vec2 car, float carYawDeg, bool zonesShown) {
-  // Roads: a piece is drawn when its middle lies inside the view by half its length, so
-  // none pokes far past the edge.
+  // Every piece is cut at the view's edge, so none pokes past the rim.
   for (std::size_t i = 0; i < pool.roads.size() && i < roadSegments.size(); ++i) {
     eng::Image* img = pool.roads[i].get();
     if (!img) continue;
-    const eng::Vec2 a = view.to_screen(roadSegments[i][0]), b = view.to_screen(roadSegments[i][1]);
-    const bool in = view.contains((a + b) * 0.5f, glm::length(b - a) * 0.5f);
+    eng::Vec2 a = view.to_screen(roadSegments[i][0]), b = view.to_screen(roadSegments[i][1]);
+    const bool in = view.clip(a, b);
     show(pool.roads[i], in);
     if (in) bar(*img, a, b, std::max(roadWidths[i] * view.pixels_per_metre, 3.f));
   }
@@ -197,9 +234,15 @@ void Guidance::layout(Pool& pool, const MapView& view, eng::Vec2 car, float carY
   if (!left.empty()) line.push_back(car);
   for (const eng::Vec3& c : left) line.push_back(planar(c));
   for (std::size_t i = 0; i < pool.course.size(); ++i) {
-    const bool on = i + 1 < line.size();
+    eng::Vec2 a, b;
+    bool on = i + 1 < line.size();
+    if (on) {
+      a = view.to_screen(line[i]);
+      b = view.to_screen(line[i + 1]);
+      on = view.clip(a, b);
+    }
     show(pool.course[i], on);
-    if (on) bar(*pool.course[i], view.to_screen(line[i]), view.to_screen(line[i + 1]), 3);
+    if (on) bar(*pool.course[i], a, b, 3);
   }
   show(pool.checkpoint, !left.empty());
   if (!left.empty() && pool.checkpoint) {
@@ -223,15 +266,18 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
     if (!on || !zoneMarkers[z]) continue;
     const eng::Vec3 zone{zones[z].x, 8, zones[z].y};
     ScreenSpot s = screen_spot(*cam, zone, kMarkerMargin);
+    // Above the speedometer and the drive buttons along the bottom.
+    s.at.y = std::max(s.at.y, kMarkerLowest);
     // Never over the minimap: a marker that would cover it moves past its left side.
     const eng::Vec2 d = s.at - kMiniCentre;
     if (std::abs(d.x) < kMiniRadiusPx + 60 && std::abs(d.y) < kMiniRadiusPx + 40)
       s.at.x = kMiniCentre.x - kMiniRadiusPx - 60;
     // Two zones in the same direction: the later marker steps towards the screen's middle
     // so both names stay readable.
-    for (std::size_t k = 0; k < z; ++k)
-      if (std::abs(s.at.x - placed[k].x) < kMarkerW && std::abs(s.at.y - placed[k].y) < kMarkerH)
-        s.at.y = placed[k].y + (placed[k].y > 360 ? -kMarkerH : kMarkerH);
+    for (int pass = 0; pass < 3; ++pass)
+      for (std::size_t k = 0; k < z; ++k)
+        if (std::abs(s.at.x - placed[k].x) < kMarkerW && std::abs(s.at.y - placed[k].y) < kMarkerH)
+          s.at.y = placed[k].y + (placed[k].y > 360 ? -kMarkerH : kMarkerH);
     placed[z] = s.at;
     zoneMarkers[z]->get<eng::RectTransform>()->anchored_position = s.at;
     if (zoneMarkerTexts[z])
@@ -243,8 +289,9 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
   show(arrow, on);
   if (!on || !arrow) return;
   // Over the car, turned so that up on the screen is straight ahead of the camera.
-  const ScreenSpot over = screen_spot(*cam, car + eng::Vec3(0, 2.6f, 0), 60);
-  arrow->get<eng::RectTransform>()->anchored_position = over.at + eng::Vec2(0, 40);
+  // Just above the roof: the camera looks at about a metre over the car's middle.
+  const ScreenSpot over = screen_spot(*cam, car + eng::Vec3(0, 1.2f, 0), 60);
+  arrow->get<eng::RectTransform>()->anchored_position = over.at + eng::Vec2(0, 75);
   const eng::Vec2 to = planar(*next) - planar(car);
   const float bearing = yaw_of({to.x, 0, to.y}) - yaw_of(cam->forward);
   if (eng::Object* pointer = arrow->transform().find_child("ArrowPointer"))

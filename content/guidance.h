@@ -37,6 +37,8 @@ struct MapView {
   // The point itself when inside the view, else the nearest point margin pixels inside its
   // edge (a zone past the minimap's rim waits on it, so its direction always shows).
   eng::Vec2 clamp(eng::Vec2 screen_point, float margin) const;
+  // Cuts the screen segment a..b to the part inside the view; false when none is.
+  bool clip(eng::Vec2& a, eng::Vec2& b) const;
 };
 
 // A point of the world as the camera shows it, in reference pixels (y up).

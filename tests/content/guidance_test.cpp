@@ -67,6 +67,32 @@ TEST(MapViewTest, ClampKeepsOutsidePointsOnTheRimInTheirDirection) {
   }
 }
 
+TEST(MapViewTest, ClipCutsSegmentsAtTheRim) {
+  const MapView disc{.screen = {0, 0}, .half_size = 10, .round = true};
+  const MapView square{.screen = {0, 0}, .half_size = 10, .round = false};
+  struct Case {
+    const MapView* view;
+    Vec2 a, b;
+    bool in;
+    Vec2 wantA, wantB;
+  } cases[] = {
+      {&disc, {-5, 0}, {5, 0}, true, {-5, 0}, {5, 0}},
+      {&disc, {0, 0}, {30, 0}, true, {0, 0}, {10, 0}},
+      {&disc, {-30, 0}, {30, 0}, true, {-10, 0}, {10, 0}},
+      {&disc, {20, 20}, {30, 20}, false, {}, {}},
+      {&square, {0, 0}, {30, 30}, true, {0, 0}, {10, 10}},
+      {&square, {-30, 5}, {30, 5}, true, {-10, 5}, {10, 5}},
+      {&square, {11, -30}, {11, 30}, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Vec2 a = c.a, b = c.b;
+    ASSERT_EQ(c.view->clip(a, b), c.in) << c.a.x << "," << c.a.y;
+    if (!c.in) continue;
+    EXPECT_NEAR(glm::length(a - c.wantA), 0, 1e-3);
+    EXPECT_NEAR(glm::length(b - c.wantB), 0, 1e-3);
+  }
+}
+
 TEST(ScreenSpotTest, OffScreenPointsSitOnTheEdgeOnTheirSide) {
   const CameraPose cam{.position = {0, 2, 0}, .forward = {0, 0, 1}};
   const Vec3 right{1, 0, 0};  // facing +Z, the screen's right is +X
@@ -224,11 +250,17 @@ TEST_F(GuidanceScene, DuringAMissionTheArrowGivesTheDistanceToTheDueCheckpoint) 
   ASSERT_TRUE(any("CheckpointArrow").active_self());
   const float metres = glm::length(Vec2(next->x, next->z) - Vec2(carPos().x, carPos().z));
   EXPECT_EQ(any("ArrowDistance").get<eng::Text>()->text(), content::distance_text(metres));
-  // The course line runs from the car through every checkpoint left; the flag is drawn.
+  // The course line leaves the car; what is drawn of it stays on the disc.
   int bars = 0;
+  const Vec2 mid = at("Minimap");
   for (eng::Object* piece : any("MinimapLayer").transform().children())
-    if (piece->name().rfind("Course", 0) == 0 && piece->active_self()) ++bars;
-  EXPECT_EQ(bars, static_cast<int>(g->remaining_checkpoints().size()));
+    if (piece->name().rfind("Course", 0) == 0 && piece->active_self()) {
+      ++bars;
+      const auto* rt = piece->get<eng::RectTransform>();
+      EXPECT_LE(glm::length(rt->anchored_position - mid) + rt->size.x / 2, 95.5f) << piece->name();
+    }
+  EXPECT_GE(bars, 1);
+  EXPECT_LE(bars, static_cast<int>(g->remaining_checkpoints().size()));
   EXPECT_TRUE(any("MinimapLayer").transform().find_child("NextCheckpoint")->active_self());
   // Zones are not offered during a mission.
   EXPECT_FALSE(any("ZoneMarkerFIRE").active_self());
