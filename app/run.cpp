@@ -13,12 +13,37 @@
 #include "engine/input/script.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/services.h"
+#include "engine/platform/user_settings.h"
 #include "engine/store/open_store.h"
 #include "engine/store/store.h"
 
 namespace app {
 namespace {
 
+// settings.toml from --settings or the XDG config folder; each fault of the file is told
+// with its line. A window run with no file yet writes the commented defaults, so the player
+// finds one to edit.
+std::unique_ptr<eng::UserSettings> load_settings(const eng::LaunchOptions& opt) {
+  std::filesystem::path path = opt.settings_file;
+  if (path.empty()) {
+    const eng::UserDir where = eng::resolve_settings_file(eng::process_env());
+    if (!where.ok()) {
+      std::fprintf(stderr, "drift-missions: settings: %s; using the defaults\n", where.error.c_str());
+      return std::make_unique<eng::UserSettings>();
+    }
+    path = where.path;
+  }
+  auto settings = std::make_unique<eng::UserSettings>(eng::load_user_settings(path));
+  for (const eng::SettingsProblem& p : settings->problems)
+    std::fprintf(stderr, "drift-missions: %s:%d: %s\n", path.c_str(), p.line, p.message.c_str());
+  std::error_code ec;
+  if (!opt.headless && opt.settings_file.empty() && !std::filesystem::exists(path, ec)) {
+    std::string error;
+    if (!eng::save_user_settings(path, *settings, error))
+      std::fprintf(stderr, "drift-missions: settings: %s\n", error.c_str());
+  }
+  return settings;
+}
 
 }  // namespace
 
@@ -59,8 +84,11 @@ int run(const Parsed& parsed) {
     return 2;
   }
 
+  std::unique_ptr<eng::UserSettings> settings = load_settings(opt);
   eng::Game game(*store, eng::GameDef{.seed = opt.seed});
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  game.audio().set_master(settings->master_volume);
+  game.set_service(std::move(settings));
   eng::install_platform_services(game, opt);
   std::ofstream log_file;
   if (!opt.log_file.empty()) {

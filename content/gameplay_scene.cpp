@@ -19,6 +19,7 @@
 #include "engine/anim/animator.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/user_settings.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/StoredKeys.h"
 #include "game/Checkpint_Manager.h"
@@ -98,6 +99,7 @@ eng::Object& child_mesh(eng::Object& parent, const std::string& name, eng::MeshS
 std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vector<VehicleData>& fleet) {
   std::vector<eng::Ref<eng::Object>> cars;
   auto& root = scene.create("Cars");
+  const auto* settings = scene.game().find_service<eng::UserSettings>();
   for (std::size_t i = 0; i < fleet.size(); ++i) {
     const VehicleData& data = fleet[i];
     auto& car = scene.create("Car" + std::to_string(i), &root);
@@ -113,6 +115,7 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     chassis.size = data.handling.half_extents * 2.f;
     auto& v = car.add<eng::Vehicle>();
     v.def = data.handling;
+    if (settings) v.steer_ramp.sensitivity = settings->steering_sensitivity;
     v.wheel(eng::WheelPos::RearLeft).AirTimeDetector = true;
     v.wheel(eng::WheelPos::RearRight).AirTimeDetector = true;
     car.add<PlayerVehicleBehavior>();

@@ -9,6 +9,7 @@
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
+#include "engine/platform/user_settings.h"
 #include "engine/ui/gui.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"
@@ -319,8 +320,8 @@ void Guidance::update() {
     lookApplied_ = true;
     lookCB_ = colourBlindSafe;
   }
-  show(minimap, driving && !bigOpen_);
-  show(mini_.root, driving && !bigOpen_);
+  show(minimap, driving && !bigOpen_ && minimapShown);
+  show(mini_.root, driving && !bigOpen_ && minimapShown);
   show(bigMap, driving && bigOpen_);
   show(big_.root, driving && bigOpen_);
   const auto cam = cameraPose();
@@ -358,6 +359,10 @@ void build_guidance(eng::Scene& scene, GameController& gc, const MapData& map) {
   auto& g = canvas.add<Guidance>();
   g.controller = gc;
   g.mapSize = map.size;
+  if (const auto* s = scene.game().find_service<eng::UserSettings>()) {
+    g.colourBlindSafe = s->colour_blind_palette;
+    g.minimapShown = s->minimap;
+  }
   for (std::size_t z = 0; z < 3; ++z) g.zones[z] = planar(map.zones[z].position);
   for (const Road& road : map.roads) {
     const auto& pts = road.points();

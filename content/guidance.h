@@ -83,6 +83,7 @@ class Guidance : public eng::Component {
   std::array<eng::Vec2, 3> zones{};                    // world (x, z)
   float mapSize = 700;                                 // metres across the open map
   bool colourBlindSafe = false;
+  bool minimapShown = true;  // the large map on M stays whatever this says
 
   // Built by build_guidance.
   eng::Ref<eng::Object> minimap, bigMap, arrow;

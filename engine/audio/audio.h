@@ -59,6 +59,10 @@ class Audio {
   Audio();
   float volume() const { return volume_; }
   void set_volume(float volume);
+  // The player's master volume (settings), 0..1, under the game's own volume: the sound
+  // switch's 0 still mutes whatever the master says.
+  float master() const { return master_; }
+  void set_master(float master);
   Mixer& mixer() { return *mixer_; }
   void set_mixer(std::unique_ptr<Mixer> mixer);
   // The null mixer when that is the backend, else nullptr.
@@ -66,6 +70,7 @@ class Audio {
 
  private:
   float volume_ = 1;
+  float master_ = 1;
   std::unique_ptr<Mixer> mixer_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "content/scenes.h"
 #include "engine/input/input.h"
+#include "engine/platform/user_settings.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
 #include "tests/support/harness.h"
@@ -264,6 +265,34 @@ TEST_F(GuidanceScene, DuringAMissionTheArrowGivesTheDistanceToTheDueCheckpoint) 
   EXPECT_TRUE(any("MinimapLayer").transform().find_child("NextCheckpoint")->active_self());
   // Zones are not offered during a mission.
   EXPECT_FALSE(any("ZoneMarkerFIRE").active_self());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuidanceSettingsTest, TheSettingsFileChoosesPaletteMinimapAndSteering) {
+  test::Harness h;
+  auto settings = std::make_unique<eng::UserSettings>();
+  settings->colour_blind_palette = true;
+  settings->minimap = false;
+  settings->steering_sensitivity = 2;
+  h.game().set_service(std::move(settings));
+  content::add_scenes(h.game());
+  h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
+  h.step(5);
+  auto* gc = h.scene().find_first<GameController>();
+  ASSERT_NE(gc, nullptr);
+  EXPECT_FALSE(h.scene().find_any("Minimap")->active_self());
+  const eng::Color shown =
+      h.scene().find_any("ZoneMarkerSPHERE")->transform().find_child("Icon")->get<eng::Image>()->color;
+  const eng::Color safe = content::zone_looks(true)[2].color;
+  EXPECT_TRUE(shown.r == safe.r && shown.g == safe.g && shown.b == safe.b);
+  EXPECT_FLOAT_EQ(gc->PlayerVehicle()->get<eng::Vehicle>()->steer_ramp.sensitivity, 2);
+  // The large map still opens on M.
+  h.play_script("0 key M\n");
+  h.step(2);
+  EXPECT_TRUE(h.scene().find_any("BigMap")->active_self());
 }
 
 }  // namespace
