@@ -191,7 +191,7 @@ std::optional<eng::Vec3> Guidance::next_checkpoint() const {
 std::vector<eng::Vec3> Guidance::remaining_checkpoints() const {
   std::vector<eng::Vec3> out;
   if (!controller || !controller->isRunning) return out;
-  const auto* cm = scene().find_first<Checkpint_Manager>();
+  const Checkpint_Manager* cm = activeCourse();
   if (!cm || cm->complete()) return out;
   for (std::size_t i = static_cast<std::size_t>(std::max(cm->due_checkpoint(), 0)); i < cm->Checkpoint.size();
        ++i)
@@ -199,8 +199,20 @@ std::vector<eng::Vec3> Guidance::remaining_checkpoints() const {
   return out;
 }
 
+const Checkpint_Manager* Guidance::activeCourse() const {
+  // The controller's 27 levels rather than a walk over the whole scene, every frame.
+  if (!controller) return nullptr;
+  for (const auto* levels :
+       {&controller->AllFireLevels, &controller->AllPowerLevels, &controller->AllSphereLevels})
+    for (const auto& level : *levels)
+      if (level && level->active_in_hierarchy())
+        if (const auto* cm = level->get<Checkpint_Manager>(); cm && cm->is_active_and_enabled()) return cm;
+  return nullptr;
+}
+
 std::optional<CameraPose> Guidance::cameraPose() const {
-  const auto* follow = scene().find_first<eng::FollowCamera>();
+  if (!camera_) camera_ = scene().find_first<eng::FollowCamera>();
+  const eng::FollowCamera* follow = camera_.get();
   if (!follow) return std::nullopt;
   const eng::Transform& t = follow->transform();
   CameraPose p;
@@ -305,7 +317,7 @@ void Guidance::update() {
   const eng::Object* carObj = controller->PlayerVehicle();
   const bool driving = carObj && carObj->active_in_hierarchy() && controller->AllControls &&
                        controller->AllControls->active_in_hierarchy();
-  const bool inMission = controller->isRunning || scene().find_first<Checkpint_Manager>() != nullptr;
+  const bool inMission = controller->isRunning || activeCourse() != nullptr;
   if (game().input().key_down(eng::Key::M) && driving && !inMission) bigOpen_ = !bigOpen_;
   if (!driving || inMission) bigOpen_ = false;
   if (!lookApplied_ || lookCB_ != colourBlindSafe) {

@@ -14,8 +14,10 @@
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle.h"
 
 class GameController;
+class Checkpint_Manager;
 
 namespace content {
 
@@ -111,8 +113,10 @@ class Guidance : public eng::Component {
   void layout(Pool& pool, const MapView& view, eng::Vec2 car, float carYawDeg, bool zonesShown);
   void layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car, bool zonesShown);
   std::optional<CameraPose> cameraPose() const;
+  const Checkpint_Manager* activeCourse() const;
 
   Pool mini_, big_;
+  mutable eng::Ref<eng::FollowCamera> camera_;
   bool bigOpen_ = false;
   bool lookApplied_ = false, lookCB_ = false;
 };
