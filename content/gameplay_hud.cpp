@@ -1,6 +1,7 @@
 #include "content/gameplay_hud.h"
 
 #include "ads/appreview.h"
+#include "content/touch_visibility.h"
 #include "content/ui_kit.h"
 #include "drift/DriftManager.h"
 #include "effects/Button_Sound.h"
@@ -201,6 +202,10 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   auto& pause = ui::button(controls, "PGame", {310, 672, 64, 56}, "II", [g] { g->PGame(); }, kGreyBtn, 30);
   (void)pause;
   auto& touch = ui::fill(controls, "TouchControls");
+  // A desktop window starts without them; a touch or a click brings them.
+  auto& touchShown = controls.add<TouchVisibility>();
+  touchShown.touchControls = touch;
+  if (const auto* launch = scene.game().find_service<eng::LaunchOptions>()) touchShown.shownAtStart = launch->headless;
   auto drive = [](eng::Button& b, eng::DriveInput input) { b.object().add<eng::DriveControl>().input = input; };
   auto& steer = ui::fill(touch, "SteerButtons");
   drive(ui::button(steer, "SteerLeft", {90, 90, 120, 120}, "<", nullptr, {1, 1, 1, 0.25f}, 54), eng::DriveInput::Left);

@@ -194,6 +194,12 @@ void Menu_Manager::NextTruckSkin() {
     CarPriceText->set_text(std::to_string(CarPrice[static_cast<std::size_t>(CarNo)]));
 }
 
+void Menu_Manager::PrevTruckSkin() {
+  // Two back and NEXT CAR's one forward: the same wrap, showing and price as going forward.
+  CarNo = ((CarNo - 2) % kVehicleCount + kVehicleCount) % kVehicleCount;
+  NextTruckSkin();
+}
+
 void Menu_Manager::BuyThisCar() {
   if (CarNo < 0 || CarNo >= static_cast<std::int32_t>(CarPrice.size())) {
     log("Vehicle " + std::to_string(CarNo) + " has no price; it cannot be bought");

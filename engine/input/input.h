@@ -68,6 +68,8 @@ class Input {
   // Arrows or WASD plus space for the handbrake, plus the scripted and analogue axes.
   DriveAxes drive() const;
   const std::vector<PointerPress>& pointer_presses() const { return pointer_; }
+  // What the analogue devices (gamepad, dragged wheel, tilt) gave this frame.
+  const DriveAxes& analog() const { return analog_; }
 
  private:
   static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
