@@ -205,7 +205,7 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   // A desktop window starts without them; a touch or a click brings them.
   auto& touchShown = controls.add<TouchVisibility>();
   touchShown.touchControls = touch;
-  if (const auto* launch = scene.game().find_service<eng::LaunchOptions>()) touchShown.shownAtStart = launch->headless;
+  if (const auto* launch = scene.game().find_service<eng::LaunchOptions>()) touchShown.desktop = !launch->headless;
   auto drive = [](eng::Button& b, eng::DriveInput input) { b.object().add<eng::DriveControl>().input = input; };
   auto& steer = ui::fill(touch, "SteerButtons");
   drive(ui::button(steer, "SteerLeft", {90, 90, 120, 120}, "<", nullptr, {1, 1, 1, 0.25f}, 54), eng::DriveInput::Left);

@@ -30,9 +30,12 @@ void TouchVisibility::set(bool on) {
   if (touchControls && touchControls->active_self() != on) touchControls->set_active(on);
 }
 
-void TouchVisibility::on_start() { set(shownAtStart); }
+void TouchVisibility::on_start() {
+  if (desktop) set(false);
+}
 
 void TouchVisibility::update() {
+  if (!desktop) return;
   const eng::Input& in = game().input();
   bool pressed = false;
   for (const eng::PointerPress& p : in.pointer_presses()) pressed = pressed || p.down;

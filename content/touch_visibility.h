@@ -10,7 +10,9 @@ namespace content {
 class TouchVisibility : public eng::Component {
  public:
   eng::Ref<eng::Object> touchControls;
-  bool shownAtStart = true;
+  // A desktop window: hidden at the start and switched by what drives. Off, the controls
+  // stay as the scene built them (the phone layout; headless runs and tests).
+  bool desktop = false;
 
   bool shown() const { return shown_; }
 
