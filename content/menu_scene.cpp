@@ -384,7 +384,8 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
   // Its mirror on the left, so the fleet can be stepped through both ways.
   auto& prev = ui::button(
       panel, "PrevTruckSkin", {150, 380, 110, 110}, "", [m] { m->PrevTruckSkin(); }, kBlueBtn);
-  ui::image(prev.object(), "Arrow", {52, 55, 54, 54}, kWhite, "arrow_left");
+  // The arrow is only a picture: presses on it reach the button.
+  ui::image(prev.object(), "Arrow", {52, 55, 54, 54}, kWhite, "arrow_left").raycast_target = false;
   ui::label(panel, "PrevCaption", {150, 300, 200, 30}, "PREVIOUS CAR", 22, kSoft);
 
   auto& buy = ui::button(
