@@ -1,6 +1,7 @@
 #include "content/gameplay_hud.h"
 
 #include "ads/appreview.h"
+#include "content/options_panel.h"
 #include "content/touch_visibility.h"
 #include "content/ui_kit.h"
 #include "drift/DriftManager.h"
@@ -335,6 +336,11 @@ void build_gameplay_hud(eng::Scene& scene, GameController& gc, DriftManager& dri
   ui::button(pausePanel, "RGame", {320, 230, 320, 76}, "RESUME", [g] { g->RGame(); }, kGreenBtn, 34);
   ui::button(pausePanel, "Replay", {200, 110, 220, 60}, "RESTART", [g] { g->Replay(); }, kGreyBtn, 26);
   ui::button(pausePanel, "Home", {440, 110, 220, 60}, "MENU", [g] { g->Home(); }, kGreyBtn, 26);
+  // The options screen over the pause panel; the game stays paused under it.
+  eng::Ref<OptionsPanel> options = build_options_panel(scene);
+  ui::button(
+      pausePanel, "OptionsBtn", {540, 470, 150, 48}, "OPTIONS", [options] { if (options) options->open(); }, kBlueBtn,
+      22);
 
   // The review prompt.
   auto& review = panel(canvas, "UiAppReviewObject", {640, 360, 560, 300});

@@ -19,6 +19,7 @@
 #include "ads/AdsScript.h"
 #include "content/data_file.h"
 #include "content/scenes.h"
+#include "content/options_panel.h"
 #include "content/ui_kit.h"
 #include "content/vehicles.h"
 #include "effects/GradientText.h"
@@ -292,6 +293,10 @@ void build_main_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& d
   menu.OffSound = "sound_off";
   ui::button(
       panel, "QuitGame", {1210, 70, 100, 72}, "QUIT", [m] { m->QuitGame(); }, kRedBtn, 26);
+  // Beside the sound switch: the options screen (its own canvas, above this one).
+  eng::Ref<OptionsPanel> options = build_options_panel(canvas.scene());
+  ui::button(
+      panel, "OptionsBtn", {210, 70, 160, 72}, "OPTIONS", [options] { if (options) options->open(); }, kGreyBtn, 26);
 
   for (std::size_t i = 0; i < data.links.size(); ++i) {
     const LinkDef& link = data.links[i];
