@@ -65,7 +65,7 @@ std::string OptionsPanel::value_text(const std::string& key) {
   if (auto* t = std::get_if<std::string*>(&d->field)) return upper(**t);
   if (auto* i = std::get_if<int*>(&d->field)) return std::to_string(**i);
   const float v = *std::get<float*>(d->field);
-  if (d->min == 0 && d->max == 1)
+  if (d->min == 0 && d->max <= 1)
     std::snprintf(buf, sizeof buf, "%d %%", static_cast<int>(std::lround(v * 100)));
   else
     std::snprintf(buf, sizeof buf, "%.2gx", static_cast<double>(v));

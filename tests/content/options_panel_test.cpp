@@ -65,6 +65,7 @@ TEST_F(OptionsPanelTest, FromTheMainPanelEveryKindOfRowStepsAndBackSavesTheFile)
       {"Opt_resolution_Up", 3, "resolution", "1920x1080"},
       {"Opt_colour_blind_palette_Up", 1, "colour_blind_palette", "ON"},
       {"Opt_vsync_Down", 1, "vsync", "OFF"},
+      {"Opt_pad_dead_zone_Up", 1, "pad_dead_zone", "20 %"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
