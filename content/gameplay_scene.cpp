@@ -11,6 +11,7 @@
 #include "content/map_builder.h"
 #include "content/map_data.h"
 #include "content/scenes.h"
+#include "content/text_scale.h"
 #include "content/vehicles.h"
 #include "drift/DriftCollision.h"
 #include "drift/DriftFeed.h"
@@ -308,6 +309,7 @@ void build_gameplay_scene(eng::Scene& scene) {
   link.controller = gc;
   link.camera = follow;
   link.drift = drift;
+  apply_text_scale(scene);
 }
 
 void validate_gameplay_data() {

@@ -287,10 +287,17 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
       s.at.x = kMiniCentre.x - kMiniRadiusPx - 60;
     // Two zones in the same direction: the later marker steps towards the screen's middle
     // so both names stay readable.
-    for (int pass = 0; pass < 3; ++pass)
+    const auto clear = [&](eng::Vec2 p) {
       for (std::size_t k = 0; k < z; ++k)
-        if (std::abs(s.at.x - placed[k].x) < kMarkerW && std::abs(s.at.y - placed[k].y) < kMarkerH)
-          s.at.y = placed[k].y + (placed[k].y > 360 ? -kMarkerH : kMarkerH);
+        if (std::abs(p.x - placed[k].x) < kMarkerW && std::abs(p.y - placed[k].y) < kMarkerH) return false;
+      return true;
+    };
+    // The nearest free place along the edge: one marker height at a time, either way.
+    const eng::Vec2 wanted = s.at;
+    for (int k = 1; k < 8 && !clear(s.at); ++k) {
+      const float dy = kMarkerH * static_cast<float>((k + 1) / 2) * (k % 2 ? 1.f : -1.f);
+      s.at = {wanted.x, std::clamp(wanted.y + dy, kMarkerLowest, eng::kReferenceHeight - kMarkerMargin)};
+    }
     placed[z] = s.at;
     zoneMarkers[z]->get<eng::RectTransform>()->anchored_position = s.at;
     if (zoneMarkerTexts[z])

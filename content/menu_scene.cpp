@@ -20,6 +20,7 @@
 #include "content/data_file.h"
 #include "content/scenes.h"
 #include "content/options_panel.h"
+#include "content/text_scale.h"
 #include "content/ui_kit.h"
 #include "content/vehicles.h"
 #include "effects/GradientText.h"
@@ -608,6 +609,7 @@ void build_menu_scene(eng::Scene& scene) {
   build_low_coins_panel(canvas, menu, data);
   build_spare_panels(canvas, menu);
   build_loading_panel(canvas, menu);
+  apply_text_scale(scene);
 }
 
 }  // namespace content

@@ -115,3 +115,25 @@ TEST_F(OptionsPanelTest, FromThePausePanelTheGameStaysPausedUnderIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextScaleTest, EveryLabelOfTheScenesGrowsByTheSetting) {
+  for (const char* scene : {content::kMenuScene, content::kGameplayScene}) {
+    SCOPED_TRACE(scene);
+    const auto sizeOf = [&](float scale, const char* label) {
+      test::Harness h;
+      auto s = std::make_unique<eng::UserSettings>();
+      s->text_scale = scale;
+      h.game().set_service(std::move(s));
+      content::add_scenes(h.game());
+      h.game().load_scene_now(h.game().scene_index(scene));
+      return h.scene().find_any(label)->get<eng::Text>()->font_size();
+    };
+    const char* label = std::string(scene) == content::kMenuScene ? "Subtitle" : "SpeedText";
+    EXPECT_FLOAT_EQ(sizeOf(1.5f, label), sizeOf(1, label) * 1.5f);
+    EXPECT_FLOAT_EQ(sizeOf(2, "Heading"), sizeOf(1, "Heading") * 2);
+  }
+}
+
+}  // namespace
