@@ -8,6 +8,7 @@
 #include "content/gameplay_hud.h"
 #include "content/guidance.h"
 #include "content/hud_readouts.h"
+#include "content/hit_rumble.h"
 #include "content/map_builder.h"
 #include "content/map_data.h"
 #include "content/scenes.h"
@@ -123,6 +124,7 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     car.add<Player_Car_Collider>();
     car.add<DriftCollision>();
     car.add<DriftFeed>();
+    car.add<HitRumble>();
     add_car_sounds(v);
     build_vehicle_look(car, data);
     auto& volume = trigger_box(scene, &car, "TriggerVolume", "Player", data.handling.half_extents * 2.f + eng::Vec3(0.2f));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace eng {
 namespace {
@@ -55,6 +56,19 @@ void Input::release_all() {
 void Input::set_drive(float throttle, float steer) {
   scripted_throttle_ = std::clamp(throttle, -1.f, 1.f);
   scripted_steer_ = std::clamp(steer, -1.f, 1.f);
+}
+
+void Input::rumble(float strength, float seconds) {
+  if (!std::isfinite(strength) || !std::isfinite(seconds) || strength <= 0 || seconds <= 0) return;
+  strength = std::min(strength, 1.f);
+  seconds = std::min(seconds, 2.f);
+  if (!rumble_ || rumble_->strength < strength) rumble_ = Rumble{strength, seconds};
+}
+
+std::optional<Input::Rumble> Input::take_rumble() {
+  std::optional<Rumble> out;
+  out.swap(rumble_);
+  return out;
 }
 
 DriveAxes Input::drive() const {

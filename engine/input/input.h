@@ -68,6 +68,15 @@ class Input {
   // Arrows or WASD plus space for the handbrake, plus the scripted and analogue axes.
   DriveAxes drive() const;
   const std::vector<PointerPress>& pointer_presses() const { return pointer_; }
+  // Asks the pads that have a motor to rumble: strength 0..1 for seconds. A stronger
+  // request replaces a weaker one still waiting; the pad backend takes it at its next read.
+  void rumble(float strength, float seconds);
+  // Backend side: the request waiting, once.
+  struct Rumble {
+    float strength = 0;
+    float seconds = 0;
+  };
+  std::optional<Rumble> take_rumble();
   // What the analogue devices (gamepad, dragged wheel, tilt) gave this frame.
   const DriveAxes& analog() const { return analog_; }
 
@@ -82,6 +91,7 @@ class Input {
   bool scripted_handbrake_ = false;
   DriveAxes analog_;
   std::vector<PointerPress> pointer_;
+  std::optional<Rumble> rumble_;
 };
 
 }  // namespace eng

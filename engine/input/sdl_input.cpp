@@ -230,6 +230,12 @@ void SdlInput::finish_frame(Input& input) {
   sum.throttle = std::clamp(sum.throttle, -1.f, 1.f);
   sum.steer = std::clamp(sum.steer, -1.f, 1.f);
   input.set_analog(sum);
+  // Pads without a motor answer with an error, which changes nothing.
+  if (const auto r = input.take_rumble()) {
+    const auto level = static_cast<Uint16>(std::lround(r->strength * 65535.f));
+    const auto ms = static_cast<Uint32>(std::lround(r->seconds * 1000.f));
+    for (const Pad& p : m.pads) SDL_GameControllerRumble(p.controller, level, level, ms);
+  }
 }
 
 std::vector<PointerAction> SdlInput::take_pointer() {
