@@ -121,6 +121,7 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_option("--step", o.step, "Headless frame step in seconds (default 1/60)");
   cli.add_option("--seed", o.seed, "Seed of the game's random numbers");
   cli.add_option("--data-dir", o.data_dir, "Directory of the stored progress");
+  cli.add_option("--settings", o.settings_file, "The settings file to read (default: settings.toml in the XDG config folder)");
   cli.add_option("--script", o.script, "Input script to play")->check(CLI::ExistingFile);
   cli.add_option("--log", o.log_file, "Also write log lines to this file");
   cli.add_flag("--prefs", p.print_prefs, "Print every stored key as KEY=VALUE and exit");
@@ -212,6 +213,7 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
     o.window_width = w;
     o.window_height = h;
   }
+  o.window_set = !window.empty() || o.fullscreen;
   if (!o.screenshot.empty() && o.screenshot_at <= 0 && !cli.count("--at")) o.screenshot_at = 0;
   return p;
 }

@@ -24,6 +24,7 @@
 #include "engine/platform/open_store.h"
 #include "engine/platform/sdl_application.h"
 #include "engine/platform/services.h"
+#include "engine/platform/user_settings.h"
 #include "engine/store/store.h"
 #include "engine/ui/font.h"
 
@@ -185,6 +186,31 @@ int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& scrip
   return game.exit_status();
 }
 
+// settings.toml from --settings or the XDG config folder; each fault of the file is told
+// with its line. A window run with no file yet writes the commented defaults, so the player
+// finds one to edit.
+std::unique_ptr<eng::UserSettings> load_settings(const eng::LaunchOptions& opt) {
+  std::filesystem::path path = opt.settings_file;
+  if (path.empty()) {
+    const eng::UserDir where = eng::resolve_settings_file(eng::process_env());
+    if (!where.ok()) {
+      std::fprintf(stderr, "drift-missions: settings: %s; using the defaults\n", where.error.c_str());
+      return std::make_unique<eng::UserSettings>();
+    }
+    path = where.path;
+  }
+  auto settings = std::make_unique<eng::UserSettings>(eng::load_user_settings(path));
+  for (const eng::SettingsProblem& p : settings->problems)
+    std::fprintf(stderr, "drift-missions: %s:%d: %s\n", path.c_str(), p.line, p.message.c_str());
+  std::error_code ec;
+  if (!opt.headless && opt.settings_file.empty() && !std::filesystem::exists(path, ec)) {
+    std::string error;
+    if (!eng::save_user_settings(path, *settings, error))
+      std::fprintf(stderr, "drift-missions: settings: %s\n", error.c_str());
+  }
+  return settings;
+}
+
 }  // namespace
 
 void add_run_overlays(eng::Game& game, const eng::LaunchOptions& options) {
@@ -227,6 +253,10 @@ int run(const Parsed& parsed) {
   // Made before anything of the game runs: it keeps the store's keys as they start.
   RunRecorder recorder(game, run_header(opt));
   set_up_game(game, parsed);
+  // The player's settings.toml: the master volume now, the rest read where it is used.
+  std::unique_ptr<eng::UserSettings> settings = load_settings(opt);
+  game.audio().set_master(settings->master_volume);
+  game.set_service(std::move(settings));
   std::ofstream log_file, run_log;
   if (const std::string error = open_logs(game, opt, log_file, run_log); !error.empty()) return fail(error);
   game.log().debug("Data files from " + eng::data_files_dir().string() + ", font " + font_path);

@@ -15,6 +15,7 @@
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/input/ui_input.h"
+#include "engine/platform/user_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/gui.h"
@@ -249,9 +250,21 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
   if (reason.empty()) {
-    window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .fullscreen = opt.fullscreen,
-                                .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples},
-                               reason);
+    // The command line wins over settings.toml. Borderless and full screen both open on the
+    // whole desktop (the window keeps its size for leaving it with F11).
+    eng::WindowDef def{.width = opt.window_width,
+                       .height = opt.window_height,
+                       .fullscreen = opt.fullscreen,
+                       .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples};
+    if (const auto* s = game.find_service<eng::UserSettings>()) {
+      def.vsync = s->vsync;
+      if (!opt.window_set) {
+        def.width = s->window_width;
+        def.height = s->window_height;
+        def.fullscreen = s->window_mode != "windowed";
+      }
+    }
+    window = eng::Window::open(def, reason);
     // When the display named cannot be reached SDL falls back to drivers that show nothing;
     // a window nobody sees is no window (unless SDL_VIDEODRIVER asked for one).
     if (window && !env_set("SDL_VIDEODRIVER") &&

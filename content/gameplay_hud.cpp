@@ -2,6 +2,8 @@
 
 #include "ads/appreview.h"
 #include "content/drive_control_views.h"
+#include "content/options_panel.h"
+#include "content/touch_visibility.h"
 #include "content/ui_kit.h"
 #include "drift/DriftManager.h"
 #include "effects/Button_Sound.h"
@@ -14,6 +16,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
+#include "engine/platform/launch_options.h"
 #include "engine/vehicle/drive_control.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
@@ -148,9 +151,11 @@ void driving_controls(eng::Object& canvas, GameController& gc) {
       controls, "PGame", {310, 672, 64, 56}, "II", [g] { g->PGame(); }, kGreyBtn, 30);
   pause.pause_control = true;
   auto& touch = ui::fill(controls, "TouchControls");
-  auto drive = [](eng::Button& b, eng::DriveInput input) {
-    b.object().add<eng::DriveControl>().input = input;
-  };
+  // A desktop window starts without them; a touch or a click brings them.
+  auto& touchShown = controls.add<TouchVisibility>();
+  touchShown.touchControls = touch;
+  if (const auto* launch = canvas.scene().game().find_service<eng::LaunchOptions>()) touchShown.desktop = !launch->headless;
+  auto drive = [](eng::Button& b, eng::DriveInput input) { b.object().add<eng::DriveControl>().input = input; };
   auto& steer = ui::fill(touch, "SteerButtons");
   drive(ui::button(steer, "SteerLeft", {90, 90, 120, 120}, "<", nullptr, {1, 1, 1, 0.25f}, 54),
         eng::DriveInput::Left);
@@ -330,6 +335,11 @@ void pause_panel(eng::Object& canvas, GameController& gc) {
       pausePanel, "Replay", {200, 110, 220, 60}, "RESTART", [g] { g->Replay(); }, kGreyBtn, 26);
   ui::button(
       pausePanel, "Home", {440, 110, 220, 60}, "MENU", [g] { g->Home(); }, kGreyBtn, 26);
+  // The options screen over the pause panel; the game stays paused under it.
+  eng::Ref<OptionsPanel> options = build_options_panel(canvas.scene());
+  ui::button(
+      pausePanel, "OptionsBtn", {540, 470, 150, 48}, "OPTIONS", [options] { if (options) options->open(); }, kBlueBtn,
+      22);
 }
 
 // The review prompt.

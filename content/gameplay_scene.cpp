@@ -3,15 +3,20 @@
 // all built from data/gameplay.toml and data/vehicles.toml.
 #include <cmath>
 
+#include "content/car_reset.h"
 #include "content/car_sounds.h"
 #include "content/scene_fx.h"
 #include "content/gameplay_hud.h"
 #include "content/ghost.h"
+#include "content/guidance.h"
+#include "content/hud_readouts.h"
+#include "content/hit_rumble.h"
 #include "content/map_builder.h"
 #include "content/map_data.h"
 #include "content/models.h"
 #include "content/player_link.h"
 #include "content/scenes.h"
+#include "content/text_scale.h"
 #include "content/vehicles.h"
 #include "drift/DriftCollision.h"
 #include "drift/DriftFeed.h"
@@ -21,6 +26,7 @@
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
+#include "engine/platform/user_settings.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"
 #include "game/GameController.h"
@@ -96,6 +102,7 @@ void dress_marker(eng::Object& marker, float size) { dress(marker, "coin", eng::
 std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vector<VehicleData>& fleet) {
   std::vector<eng::Ref<eng::Object>> cars;
   auto& root = scene.create("Cars");
+  const auto* settings = scene.game().find_service<eng::UserSettings>();
   for (std::size_t i = 0; i < fleet.size(); ++i) {
     const VehicleData& data = fleet[i];
     auto& car = scene.create("Car" + std::to_string(i), &root);
@@ -111,12 +118,14 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     chassis.size = data.handling.half_extents * 2.f;
     auto& v = car.add<eng::Vehicle>();
     v.def = data.handling;
+    if (settings) v.steer_ramp.sensitivity = settings->steering_sensitivity;
     car.add<PlayerVehicleBehavior>();
     car.add<Player_Car_Collider>();
     car.add<DriftCollision>();
     auto& feed = car.add<DriftFeed>();
     feed.airTime(eng::WheelPos::RearLeft).AirTimeDetector = true;
     feed.airTime(eng::WheelPos::RearRight).AirTimeDetector = true;
+    car.add<HitRumble>();
     add_car_sounds(v);
     add_vehicle_fx(v);
     build_vehicle_look(car, data);
@@ -312,6 +321,8 @@ void build_gameplay_scene(eng::Scene& scene) {
   build_levels(scene, map, gc);
   build_zones_and_pickups(scene, map, gc);
   build_gameplay_hud(scene, gc, drift);
+  build_guidance(scene, gc, map);
+  build_hud_readouts(scene, gc, drift);
 
   auto& camera = scene.create("MainCamera");
   auto& cam = camera.add<eng::Camera>();
@@ -329,10 +340,15 @@ void build_gameplay_scene(eng::Scene& scene) {
                                         : 0];
   drift.raycastSpot = firstCar->transform().find_child("RaycastSpot");
 
+  auto& reset = gcObject.add<CarReset>();
+  reset.controller = gc;
+  reset.roads = map.roads;
+
   auto& link = gcObject.add<PlayerLink>();
   link.controller = gc;
   link.camera = follow;
   link.drift = drift;
+  apply_text_scale(scene);
 }
 
 void validate_gameplay_data() {

@@ -23,6 +23,8 @@
 #include "content/scene_fx.h"
 #include "content/replay_menu.h"
 #include "content/scenes.h"
+#include "content/options_panel.h"
+#include "content/text_scale.h"
 #include "content/ui_kit.h"
 #include "content/vehicles.h"
 #include "effects/GradientText.h"
@@ -265,6 +267,10 @@ void build_main_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& d
   menu.OffSound = "sound_off";
   ui::button(
       panel, "QuitGame", {1210, 70, 100, 72}, "QUIT", [m] { m->QuitGame(); }, kRedBtn, 26);
+  // Beside the sound switch: the options screen (its own canvas, above this one).
+  eng::Ref<OptionsPanel> options = build_options_panel(canvas.scene());
+  ui::button(
+      panel, "OptionsBtn", {210, 70, 160, 72}, "OPTIONS", [options] { if (options) options->open(); }, kGreyBtn, 26);
 
   for (std::size_t i = 0; i < data.links.size(); ++i) {
     const LinkDef& link = data.links[i];
@@ -359,6 +365,12 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
       panel, "NextTruckSkin", {1130, 380, 110, 110}, "", [m] { m->NextTruckSkin(); }, kBlueBtn);
   ui::image(next.object(), "Arrow", {58, 55, 54, 54}, kWhite, "arrow_right");
   ui::label(panel, "NextCaption", {1130, 300, 160, 30}, "NEXT CAR", 22, kSoft);
+  // Its mirror on the left, so the fleet can be stepped through both ways.
+  auto& prev = ui::button(
+      panel, "PrevTruckSkin", {150, 380, 110, 110}, "", [m] { m->PrevTruckSkin(); }, kBlueBtn);
+  // The arrow is only a picture: presses on it reach the button.
+  ui::image(prev.object(), "Arrow", {52, 55, 54, 54}, kWhite, "arrow_left").raycast_target = false;
+  ui::label(panel, "PrevCaption", {150, 300, 200, 30}, "PREVIOUS CAR", 22, kSoft);
 
   auto& buy = ui::button(
       panel, "BuyThisCar", {640, 70, 280, 80}, "BUY", [m] { m->BuyThisCar(); }, kGoldBtn, 38);
@@ -585,6 +597,7 @@ void build_menu_scene(eng::Scene& scene) {
   // Escape closes the panel on top, or goes back one panel.
   ui::mark_back_controls(scene, {"OnclickBackBtn", "BackToMain", "ClosePurchaseBtn", "BackToGarage",
                                  "BackToModes", "CloseTrailerPanel", "CloseSpecialOffer"});
+  apply_text_scale(scene);
 }
 
 }  // namespace content

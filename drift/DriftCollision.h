@@ -15,6 +15,12 @@ class DriftCollision : public eng::Component {
   // Tag of the colliders that cost the drift its points; compared exactly.
   std::string cornerTag = "Wall";
 
+  // How many drifts with points a wall has wiped, for the HUD's cue.
+  int wipes() const { return wipes_; }
+
   void on_create() override;
   void on_collision_enter(const eng::Collision& collision) override;
+
+ private:
+  int wipes_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/audio/audio.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/game.h"
 
@@ -38,12 +39,17 @@ void Audio::set_mix(const VolumeMix& mix) {
 
 void Audio::set_volume(float volume) {
   volume_ = std::clamp(volume, 0.f, 1.f);
-  mixer_->set_volume(volume_);
+  mixer_->set_volume(volume_ * master_);
+}
+
+void Audio::set_master(float master) {
+  master_ = std::isfinite(master) ? std::clamp(master, 0.f, 1.f) : 1.f;
+  mixer_->set_volume(volume_ * master_);
 }
 
 void Audio::set_mixer(std::unique_ptr<Mixer> mixer) {
   mixer_ = mixer ? std::move(mixer) : std::make_unique<NullMixer>();
-  mixer_->set_volume(volume_);
+  mixer_->set_volume(volume_ * master_);
   mixer_->set_mix(mix_);
 }
 

@@ -85,6 +85,10 @@ class Audio final : public AudioPort {
   const VolumeMix& mix() const { return mix_; }
   // Each volume is clamped to 0..1.
   void set_mix(const VolumeMix& mix);
+  // The player's master volume (settings), 0..1, under the game's own volume: the sound
+  // switch's 0 still mutes whatever the master says.
+  float master() const { return master_; }
+  void set_master(float master);
   Mixer& mixer() { return *mixer_; }
   void set_mixer(std::unique_ptr<Mixer> mixer);
   // The null mixer when that is the backend, else nullptr.
@@ -96,6 +100,7 @@ class Audio final : public AudioPort {
  private:
   float volume_ = 1;
   VolumeMix mix_;
+  float master_ = 1;
   std::unique_ptr<Mixer> mixer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace eng {
 namespace {
@@ -135,14 +136,31 @@ void Input::set_state(const InputState& state) {
   pointer_ = state.pointer;
 }
 
+void Input::rumble(float strength, float seconds) {
+  if (!std::isfinite(strength) || !std::isfinite(seconds) || strength <= 0 || seconds <= 0) return;
+  strength = std::min(strength, 1.f);
+  seconds = std::min(seconds, 2.f);
+  if (!rumble_ || rumble_->strength < strength) rumble_ = Rumble{strength, seconds};
+}
+
+std::optional<Input::Rumble> Input::take_rumble() {
+  std::optional<Rumble> out;
+  out.swap(rumble_);
+  return out;
+}
+
 DriveAxes Input::drive() const {
   float throttle = scripted_throttle_ + analog_.throttle;
-  float steer = scripted_steer_ + analog_.steer;
+  float keys = 0;
   if (key_held(Key::Up) || key_held(Key::W)) throttle += 1;
   if (key_held(Key::Down) || key_held(Key::S)) throttle -= 1;
-  if (key_held(Key::Right) || key_held(Key::D)) steer += 1;
-  if (key_held(Key::Left) || key_held(Key::A)) steer -= 1;
+  if (key_held(Key::Right) || key_held(Key::D)) keys += 1;
+  if (key_held(Key::Left) || key_held(Key::A)) keys -= 1;
+  const float analog = scripted_steer_ + analog_.steer;
+  const float steer = analog + keys;
   DriveAxes out;
+  out.key_steer = std::clamp(keys, -1.f, 1.f);
+  out.analog_steer = std::clamp(analog, -1.f, 1.f);
   out.throttle = std::clamp(throttle, -1.f, 1.f);
   out.steer = std::clamp(steer, -1.f, 1.f);
   out.handbrake = scripted_handbrake_ || analog_.handbrake || key_held(Key::Space);

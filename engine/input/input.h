@@ -91,6 +91,10 @@ struct DriveAxes {
   float throttle = 0;  // -1 full brake/reverse .. 1 full throttle
   float steer = 0;     // -1 full left .. 1 full right
   bool handbrake = false;
+  // The two parts of steer: the on/off keys (which the vehicle eases in) and the rest,
+  // scripted and analogue (used as they come). Each clamped to -1..1.
+  float key_steer = 0;
+  float analog_steer = 0;
 };
 
 // Menu commands: what the focus keys and the gamepad's menu buttons ask of the UI.
@@ -193,6 +197,17 @@ class Input final : public InputPort {
   // The pointer actions the devices reported since the last take, in order; each is read
   // once.
   std::vector<PointerAction> take_pointer_actions();
+  // Asks the pads that have a motor to rumble: strength 0..1 for seconds. A stronger
+  // request replaces a weaker one still waiting; the pad backend takes it at its next read.
+  void rumble(float strength, float seconds);
+  // Backend side: the request waiting, once.
+  struct Rumble {
+    float strength = 0;
+    float seconds = 0;
+  };
+  std::optional<Rumble> take_rumble();
+  // What the analogue devices (gamepad, dragged wheel, tilt) gave this frame.
+  const DriveAxes& analog() const { return analog_; }
 
  private:
   static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
@@ -208,6 +223,7 @@ class Input final : public InputPort {
   std::vector<PointerAction> pointer_actions_;
   std::vector<PointerAction> frame_pointer_actions_;
   std::vector<UiCommandEvent> commands_;
+  std::optional<Rumble> rumble_;
 };
 
 }  // namespace eng

@@ -245,6 +245,12 @@ void SdlInput::pad_button(const SDL_Event& e, Input& input) {
   // The pad's menu buttons are menu commands, as the focus keys are: the UI's hit test
   // decides what they press.
   if (const std::optional<UiCommand> c = pad_command(e.cbutton.button)) input.add_command({*c});
+  // Y is the pad's reset key: what reads the key (putting the car back on the road) reads
+  // the button too.
+  if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y && !input.key_held(Key::R)) {
+    input.press(Key::R);
+    input.release(Key::R);
+  }
 }
 
 void SdlInput::sensor(const SDL_Event& e) {
@@ -271,6 +277,12 @@ void SdlInput::finish_frame(Input& input) {
   sum.throttle = std::clamp(sum.throttle, -1.f, 1.f);
   sum.steer = std::clamp(sum.steer, -1.f, 1.f);
   input.set_analog(sum);
+  // Pads without a motor answer with an error, which changes nothing.
+  if (const auto r = input.take_rumble()) {
+    const auto level = static_cast<Uint16>(std::lround(r->strength * 65535.f));
+    const auto ms = static_cast<Uint32>(std::lround(r->seconds * 1000.f));
+    for (const Pad& p : m.pads) SDL_GameControllerRumble(p.controller, level, level, ms);
+  }
 }
 
 void SdlInput::set_drive_mode(DriveMode mode) {

@@ -15,6 +15,7 @@ struct LaunchOptions : Service {
   std::optional<double> seconds;    // stop after this much real time
   std::uint64_t seed = 0;
   std::string data_dir;             // empty: the default data directory
+  std::string settings_file;        // empty: settings.toml in the XDG config folder
   std::string script;               // input script file
   std::string log_file;
   std::string data_root;            // folder of the data files; empty: the search path
@@ -34,6 +35,7 @@ struct LaunchOptions : Service {
   int window_width = 1280;
   int window_height = 720;
   bool legacy_renderer = false;     // the plain renderer, for comparison
+  bool window_set = false;          // --window or --fullscreen given: they win over settings.toml
   std::string screenshot;           // write a PNG of the frame at screenshot_at and exit
   double screenshot_at = 0;
 };

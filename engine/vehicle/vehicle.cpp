@@ -127,6 +127,7 @@ void Vehicle::on_enable() {
 
 void Vehicle::on_disable() {
   applied_steer_ = 0;
+  key_steer_ = 0;
   for (Wheel& w : wheels_) {
     w.grounded = false;
     w.sideways_slip = w.forward_slip = 0;
@@ -144,10 +145,11 @@ Vehicle::Controls Vehicle::current_controls() const {
   if (!input_open()) return {0, 0, false};
   const DriveAxes axes = game().input().drive();
   const TouchControls& t = impl_->touch;
-  float steer = axes.steer;
+  float steer = axes.analog_steer;
+  float keys = axes.key_steer;
   switch (mode_) {
     case InputMode::Buttons:
-      steer += (t.right ? 1.f : 0.f) - (t.left ? 1.f : 0.f);
+      keys += (t.right ? 1.f : 0.f) - (t.left ? 1.f : 0.f);
       break;
     case InputMode::SteeringWheel:
       steer += clamp1(t.wheel);
@@ -158,6 +160,7 @@ Vehicle::Controls Vehicle::current_controls() const {
   }
   c.throttle = clamp1(axes.throttle + (t.gas ? 1.f : 0.f) - (t.brake ? 1.f : 0.f));
   c.steer = clamp1(steer);
+  c.keys = clamp1(keys);
   c.handbrake = axes.handbrake || t.handbrake;
   return c;
 }
@@ -273,8 +276,7 @@ void Vehicle::physics_step() {
     on_disable();
     return;
   }
-  const Controls ctl = current_controls();
-  applied_steer_ = ctl.steer;
+  Controls ctl = current_controls();
   pedal_ = ctl.throttle;
   const Transform& t = transform();
   const Quat rot = t.rotation();
@@ -289,6 +291,9 @@ void Vehicle::physics_step() {
   f.speed = glm::length(f.velocity);
   f.forward_speed = glm::dot(f.velocity, f.fwd);
   f.top = std::max(def.top_speed_kmh, 1.f) / 3.6f;
+  key_steer_ = ramp_steer(key_steer_, ctl.keys, f.speed / f.top, f.dt, steer_ramp);
+  ctl.steer = clamp1(ctl.steer + key_steer_);
+  applied_steer_ = ctl.steer;
   f.wheel_mass = std::max(def.mass, 1.f) / 4;
   f.handbrake = ctl.handbrake;
   f.parked = ctl.throttle == 0 && f.speed < 0.5f;
@@ -377,9 +382,38 @@ Vec3 camera_spot(const FollowCamera& cam, const Transform& target) {
 
 }  // namespace
 
+void FollowCamera::keep_clear(Vec3 wanted, float dt) {
+  const Vec3 pivot = target->transform().position() + Vec3(0, look_height, 0);
+  const Vec3 away = wanted - pivot;
+  const float length = glm::length(away);
+  if (length < 1e-4f) {
+    transform().set_position(wanted);
+    return;
+  }
+  const Vec3 dir = away / length;
+  float clear = length;
+  if (avoid_walls)
+    if (const auto* world = scene().find_system<PhysicsWorld>()) {
+      const RaycastFilter filter{
+          .layer_mask = kAllLayers, .ignore = target->get<RigidBody>(), .hit_triggers = false};
+      if (const auto hit = world->raycast(pivot, dir, length + wall_margin, filter))
+        clear = std::max(hit->distance - wall_margin, 0.3f);
+    }
+  // In at once, out smoothly: the same share of the gap closes per second.
+  if (clear < free_length_ || dt <= 0)
+    free_length_ = clear;
+  else
+    free_length_ += (clear - free_length_) * (1.f - std::exp(-std::max(pull_out_rate, 0.f) * dt));
+  free_length_ = std::min(free_length_, length);
+  transform().set_position(pivot + dir * free_length_);
+}
+
 void FollowCamera::snap() {
   if (!target) return;
-  transform().set_position(camera_spot(*this, target->transform()));
+  free_length_ = 1e9f;
+  chase_ = camera_spot(*this, target->transform());
+  chase_valid_ = true;
+  keep_clear(chase_, 0);
   transform().look_at(target->transform().position() + Vec3(0, look_height, 0));
 }
 
@@ -402,8 +436,11 @@ void FollowCamera::late_update() {
   // Frame-rate independent catch-up: the same share of the gap closes per second.
   const float dt = game().clock().delta();
   const float k = 1.f - std::exp(-std::max(stiffness, 0.f) * dt);
-  const Vec3 here = transform().position();
-  transform().set_position(here + (spot - here) * k);
+  // The chase follows the unobstructed place; the walls only shorten the line to it.
+  chase_ = chase_valid_ ? chase_ + (spot - chase_) * k
+                        : transform().position() + (spot - transform().position()) * k;
+  chase_valid_ = true;
+  keep_clear(chase_, dt);
   transform().look_at(tt.position() + Vec3(0, look_height, 0));
   apply_feel();
 }

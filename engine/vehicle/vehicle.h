@@ -11,6 +11,7 @@
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/input/input.h"
+#include "engine/vehicle/steer_ramp.h"
 
 namespace eng {
 
@@ -73,6 +74,8 @@ class Vehicle : public Component, public ArrowKeySteering {
   VehicleDef def;
   // When false the vehicle takes no input from the Input service (parked, showroom, AI).
   bool player_controlled = true;
+  // How the keys' and the steering buttons' on/off steering eases in and out.
+  SteerRampDef steer_ramp;
 
   // Control the vehicle directly (AI drivers, tests); used when player_controlled is false.
   void set_controls(float throttle, float steer, bool handbrake);
@@ -121,8 +124,9 @@ class Vehicle : public Component, public ArrowKeySteering {
 
  private:
   struct Controls {
-    float throttle, steer;
+    float throttle, steer;  // steer: scripted, analogue and direct, used as they come
     bool handbrake;
+    float keys = 0;  // on/off steering of the keys and the buttons, before its ramp
   };
   Controls current_controls() const;
   void update_shadow();
@@ -132,6 +136,7 @@ class Vehicle : public Component, public ArrowKeySteering {
   float throttle_ = 0, steer_ = 0;
   bool handbrake_ = false;
   float applied_steer_ = 0;
+  float key_steer_ = 0;  // the keys' steering after its ramp
   Ref<Object> input_gate_;
   bool gated_ = false;  // a gate was set: its loss closes it rather than opening it
   float pedal_ = 0;
@@ -163,6 +168,11 @@ class FollowCamera : public Component {
   void add_shake(float strength);
   // 0..1 shaking now (decays with real time so a pause does not freeze it mid-shake).
   float shake() const { return shake_; }
+  // Walls between the target and the camera pull it in at once (it never sees through a
+  // building), and it eases back out at this rate (1/s) once the view is clear.
+  bool avoid_walls = true;
+  float wall_margin = 0.4f;  // metres kept off the wall
+  float pull_out_rate = 3.0f;
 
   void set_target(Object* object);
   // Jumps to the resting place behind the target (after a teleport).
@@ -170,11 +180,18 @@ class FollowCamera : public Component {
   void late_update() override;
   void on_enable() override;
   void on_disable() override;
+  // Metres from the look point to the camera that the walls leave free now.
+  float free_length() const { return free_length_; }
 
  private:
   void apply_feel();
   float shake_ = 0;
   float shake_phase_ = 0;
+  // Puts the camera at most free_length_ from the look point, along the line to wanted.
+  void keep_clear(Vec3 wanted, float dt);
+  float free_length_ = 1e9f;
+  Vec3 chase_{0, 0, 0};  // where the camera would be with no walls
+  bool chase_valid_ = false;
 };
 
 }  // namespace eng

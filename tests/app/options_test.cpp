@@ -252,3 +252,31 @@ TEST_F(AppRun, ABrokenModelStopsADrawingRunBeforeTheFirstSceneAndHeadlessReadsNo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppRun, ABadSettingsFileIsToldLineByLineAndTheGameRunsOn) {
+  const auto settings = dir / "settings.toml";
+  std::ofstream(settings) << "[audio]\nmaster_volume = 7\n[display]\nwindow_mode = \"huge\"\n";
+  std::string out;
+  EXPECT_EQ(run("--headless --seconds 1 --data-dir " + (dir / "data").string() + " --settings " + settings.string(),
+                out),
+            0)
+      << out;
+  EXPECT_NE(out.find(settings.string() + ":2: audio.master_volume = 7 is not a number from 0 to 1; using 1"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(settings.string() + ":4: display.window_mode"), std::string::npos) << out;
+  // Reading never rewrites the player's file.
+  std::ifstream in(settings);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "[audio]");
+  // And the option is part of the command line.
+  const auto p = app::parse_options({"--settings", settings.string(), "--fullscreen"});
+  EXPECT_EQ(p.options.settings_file, settings.string());
+  EXPECT_TRUE(p.options.window_set);
+  EXPECT_FALSE(app::parse_options({"--headless"}).options.window_set);
+}
+
+}  // namespace

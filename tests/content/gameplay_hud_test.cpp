@@ -141,11 +141,12 @@ TEST_F(GameplayHud, TheSteeringWheelTurnsWithEverySteeringSource) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     c.hold(h, car(), true);
-    h.step(6);
+    // Keys ease in over about 0.12 s at a standstill; by 12 frames every source is full.
+    h.step(12);
     EXPECT_GE(wheelTurn(), c.minDeg);
     EXPECT_LE(wheelTurn(), c.maxDeg);
     c.hold(h, car(), false);
-    h.step(6);
+    h.step(12);
     EXPECT_NEAR(wheelTurn(), 0, 0.01);
   }
 }

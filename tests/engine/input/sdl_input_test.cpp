@@ -214,3 +214,66 @@ TEST_F(SdlInputTest, TiltSteersFromTheNeutralTakenWhenChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SdlInputTest, ThePadsYIsTheResetKey) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  pump();
+  SDL_Joystick* js = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  ASSERT_NE(js, nullptr);
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_Y, 1);
+  pump();
+  EXPECT_TRUE(input_.key_down(eng::Key::R));
+  EXPECT_FALSE(input_.key_held(eng::Key::R)) << "one reset per press";
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  pump();
+}
+
+}  // namespace
+
+namespace {
+
+struct RumbleSeen {
+  int calls = 0;
+  Uint16 low = 0, high = 0;
+};
+
+int record_rumble(void* userdata, Uint16 low, Uint16 high) {
+  auto* seen = static_cast<RumbleSeen*>(userdata);
+  ++seen->calls;
+  seen->low = low;
+  seen->high = high;
+  return 0;
+}
+
+TEST_F(SdlInputTest, ARumbleRequestReachesThePadsMotorOnce) {
+  RumbleSeen seen;
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.userdata = &seen;
+  desc.Rumble = record_rumble;
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  pump();
+  input_.rumble(0.5f, 0.25f);
+  pump();
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_NEAR(seen.low, 32768, 2);
+  EXPECT_NEAR(seen.high, 32768, 2);
+  pump();
+  EXPECT_EQ(seen.calls, 1) << "one request, one rumble";
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  pump();
+}
+
+}  // namespace

@@ -465,4 +465,33 @@ TEST_F(VehicleTest, TheFollowCameraSettlesBehindItsTarget) {
   EXPECT_FALSE(cam->target);
 }
 
+TEST_F(VehicleTest, TheFollowCameraNeverGoesThroughAWallBehindTheCar) {
+  eng::FollowCamera* cam = nullptr;
+  Object* wall = nullptr;
+  build([&](Scene& s) {
+    cam = &s.create("Camera").add<eng::FollowCamera>();
+    // A building's wall 3 m behind the car, taller than the camera rides.
+    wall = &s.create("Wall");
+    wall->transform().set_position({0, 5, -3.5f});
+    wall->add_with<Collider>([](Collider& c) { c.size = {30, 10, 1}; });
+  });
+  cam->set_target(&car->object());
+  cam->snap();
+  for (int i = 0; i < 120; ++i) {
+    h.step();
+    ASSERT_GT(cam->transform().position().z, -3.f) << "frame " << i << ": the camera is inside the wall";
+  }
+  const float pulled = glm::distance(cam->transform().position(), car->transform().position());
+  EXPECT_LT(pulled, 4.f);
+  // The wall gone, the camera eases back out rather than jumping.
+  wall->destroy();
+  h.step(2);
+  const float next = glm::distance(cam->transform().position(), car->transform().position());
+  EXPECT_GT(next, pulled);
+  EXPECT_LT(next, pulled + 1.5f);
+  h.run_seconds(3);
+  const Vec3 expected = car->transform().position() + Vec3(0, cam->height, -cam->distance);
+  EXPECT_LT(glm::distance(cam->transform().position(), expected), 0.3f);
+}
+
 }  // namespace

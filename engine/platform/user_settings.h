@@ -1,0 +1,53 @@
+#pragma once
+// The player's settings, kept in settings.toml apart from the progress store: volumes,
+// controls, display and accessibility. Every setting is declared once, in user_settings.cpp,
+// with its default, its limits and the description written into the file. A game-wide
+// service, so the engine's backends and the game read the same values.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/game.h"
+#include "engine/platform/settings_file.h"
+
+namespace eng {
+
+struct UserSettings : Service {
+  // [audio] 0 silent .. 1 full; the master volume scales the others. The sound switch of
+  // the menus still mutes everything.
+  float master_volume = 1;
+  float effects_volume = 1;
+  float engine_volume = 1;
+  float music_volume = 1;
+  // [controls]
+  float steering_sensitivity = 1;  // how fast the keys' steering eases in, 0.25..4
+  float pad_dead_zone = 0.15f;     // share of the stick's travel that steers nothing
+  // [display]
+  std::string window_mode = "windowed";  // "windowed", "borderless" or "fullscreen"
+  int window_width = 1280;
+  int window_height = 720;
+  bool vsync = true;
+  std::string quality = "high";  // "low", "medium" or "high"
+  float camera_shake = 1;        // 0 none .. 1 full
+  // [accessibility]
+  float text_scale = 1;  // 1..2
+  bool colour_blind_palette = false;
+  // [game]
+  bool minimap = true;
+  bool ghost = true;
+
+  // Where these came from, and what was wrong with the file (line and words).
+  std::filesystem::path file;
+  std::vector<SettingsProblem> problems;
+};
+
+// The declared settings, bound to the fields of s.
+std::vector<SettingDef> settings_table(UserSettings& s);
+
+// Reads path; a missing file gives the defaults and no problem, a file that cannot be read
+// is one problem (line 0). Never throws.
+UserSettings load_user_settings(const std::filesystem::path& path);
+// Writes the commented file atomically; false with error set on failure.
+bool save_user_settings(const std::filesystem::path& path, const UserSettings& s, std::string& error);
+
+}  // namespace eng

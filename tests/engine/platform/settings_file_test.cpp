@@ -1,0 +1,160 @@
+// settings.toml: read against the declared table, bad lines reported and defaulted, written
+// commented and atomically.
+#include "engine/platform/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/platform/user_settings.h"
+#include "tests/engine/store/scratch_dir.h"
+
+namespace {
+
+std::string read_all(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_all(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
+
+TEST(SettingsFileTest, SavedDefaultsReadBackAndTheFileExplainsItself) {
+  test::ScratchDir dir;
+  const auto path = dir.path() / "sub" / "settings.toml";
+  eng::UserSettings s;
+  s.master_volume = 0.4f;
+  s.window_mode = "borderless";
+  s.colour_blind_palette = true;
+  s.window_width = 1920;
+  std::string error;
+  ASSERT_TRUE(eng::save_user_settings(path, s, error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  const eng::UserSettings back = eng::load_user_settings(path);
+  EXPECT_TRUE(back.problems.empty()) << back.problems[0].message;
+  EXPECT_FLOAT_EQ(back.master_volume, 0.4f);
+  EXPECT_EQ(back.window_mode, "borderless");
+  EXPECT_TRUE(back.colour_blind_palette);
+  EXPECT_EQ(back.window_width, 1920);
+  EXPECT_EQ(back.quality, "high");
+  const std::string text = read_all(path);
+  // Each setting carries its description, its limits and its default for a human editor.
+  for (const char* want : {"[audio]", "[display]", "# Volume of everything, 0 silent to 1 full",
+                           "# a number from 0 to 1; default 1\nmaster_volume = 0.4",
+                           "one of \"windowed\", \"borderless\", \"fullscreen\"; default \"windowed\"",
+                           "window_mode = \"borderless\"", "progress.db"})
+    EXPECT_NE(text.find(want), std::string::npos) << want;
+}
+
+TEST(SettingsFileTest, EachBadLineIsReportedWithItsLineAndTheDefaultStays) {
+  test::ScratchDir dir;
+  const auto path = dir.path() / "settings.toml";
+  write_all(path,
+            "# edited by hand\n"                // 1
+            "[audio]\n"                         // 2
+            "master_volume = 2\n"               // 3: out of range
+            "music_volume = 0.25  # quieter\n"  // 4: fine, with a comment
+            "effects_volume = loud\n"           // 5: not a number
+            "[display]\n"                       // 6
+            "window_mode = \"tiny\"\n"          // 7: not a choice
+            "vsync = yes\n"                     // 8: not a boolean
+            "window_width = 800.5\n"            // 9: not whole
+            "window_height = 900\n"             // 10: fine
+            "sparkles = true\n"                 // 11: unknown
+            "this line has no equals sign\n"    // 12
+            "[accessibility\n"                  // 13: broken section
+            "[accessibility]\n"                 // 14
+            "text_scale = 1.5\n"                // 15: fine
+            "colour_blind_palette = true\n"     // 16
+            "text_scale = 1.75\n");             // 17: twice, the later counts
+  const eng::UserSettings s = eng::load_user_settings(path);
+  std::map<int, std::string> byLine;
+  for (const auto& p : s.problems) byLine[p.line] = p.message;
+  const std::map<int, std::string> want = {
+      {3, "audio.master_volume = 2 is not a number from 0 to 1; using 1"},
+      {5, "audio.effects_volume = loud is not a number from 0 to 1; using 1"},
+      {7,
+       "display.window_mode = \"tiny\" is not one of \"windowed\", \"borderless\", \"fullscreen\"; using "
+       "\"windowed\""},
+      {8, "display.vsync = yes is not true or false; using true"},
+      {9, "display.window_width = 800.5 is not a whole number from 320 to 16384; using 1280"},
+      {11, "unknown setting display.sparkles (ignored)"},
+      {12, "expected key = value"},
+      {13, "a section is written [name]"},
+      {17, "accessibility.text_scale is set twice; the later value counts"},
+  };
+  EXPECT_EQ(byLine, want);
+  EXPECT_FLOAT_EQ(s.master_volume, 1);
+  EXPECT_FLOAT_EQ(s.music_volume, 0.25f);
+  EXPECT_FLOAT_EQ(s.effects_volume, 1);
+  EXPECT_EQ(s.window_mode, "windowed");
+  EXPECT_TRUE(s.vsync);
+  EXPECT_EQ(s.window_width, 1280);
+  EXPECT_EQ(s.window_height, 900);
+  EXPECT_FLOAT_EQ(s.text_scale, 1.75f);
+  EXPECT_TRUE(s.colour_blind_palette);
+}
+
+TEST(SettingsFileTest, MissingUnreadableAndBinaryFilesNeverStopTheGame) {
+  test::ScratchDir dir;
+  const eng::UserSettings missing = eng::load_user_settings(dir.path() / "none.toml");
+  EXPECT_TRUE(missing.problems.empty());
+  EXPECT_FLOAT_EQ(missing.master_volume, 1);
+  // A folder where the file should be.
+  std::filesystem::create_directory(dir.path() / "folder.toml");
+  const eng::UserSettings folder = eng::load_user_settings(dir.path() / "folder.toml");
+  ASSERT_EQ(folder.problems.size(), 1u);
+  EXPECT_EQ(folder.problems[0].line, 0);
+  // Bytes that are no text at all.
+  write_all(dir.path() / "junk.toml", std::string("\x00\xff\xfe=\x01\n\"\"\"=[\n", 12));
+  const eng::UserSettings junk = eng::load_user_settings(dir.path() / "junk.toml");
+  EXPECT_FALSE(junk.problems.empty());
+  EXPECT_EQ(junk.window_mode, "windowed");
+}
+
+TEST(SettingsFileTest, AFailedWriteLeavesTheOldFileAsItWas) {
+  test::ScratchDir dir;
+  const auto path = dir.path() / "settings.toml";
+  write_all(path, "[audio]\nmaster_volume = 0.5\n");
+  std::string error;
+  // The temporary file cannot be made: a folder stands in its place.
+  std::filesystem::create_directory(path.string() + ".tmp");
+  EXPECT_FALSE(eng::write_file_atomically(path, "[audio]\nmaster_volume = 0.1\n", error));
+  EXPECT_NE(error.find("settings.toml.tmp"), std::string::npos) << error;
+  EXPECT_EQ(read_all(path), "[audio]\nmaster_volume = 0.5\n");
+  // A parent that is a file, not a folder.
+  write_all(dir.path() / "plain", "x");
+  EXPECT_FALSE(eng::write_file_atomically(dir.path() / "plain" / "settings.toml", "x", error));
+  // And a write that works replaces the file whole.
+  std::filesystem::remove(path.string() + ".tmp");
+  ASSERT_TRUE(eng::write_file_atomically(path, "new\n", error)) << error;
+  EXPECT_EQ(read_all(path), "new\n");
+}
+
+TEST(SettingsFileTest, TheFileLivesInTheXdgConfigFolder) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string want;  // "" for none
+  } cases[] = {
+      {{{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/p"}}, "/cfg/drift-missions/settings.toml"},
+      {{{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/p"}},
+       "/home/p/.config/drift-missions/settings.toml"},
+      {{{"HOME", "/home/p"}}, "/home/p/.config/drift-missions/settings.toml"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    const eng::UserDir d =
+        eng::resolve_settings_file([&](std::string_view name) -> std::optional<std::string> {
+          const auto it = c.env.find(std::string(name));
+          if (it == c.env.end()) return std::nullopt;
+          return it->second;
+        });
+    EXPECT_EQ(d.path.string(), c.want);
+    EXPECT_EQ(d.ok(), !c.want.empty());
+  }
+}
+
+}  // namespace
