@@ -14,6 +14,7 @@
 #include "engine/input/sdl_input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/ui/ui_system.h"
 #include "engine/vehicle/vehicle.h"
 
 namespace app {
@@ -84,8 +85,13 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
       shot.take(g, *renderer, window->width(), window->height());
     };
   }
+  // Nothing is drawn headless but the screenshot: label meshes are built from the frame
+  // before it (the shot's own test rounds its time to a float).
+  eng::UiMeshes& meshes = game.set_service(std::make_unique<eng::UiMeshes>());
+  const eng::Nanos shot_at = eng::to_nanos(opt.screenshot_at);
   auto next = std::chrono::steady_clock::now();
   while (!game.quit_requested() && (limit < 0 || game.clock().real_ns() < limit)) {
+    meshes.build = !shot.path.empty() && game.clock().real_ns() + 2 * step >= shot_at;
     game.frame(step);
     if (paced) {
       next += std::chrono::nanoseconds(step);
@@ -94,6 +100,7 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   }
   game.render = nullptr;
   game.poll_input = nullptr;
+  meshes.build = true;
   return game.exit_status();
 }
 

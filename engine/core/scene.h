@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -108,6 +109,9 @@ class Scene {
   void destroy_everything(bool keep_survivors, std::vector<std::unique_ptr<Object>>& survivors);
   void adopt(std::unique_ptr<Object> root);
   void run_starts();
+  // The name index: every object of the scene under its name, in creation order.
+  void index_name(Object& o);
+  void unindex_name(const Object& o);
 
   Game& game_;
   std::string name_;
@@ -115,6 +119,14 @@ class Scene {
   bool live_ = false;
   bool any_pending_destroy_ = false;
   std::vector<std::unique_ptr<Object>> objects_;
+  // Look-ups by name are the autopilot's and the scripts' main work per frame: a scene of
+  // a few thousand objects is not walked for each.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<Object*>, NameHash, std::equal_to<>> by_name_;
+  std::uint64_t next_order_ = 0;
   std::vector<Component*> components_;
   std::vector<Component*> pending_start_;
   std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
