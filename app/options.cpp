@@ -107,6 +107,9 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_flag("--no-store", o.no_store, "Simulate a device without the store's review service");
   cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   cli.add_option("--window", window, "Window size as WIDTHxHEIGHT (default 1280x720)");
+  cli.add_option("--fps-cap", o.fps_cap,
+                 "Frames a second at most in a window (default: the display's rate; 0: no cap)")
+      ->check(CLI::Range(0, 1000));
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the frame at --at seconds, then exit");
   cli.add_option("--at", o.screenshot_at, "Seconds of real time for --screenshot")->check(CLI::NonNegativeNumber);
   cli.add_option("--data-root", o.data_root,

@@ -33,6 +33,9 @@ struct LaunchOptions : Service {
   bool fullscreen = false;
   int window_width = 1280;
   int window_height = 720;
+  // Frames a second at most in a window, where vsync is ignored (software renderers, Xvfb):
+  // -1 the display's refresh rate, 0 no cap.
+  int fps_cap = -1;
   std::string screenshot;           // write a PNG of the frame at screenshot_at and exit
   double screenshot_at = 0;
 };

@@ -14,6 +14,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/data_root.h"
 #include "engine/render/anim_look.h"
+#include "engine/render/draw_order.h"
 #include "engine/render/shapes.h"
 #include "engine/ui/font.h"
 #include "engine/vehicle/vehicle.h"
@@ -159,6 +160,7 @@ GLuint link(const char* vs, const char* fs, std::string& error) {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
+  Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // local bounds, for culling and the draw order
   void release() {
     if (ibo) glDeleteBuffers(1, &ibo);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -211,6 +213,8 @@ GpuMesh upload(const MeshData& given) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(unsigned)), m.indices.data(),
                GL_STATIC_DRAW);
   g.count = static_cast<GLsizei>(m.indices.size());
+  if (!m.vertices.empty()) g.lo = g.hi = m.vertices.front();
+  for (const Vec3& v : m.vertices) g.lo = glm::min(g.lo, v), g.hi = glm::max(g.hi, v);
   glBindVertexArray(0);
   return g;
 }
@@ -238,7 +242,15 @@ struct MeshDraw {
   Material material;
   float alpha;
   float depth;  // squared distance from the eye, for sorting see-through draws
+  float near;   // distance from the eye to the nearest point of its bounds
 };
+
+// Opaque draws front to back, so the depth test rejects what nearer draws hid; equal
+// distances keep their scene order.
+void sort_front_to_back(std::vector<MeshDraw>& draws) {
+  std::stable_sort(draws.begin(), draws.end(),
+                   [](const MeshDraw& a, const MeshDraw& b) { return a.near < b.near; });
+}
 
 }  // namespace
 
@@ -281,7 +293,7 @@ struct Renderer::Impl {
   const GpuMesh* mesh_for(const MeshRenderer& r);
   GLuint texture(const std::string& name);
   GLuint sprite(const std::string& name);
-  void collect(Scene& scene, Vec3 eye);
+  void collect(Scene& scene, Vec3 eye, const Mat4& view_proj);
   void draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLight* light);
   void draw_lines(Scene& scene, const Mat4& view_proj);
   void draw_ui(Game& game, int width, int height, const UiState& ui);
@@ -426,13 +438,19 @@ GLuint Renderer::Impl::sprite(const std::string& name) {
   return t;
 }
 
-void Renderer::Impl::collect(Scene& scene, Vec3 eye) {
+void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj) {
   opaque.clear();
   clear.clear();
+  const Frustum view(view_proj);
   auto add = [&](const GpuMesh* mesh, const Mat4& model, const Material& mat, float alpha) {
+    const Bounds b = world_bounds(model, mesh->lo, mesh->hi);
+    if (view.outside(b)) {
+      ++stats.culled;
+      return;
+    }
     const Vec3 at(model[3]);
     const float d = glm::dot(at - eye, at - eye);
-    (alpha < 0.999f ? clear : opaque).push_back({mesh, model, mat, alpha, d});
+    (alpha < 0.999f ? clear : opaque).push_back({mesh, model, mat, alpha, d, near_distance(b, eye)});
   };
   for (const MeshRenderer* r : scene.find_all<MeshRenderer>()) {
     const GpuMesh* mesh = mesh_for(*r);
@@ -476,6 +494,7 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye) {
         shade.color.a);
   }
   std::sort(clear.begin(), clear.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+  sort_front_to_back(opaque);
 }
 
 void Renderer::Impl::draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLight* light) {
@@ -615,7 +634,7 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     // faces turn clockwise on screen.
     const Mat4 view_proj = proj * glm::scale(Mat4(1), Vec3(-1, 1, 1)) * view;
     const auto prep = std::chrono::steady_clock::now();
-    m.collect(scene, eye);
+    m.collect(scene, eye, view_proj);
     m.stats.prepare_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
     m.draw_meshes(view_proj, eye, light);
     m.draw_lines(scene, view_proj);
