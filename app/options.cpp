@@ -137,6 +137,9 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_flag("--no-store", o.no_store, "Simulate a device without the store's review service");
   cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   cli.add_option("--window", window, "Window size as WIDTHxHEIGHT (default 1280x720)");
+  cli.add_option("--fps-cap", o.fps_cap,
+                 "Frames a second at most in a window (default: the display's rate; 0: no cap)")
+      ->check(CLI::Range(0, 1000));
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the frame at --at seconds, then exit");
   cli.add_option("--quality", quality, "What is drawn: low, medium (default) or high")
       ->check(CLI::IsMember({"low", "medium", "high"}));

@@ -6,19 +6,27 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <thread>
 
+#include "app/frame_pacer.h"
 #include "content/autopilot.h"
 #include "engine/audio/audio.h"
 #include "engine/fx/quality.h"
 #include "engine/audio/sdl_mixer.h"
+#include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/input/ui_input.h"
+#include "engine/platform/ad_overlay.h"
 #include "engine/platform/user_settings.h"
+#include "engine/render/anim_look.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 
 namespace app {
@@ -66,6 +74,87 @@ bool in_mission(eng::Game& game) {
   return game.has_scene() && game.scene().find("PGame") != nullptr && game.clock().time_scale() > 0.5f;
 }
 
+// FNV-1a over what the renderer shows, so an unchanged picture is known without drawing it.
+class PictureKey {
+ public:
+  template <class T>
+  void add(const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) mix(bytes[i]);
+  }
+  void add(std::string_view text) {
+    add(text.size());
+    for (char c : text) mix(static_cast<unsigned char>(c));
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  void mix(unsigned char b) {
+    h_ ^= b;
+    h_ *= 1099511628211ull;
+  }
+  std::uint64_t h_ = 1469598103934665603ull;
+};
+
+// A key of the frame's picture: every shown object's world placement and the fields of the
+// components the renderer reads, the immediate pass's labels, the UI's focus and the window
+// size. Empty when the picture moves by itself (a shine, an animated state, a full-screen ad
+// and its countdown, the frame-time overlay): such frames are always drawn.
+std::optional<std::uint64_t> picture_key(eng::Game& game, const eng::UiState& ui, int width, int height,
+                                         bool show_fps) {
+  if (show_fps) return std::nullopt;
+  if (const auto* overlay = game.find_service<eng::AdOverlay>(); overlay && overlay->showing())
+    return std::nullopt;
+  PictureKey k;
+  k.add(width);
+  k.add(height);
+  k.add(ui.pressed);
+  k.add(ui.focused);
+  for (const eng::GuiLabel& l : game.gui().labels()) {
+    k.add(l.text);
+    k.add(l.x), k.add(l.y), k.add(l.w), k.add(l.h), k.add(l.font_size), k.add(l.color), k.add(l.align);
+  }
+  if (!game.has_scene()) return k.value();
+  const eng::Object* last = nullptr;
+  for (const eng::Component* c : game.scene().components()) {
+    if (!c->is_active_and_enabled()) continue;
+    k.add(c);
+    if (const eng::Object* o = &c->object(); o != last) {
+      last = o;
+      k.add(o->transform().world_matrix());
+    }
+    if (dynamic_cast<const eng::Shine*>(c)) return std::nullopt;
+    if (const auto* a = dynamic_cast<const eng::Animator*>(c)) {
+      if (eng::anim_kind(a->current_state()) != eng::AnimKind::Still) return std::nullopt;
+    } else if (const auto* t = dynamic_cast<const eng::Text*>(c)) {
+      k.add(std::string_view(t->text()));
+      k.add(t->color()), k.add(t->font_size()), k.add(t->align()), k.add(t->wrap());
+    } else if (const auto* i = dynamic_cast<const eng::Image*>(c)) {
+      k.add(std::string_view(i->sprite));
+      k.add(i->color), k.add(i->fill_amount);
+    } else if (const auto* r = dynamic_cast<const eng::RectTransform*>(c)) {
+      k.add(r->anchor_min), k.add(r->anchor_max), k.add(r->pivot), k.add(r->anchored_position),
+          k.add(r->size);
+    } else if (const auto* sl = dynamic_cast<const eng::Slider*>(c)) {
+      k.add(sl->value());
+    } else if (const auto* b = dynamic_cast<const eng::Button*>(c)) {
+      k.add(b->interactable);
+    } else if (const auto* m = dynamic_cast<const eng::MeshRenderer*>(c)) {
+      k.add(m->shape), k.add(m->size), k.add(m->mesh.get());
+      for (const eng::Material& mat : m->materials) {
+        k.add(std::string_view(mat.texture));
+        k.add(mat.color), k.add(mat.emissive);
+      }
+    } else if (const auto* l = dynamic_cast<const eng::SceneLight*>(c)) {
+      k.add(l->direction), k.add(l->color), k.add(l->ambient), k.add(l->sky), k.add(l->fog_color);
+      k.add(l->fog_start), k.add(l->fog_end);
+    } else if (const auto* cam = dynamic_cast<const eng::Camera*>(c)) {
+      k.add(cam->fov_deg), k.add(cam->near_clip), k.add(cam->far_clip);
+    }
+  }
+  return k.value();
+}
+
 int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, bool paced,
                  const FrameHooks& hooks) {
   const eng::Nanos step = eng::to_nanos(opt.step);
@@ -103,8 +192,13 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
       shot.take(g, *renderer, window->width(), window->height());
     };
   }
+  // Nothing is drawn headless but the screenshot: label meshes are built from the frame
+  // before it (the shot's own test rounds its time to a float).
+  eng::UiMeshes& meshes = game.set_service(std::make_unique<eng::UiMeshes>());
+  const eng::Nanos shot_at = eng::to_nanos(opt.screenshot_at);
   auto next = std::chrono::steady_clock::now();
   while (!game.quit_requested() && (limit < 0 || game.clock().real_ns() < limit)) {
+    meshes.build = !shot.path.empty() && game.clock().real_ns() + 2 * step >= shot_at;
     game.frame(step);
     if (hooks.frame_done) hooks.frame_done(game);
     if (paced) {
@@ -114,6 +208,7 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   }
   game.render = nullptr;
   game.poll_input = nullptr;
+  meshes.build = true;
   return game.exit_status();
 }
 
@@ -140,17 +235,26 @@ class WindowRun {
     };
     game_.render = [this](eng::Game& g) { draw(g); };
     const eng::Nanos limit = opt_.seconds ? eng::to_nanos(*opt_.seconds) : -1;
-    auto last = std::chrono::steady_clock::now();
+    FramePacer pacer({.cap = frame_cap()});
+    pacer_ = &pacer;
+    game_.log().debug(pacer.period() > 0
+                          ? "Frame cap " + std::to_string(1e9 / static_cast<double>(pacer.period())) + " fps"
+                          : std::string("No frame cap"));
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
     while (!game_.quit_requested() && (limit < 0 || game_.clock().real_ns() < limit)) {
-      const auto now = std::chrono::steady_clock::now();
+      const auto now = Clock::now();
       // A stall (a dragged window, a debugger) counts as a tenth of a second, not a leap.
       const auto dt = std::min<std::chrono::nanoseconds>(now - last, std::chrono::milliseconds(100));
       last = now;
+      const eng::Nanos next = pacer.next_start(now.time_since_epoch().count());
       game_.frame(dt.count());
       if (hooks_.frame_done) hooks_.frame_done(game_);
       // Time spent watching a replay there is no frame of this game.
       if (hooks_.between_frames && hooks_.between_frames(*window_, *renderer_)) last = std::chrono::steady_clock::now();
+      std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(next)));
     }
+    pacer_ = nullptr;
     game_.poll_input = nullptr;
     game_.render = nullptr;
     // The sources of the last scene are gone with it; the null mixer outlives the device.
@@ -159,6 +263,15 @@ class WindowRun {
   }
 
  private:
+  // --fps-cap, else the display's refresh rate (60 when it does not say).
+  double frame_cap() const {
+    if (opt_.fps_cap >= 0) return opt_.fps_cap;
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_->sdl(), &mode) == 0 && mode.refresh_rate > 0)
+      return mode.refresh_rate;
+    return 60;
+  }
+
   void open_audio() {
     std::string error;
     if (auto mixer = eng::SdlMixer::open(error)) {
@@ -180,6 +293,7 @@ class WindowRun {
     game_.gui().set_screen_size(window_->width(), window_->height());
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      had_events_ = true;
       if (e.type == SDL_QUIT) game_.request_quit(0);
       if (e.type == SDL_WINDOWEVENT) window_event(e);
       if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11)
@@ -221,9 +335,16 @@ class WindowRun {
 
   void draw(eng::Game& g) {
     const int w = window_->width(), h = window_->height();
-    const eng::UiInput& ui = eng::ui_input(g);
-    renderer_->draw(g, w, h, {.pressed = ui.pressed(), .focused = ui.focused(g)});
-    if (shot_.due(g)) shot_.take(g, *renderer_, w, h);
+    const eng::UiInput& input_ui = eng::ui_input(g);
+    const eng::UiState ui{.pressed = input_ui.pressed(), .focused = input_ui.focused(g)};
+    const bool due = shot_.due(g);
+    const std::optional<std::uint64_t> key = picture_key(g, ui, w, h, opt_.show_fps);
+    const bool forced = due || had_events_ || !key;
+    had_events_ = false;
+    const eng::Nanos now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (pacer_ && !pacer_->should_draw(key.value_or(0), forced, now)) return;
+    renderer_->draw(g, w, h, ui);
+    if (due) shot_.take(g, *renderer_, w, h);
     window_->swap();
   }
 
@@ -234,6 +355,8 @@ class WindowRun {
   eng::SdlInput devices_;
   Screenshot shot_;
   const FrameHooks& hooks_;
+  FramePacer* pacer_ = nullptr;  // while run() runs
+  bool had_events_ = true;       // input or a window event since the last drawn frame
 };
 
 }  // namespace

@@ -149,6 +149,13 @@ Vec3 Transform::transform_direction(Vec3 local) const { return rotation() * loca
 
 Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
+void Object::set_name(std::string name) {
+  if (name == name_) return;
+  scene_->unindex_name(*this);
+  name_ = std::move(name);
+  scene_->index_name(*this);
+}
+
 Object::~Object() = default;
 
 Game& Object::game() const { return scene_->game(); }

@@ -2,6 +2,7 @@
 // Scene objects: name, tag, own active flag, transform and components. An object is active
 // in the hierarchy when it and all its parents are active. Objects are owned by their scene;
 // game code holds them through Ref<Object>.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,7 +110,8 @@ class Object : public Lifetime {
   ~Object() override;
 
   const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
+  // Renaming keeps the scene's look-up by name current.
+  void set_name(std::string name);
   const std::string& tag() const { return tag_; }
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   // Exact, case-sensitive comparison.
@@ -190,6 +192,7 @@ class Object : public Lifetime {
 
   Scene* scene_;
   std::string name_;
+  std::uint64_t order_ = 0;  // creation order in its scene, for the scene's name index
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool active_self_ = true;

@@ -21,6 +21,8 @@ Object& Scene::create(std::string name, Object* parent) {
   auto o = std::make_unique<Object>(*this, std::move(name));
   Object& ref = *o;
   objects_.push_back(std::move(o));
+  ref.order_ = next_object_order_++;
+  index_name(ref);
   if (parent) {
     ref.transform_.parent_ = parent;
     parent->transform_.children_.push_back(&ref);
@@ -30,15 +32,31 @@ Object& Scene::create(std::string name, Object* parent) {
 }
 
 Object* Scene::find(std::string_view name) const {
-  for (auto& o : objects_)
-    if (o->name_ == name && o->active_in_hierarchy()) return o.get();
+  const auto it = by_name_.find(name);
+  if (it == by_name_.end()) return nullptr;
+  for (Object* o : it->second)
+    if (o->active_in_hierarchy()) return o;
   return nullptr;
 }
 
 Object* Scene::find_any(std::string_view name) const {
-  for (auto& o : objects_)
-    if (o->name_ == name) return o.get();
-  return nullptr;
+  const auto it = by_name_.find(name);
+  return it == by_name_.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+void Scene::index_name(Object& o) {
+  std::vector<Object*>& same = by_name_[o.name_];
+  // Renamed objects keep their creation place among namesakes: insert by order.
+  const auto at = std::upper_bound(same.begin(), same.end(), o.order_,
+                                   [](std::uint64_t order, const Object* x) { return order < x->order_; });
+  same.insert(at, &o);
+}
+
+void Scene::unindex_name(const Object& o) {
+  const auto it = by_name_.find(o.name_);
+  if (it == by_name_.end()) return;
+  std::erase(it->second, &o);
+  if (it->second.empty()) by_name_.erase(it);
 }
 
 std::vector<Object*> Scene::roots() const {
@@ -221,6 +239,7 @@ void Scene::destroy_pending() {
     std::erase_if(pending_start_, [](Component* c) { return c->destroyed_; });
     for (auto& o : objects_)
       if (!gone.count(o.get())) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
+    for (const Object* o : gone) unindex_name(*o);
     std::erase_if(objects_, [&](auto& o) { return gone.count(o.get()) > 0; });
   }
 }
@@ -247,6 +266,7 @@ void Scene::destroy_everything(bool keep_survivors, std::vector<std::unique_ptr<
   components_.clear();
   for (auto& list : hook_lists_) list.clear();
   pending_start_.clear();
+  by_name_.clear();
   objects_.clear();
   any_pending_destroy_ = false;
 }
@@ -260,6 +280,8 @@ void Scene::adopt(std::unique_ptr<Object> o) {
       components_.push_back(c.get());
       if (c->live_enabled_) enlist(*c);
     }
+  o->order_ = next_object_order_++;
+  index_name(*o);
   objects_.push_back(std::move(o));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -122,6 +123,9 @@ class Scene {
   void destroy_everything(bool keep_survivors, std::vector<std::unique_ptr<Object>>& survivors);
   void adopt(std::unique_ptr<Object> root);
   void run_starts();
+  // The name index: every object of the scene under its name, in creation order.
+  void index_name(Object& o);
+  void unindex_name(const Object& o);
 
   Game& game_;
   std::string name_;
@@ -129,6 +133,14 @@ class Scene {
   bool live_ = false;
   bool any_pending_destroy_ = false;
   std::vector<std::unique_ptr<Object>> objects_;
+  // Look-ups by name are the autopilot's and the scripts' main work per frame: a scene of
+  // a few thousand objects is not walked for each.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<Object*>, NameHash, std::equal_to<>> by_name_;
+  std::uint64_t next_object_order_ = 0;  // Object::order_, for the name index
   std::vector<Component*> components_;
   // components_ filtered by each hook and by being live, in the same order (creation order,
   // Component::order_): a component joins at on_enable and leaves at on_disable.

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/physics/physics.h"
@@ -125,6 +127,10 @@ struct PhysicsWorld::Impl final : TransformListener {
   // step (or query).
   std::vector<Ref<Object>> watched;
   std::vector<Ref<Object>> moved;
+  // The built static colliders and triggers of each object, so following a moved subtree
+  // asks no object for its components.
+  std::unordered_map<const Object*, std::vector<Collider::Impl*>> statics_on;
+  std::unordered_set<const Object*> followed;  // scratch of follow_moved_statics
   std::vector<ContactPair> scratch;
 
   // Registration, from the components' hooks.

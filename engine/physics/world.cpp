@@ -147,6 +147,10 @@ void PhysicsWorld::Impl::teardown_collider(Collider::Impl& c) {
   if (c.object) {
     world.removeCollisionObject(c.object.get());
     c.object.reset();
+    if (const auto it = statics_on.find(&c.self->object()); it != statics_on.end()) {
+      std::erase(it->second, &c);
+      if (it->second.empty()) statics_on.erase(it);
+    }
   }
   c.shape.reset();
   c.mesh_array.reset();
@@ -260,6 +264,7 @@ void PhysicsWorld::Impl::build_collider(Collider::Impl& c) {
   // Asleep, as Bullet keeps static bodies: its bounds are refreshed only when it moves.
   c.object->setActivationState(ISLAND_SLEEPING);
   watch(col.object());
+  statics_on[&col.object()].push_back(&c);
   set_owner(*c.object, &c.owner);
   if (col.is_trigger)
     world.addCollisionObject(c.object.get(), group::kStaticTrigger, group::kStaticTriggerMask);
@@ -526,12 +531,12 @@ void PhysicsWorld::Impl::follow_moved_statics() {
   if (moved.empty()) return;
   std::vector<Ref<Object>> now;
   now.swap(moved);
-  std::vector<const Object*> done;
+  followed.clear();
   auto visit = [&](auto& self, Object& o) -> void {
-    if (std::find(done.begin(), done.end(), &o) != done.end()) return;
-    done.push_back(&o);
-    for (Collider* c : o.get_all<Collider>())
-      if (c->impl() && c->impl()->world == this) follow(*c->impl());
+    if (!followed.insert(&o).second) return;
+    if (const auto it = statics_on.find(&o); it != statics_on.end())
+      // By index: a new scale marks the collider for a rebuild, which leaves this list alone.
+      for (std::size_t i = 0; i < it->second.size(); ++i) follow(*it->second[i]);
     for (Object* ch : o.transform().children()) self(self, *ch);
   };
   for (Ref<Object>& o : now)

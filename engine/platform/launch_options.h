@@ -36,6 +36,9 @@ struct LaunchOptions : Service {
   int window_height = 720;
   bool legacy_renderer = false;     // the plain renderer, for comparison
   bool window_set = false;          // --window or --fullscreen given: they win over settings.toml
+  // Frames a second at most in a window, where vsync is ignored (software renderers, Xvfb):
+  // -1 the display's refresh rate, 0 no cap.
+  int fps_cap = -1;
   std::string screenshot;           // write a PNG of the frame at screenshot_at and exit
   double screenshot_at = 0;
 };

@@ -16,6 +16,7 @@
 #include "engine/physics/physics.h"
 #include "engine/paths/data_root.h"
 #include "engine/render/anim_look.h"
+#include "engine/render/draw_order.h"
 #include "engine/render/model_draw.h"
 #include "engine/render/fx_draw.h"
 #include "engine/render/gl_util.h"
@@ -254,6 +255,7 @@ struct GpuMesh {
   Vec3 center{0, 0, 0};  // bounding box centre and half size, bounding sphere radius, in the
   Vec3 half{0, 0, 0};    // mesh's own space, for leaving out unseen meshes and shadow casters
   float radius = -1;     // < 0: never left out
+  Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // local bounds, for culling and the draw order
   void release() {
     if (ibo) glDeleteBuffers(1, &ibo);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -319,6 +321,8 @@ GpuMesh upload(const MeshData& given, bool smooth) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(unsigned)),
                m.indices.data(), GL_STATIC_DRAW);
   g.count = static_cast<GLsizei>(m.indices.size());
+  if (!m.vertices.empty()) g.lo = g.hi = m.vertices.front();
+  for (const Vec3& v : m.vertices) g.lo = glm::min(g.lo, v), g.hi = glm::max(g.hi, v);
   glBindVertexArray(0);
   if (!m.vertices.empty()) {
     Vec3 lo = m.vertices[0], hi = m.vertices[0];
@@ -354,6 +358,7 @@ struct MeshDraw {
   float alpha;
   float depth;  // squared distance from the eye, for sorting see-through draws
   bool casts_shadow = false;
+  float near = 0;  // distance from the eye to the nearest point of its bounds
 };
 
 // Picked colours to linear light with the shaders' gamma of 2.
@@ -368,6 +373,13 @@ Surface surface_of(const Material& m) {
   const std::string& t = m.texture;
   if (t == "asphalt" || t == "grass" || t == "dirt" || t == "concrete" || t == "sand") return {0.9f, 0};
   return {m.roughness, m.metallic};
+}
+
+// Opaque draws front to back, so the depth test rejects what nearer draws hid; equal
+// distances keep their scene order.
+void sort_front_to_back(std::vector<MeshDraw>& draws) {
+  std::stable_sort(draws.begin(), draws.end(),
+                   [](const MeshDraw& a, const MeshDraw& b) { return a.near < b.near; });
 }
 
 }  // namespace
@@ -620,11 +632,19 @@ GLuint Renderer::Impl::sprite(const std::string& name) {
 void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, float margin) {
   opaque.clear();
   clear.clear();
+  const Frustum view(view_proj);
   auto add = [&](const GpuMesh* mesh, const Mat4& model, const Material& mat, float alpha,
                  bool casts = false) {
+    Bounds b = world_bounds(model, mesh->lo, mesh->hi);
+    const float near = near_distance(b, eye);
+    b.radius += margin;
+    if (view.outside(b)) {
+      ++stats.culled;
+      return;
+    }
     const Vec3 at(model[3]);
     const float d = glm::dot(at - eye, at - eye);
-    (alpha < 0.999f ? clear : opaque).push_back({mesh, model, mat, alpha, d, casts});
+    (alpha < 0.999f ? clear : opaque).push_back({mesh, model, mat, alpha, d, casts, near});
   };
   for (const MeshRenderer* r : scene.find_all<MeshRenderer>()) {
     const GpuMesh* mesh = mesh_for(*r);
@@ -638,11 +658,6 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
       if (r->shape == MeshShape::Cylinder) s = {r->size.x, r->size.y, r->size.x};
       if (r->shape == MeshShape::Sphere) s = Vec3(r->size.x);
       model = glm::scale(model, s);
-    }
-    if (r->shape == MeshShape::Triangles && mesh->radius >= 0) {
-      const float scale =
-          std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-      if (sphere_outside_view(view_proj, Vec3(model * Vec4(mesh->center, 1)), mesh->radius * scale + margin)) continue;
     }
     Material mat = r->materials.front();
     if (look.glow > 0) {
@@ -660,8 +675,8 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
     m = glm::rotate(m, b->yaw, Vec3(0, 1, 0));
     add(&shapes[static_cast<int>(MeshShape::Box)], glm::scale(m, b->size), shade, shade.color.a);
   }
-  std::sort(clear.begin(), clear.end(),
-            [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+  std::sort(clear.begin(), clear.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+  sort_front_to_back(opaque);
 }
 
 void Renderer::Impl::draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLight* light) {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/paths/data_root.h"
@@ -21,6 +23,11 @@ struct FontAtlas::Impl {
   float scale = 1;  // font units to pixels at the baking height
   // Baked from a system font: no kerning pairs with the shipped font's glyphs.
   std::unordered_set<char32_t> from_fallback;
+  // stb_truetype looks a pair up in the font's tables each time (a linear walk of the GPOS
+  // pair sets for this font); a label asks for the same few hundred pairs over and over.
+  // The atlas is shared, so the cache has its own lock.
+  mutable std::mutex kerning_mutex;
+  mutable std::unordered_map<std::uint64_t, float> kerning_cache;
 };
 
 namespace {
@@ -286,8 +293,13 @@ const Glyph& FontAtlas::glyph(char32_t cp) const {
 
 float FontAtlas::kerning(char32_t left, char32_t right) const {
   if (!impl_ || impl_->from_fallback.contains(left) || impl_->from_fallback.contains(right)) return 0;
+  const std::uint64_t key = (static_cast<std::uint64_t>(left) << 32) | right;
+  std::lock_guard lock(impl_->kerning_mutex);
+  if (const auto it = impl_->kerning_cache.find(key); it != impl_->kerning_cache.end()) return it->second;
   const int k = stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right));
-  return static_cast<float>(k) * impl_->scale;
+  const float advance = static_cast<float>(k) * impl_->scale;
+  impl_->kerning_cache.emplace(key, advance);
+  return advance;
 }
 
 const FontAtlas& FontAtlas::get_default() {

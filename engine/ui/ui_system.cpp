@@ -96,6 +96,7 @@ void UiSystem::rebuild(Text& text) {
 
 void UiSystem::pre_render() {
   std::erase_if(texts_, [](const Ref<Text>& t) { return !t; });
+  if (const UiMeshes* meshes = scene_.game().find_service<UiMeshes>(); meshes && !meshes->build) return;
   // Effects may touch other labels; a plain index loop tolerates additions.
   for (std::size_t i = 0; i < texts_.size(); ++i) {
     Text* t = texts_[i].get();

@@ -6,11 +6,19 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/game.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {
+
+// Whether labels build their meshes in the frame's UI step, as a game service the run sets
+// (absent: they do). A headless run that draws nothing turns it off: labels keep their
+// texts and stay marked dirty, so the first frame that draws (a screenshot) builds them all.
+struct UiMeshes : Service {
+  bool build = true;
+};
 
 class UiSystem : public SceneSystem {
  public:

@@ -29,18 +29,35 @@ TEST(Options, ParsesTheHeadlessRunOptions) {
   EXPECT_FALSE(p.options.ads_fill);
   EXPECT_EQ(p.options.window_width, 800);
   EXPECT_EQ(p.options.window_height, 600);
+  EXPECT_EQ(p.options.fps_cap, -1);  // the display's rate unless told
+  for (const auto& [arg, cap] :
+       std::vector<std::pair<std::string, int>>{{"0", 0}, {"30", 30}, {"144", 144}}) {
+    const auto c = app::parse_options({"--fps-cap", arg});
+    ASSERT_FALSE(c.exit_now) << c.message;
+    EXPECT_EQ(c.options.fps_cap, cap);
+  }
 }
 
 TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"}, {"--seconds", "-3"}, {"--seconds", "abc"}, {"--step", "5"}, {"--ads", "maybe"},
-      {"--window", "big"}, {"--window", "10x10"}, {"--script", "/nonexistent/script.txt"}, {"stray"},
+      {"--bogus"},
+      {"--seconds", "-3"},
+      {"--seconds", "abc"},
+      {"--step", "5"},
+      {"--ads", "maybe"},
+      {"--window", "big"},
+      {"--window", "10x10"},
+      {"--script", "/nonexistent/script.txt"},
+      {"stray"},
       {"--log-level", "loud"},
       // Not finite, or beyond what the clock can hold: each would hang or overflow.
       {"--step", "nan"}, {"--step", "inf"}, {"--seconds", "nan"}, {"--seconds", "inf"}, {"--seconds", "1e19"},
       {"--seconds", "0"}, {"--ad-latency", "nan"}, {"--ad-seconds", "nan"}, {"--at", "nan"}, {"--at", "-1"}, {"--at", "1e19"},
       // A screenshot at or after the end of the run can never be taken.
       {"--at", "5", "--screenshot", "/tmp/x.png", "--seconds", "5"},
+      {"--fps-cap", "-1"},
+      {"--fps-cap", "fast"},
+      {"--fps-cap", "5000"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

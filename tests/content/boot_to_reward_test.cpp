@@ -14,7 +14,7 @@
 namespace {
 
 TEST(EndToEnd, AutopilotPlaysAFreshInstallFromBootToTheFirstReward) {
-  test::Harness h({.seed = 3});
+  test::Harness h({.seed = 3, .label_meshes = false});
   content::add_scenes(h.game());
   h.game().load_scene_now(0);
   EXPECT_EQ(h.scene().name(), content::kBootScene);

@@ -19,7 +19,7 @@ std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t n) {
 // Plays 40 seconds of the gameplay scene with the autopilot and hashes every object's
 // world placement and every stored key.
 std::uint64_t run_hash(std::uint64_t seed) {
-  test::Harness h({.seed = seed});
+  test::Harness h({.seed = seed, .label_meshes = false});
   content::add_scenes(h.game());
   h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
   h.scene().create("Autopilot").add<content::Autopilot>();

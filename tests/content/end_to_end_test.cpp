@@ -12,7 +12,7 @@
 namespace {
 
 TEST(EndToEnd, AutopilotPlaysZonesAndNextLevelsFromFreeRoam) {
-  test::Harness h({.seed = 5});
+  test::Harness h({.seed = 5, .label_meshes = false});
   content::add_scenes(h.game());
   h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
   auto& pilot = h.scene().create("Autopilot");

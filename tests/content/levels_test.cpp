@@ -30,7 +30,7 @@ TEST_P(Levels, CourseDriverFinishesWithTenPercentToSpare) {
   const LevelCase c = GetParam();
   const content::MapData map = content::load_map_data();
   const content::LevelDef& lv = map.levels[static_cast<std::size_t>(c.type - 1)][static_cast<std::size_t>(c.level)];
-  test::Harness h({.seed = 7});
+  test::Harness h({.seed = 7, .label_meshes = false});
   const std::string_view levelKeys[3] = {keys::FireLevelNo, keys::PowerLevelNo, keys::SphereLevelNo};
   h.store().set(levelKeys[c.type - 1], c.level);
   content::add_scenes(h.game());

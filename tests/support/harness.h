@@ -22,6 +22,9 @@ struct HarnessDef {
   std::uint64_t seed = 1;
   double step = 1.0 / 60.0;  // real seconds a frame
   bool echo_log = false;     // also print log lines to stderr
+  // Build label meshes in the frame's UI step, as a window does. Tests that only wait in
+  // simulated time and read texts, not meshes, switch it off to run the headless loop.
+  bool label_meshes = true;
 };
 
 class Harness {

@@ -298,6 +298,39 @@ TEST_F(PhysicsTest, StaticCollidersFollowTheirObjectAndItsParents) {
   EXPECT_NEAR(top_at(50, 0).value_or(-99), 3.5f, 1e-3f);
 }
 
+// A collider switched off and on is built anew and still follows its object; one switched
+// off stays out of the world however its object moves.
+TEST_F(PhysicsTest, RebuiltStaticCollidersKeepFollowingTheirObject) {
+  Object *deck = nullptr, *post = nullptr;
+  h.load([&](Scene& s) {
+    deck = &s.create("Deck");
+    add_box(*deck, {4, 1, 4});
+    post = &s.create("Post");
+    post->transform().set_position({30, 0, 0});
+    add_box(*post, {1, 1, 1});
+  });
+  auto top_at = [&](float x) -> std::optional<float> {
+    auto hit = world().raycast({x, 30, 0}, {0, -1, 0}, 100);
+    if (!hit) return std::nullopt;
+    return hit->point.y;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    deck->set_active(false);
+    h.step();
+    deck->transform().set_position({0, 5.f + static_cast<float>(round), 0});
+    EXPECT_EQ(top_at(0), std::nullopt);
+    deck->set_active(true);
+    h.step();
+    EXPECT_NEAR(top_at(0).value_or(-99), 5.5f + static_cast<float>(round), 1e-3f);
+    // Moved again while built, with another static moved in the same frame.
+    deck->transform().set_position({0, 1, 0});
+    post->transform().set_position({30, static_cast<float>(round), 0});
+    EXPECT_NEAR(top_at(0).value_or(-99), 1.5f, 1e-3f);
+    EXPECT_NEAR(top_at(30).value_or(-99), 0.5f + static_cast<float>(round), 1e-3f);
+  }
+}
+
 TEST_F(PhysicsTest, EachShapeIsHitWhereItsSurfaceIs) {
   struct Case {
     const char* name;

@@ -122,6 +122,39 @@ TEST_F(RenderGlTest, RenderSceneThroughFollowCamera) {
   EXPECT_GE(renderer_->stats().mesh_draws, 1);
 }
 
+// Boxes behind the camera, beside the view or past the far plane are not drawn at all;
+// of the two in view, the near one covers the far one whichever order the scene holds them.
+TEST_F(RenderGlTest, RenderSkipsWhatLiesOutsideTheViewAndKeepsNearOverFar) {
+  // The plain renderer: flat colours to read back, and no shadow margin around the view.
+  use({.legacy = true});
+  test::Harness h;
+  h.load([](eng::Scene& s) {
+    auto& light = s.create("Sun").add<eng::SceneLight>();
+    light.color = eng::kBlack;
+    light.ambient = {1, 1, 1, 1};
+    light.fog_start = light.fog_end = 1e4f;
+    auto box = [&](const char* name, eng::Vec3 at, eng::Vec3 size, eng::Color color) {
+      auto& o = s.create(name);
+      o.transform().set_position(at);
+      auto& mr = o.add<eng::MeshRenderer>();
+      mr.size = size;
+      mr.materials[0].color = color;
+    };
+    box("FarWall", {0, 0, 40}, {60, 60, 1}, {0.1f, 0.8f, 0.1f, 1});
+    box("Near", {0, 0, 10}, {2, 2, 1}, {0.8f, 0.1f, 0.1f, 1});
+    box("Behind", {0, 0, -10}, {2, 2, 2}, eng::kWhite);
+    box("Aside", {80, 0, 10}, {2, 2, 2}, eng::kWhite);
+    box("PastFar", {0, 0, 700}, {2, 2, 2}, eng::kWhite);
+    s.create("Cam").add<eng::Camera>();
+  });
+  renderer_->draw(h.game(), kWidth, kHeight);
+  const eng::Pixels p = renderer_->read_pixels(kWidth, kHeight);
+  expect_near(p, kWidth / 2, kHeight / 2, 204, 26, 26, 20);        // the near box
+  expect_near(p, kWidth / 2 + 100, kHeight / 2, 26, 204, 26, 20);  // the wall around it
+  EXPECT_EQ(renderer_->stats().mesh_draws, 2);
+  EXPECT_EQ(renderer_->stats().culled, 3);
+}
+
 TEST_F(RenderGlTest, RenderEmissiveAndDebugLines) {
   test::Harness h;
   h.load([](eng::Scene& s) {

@@ -133,6 +133,33 @@ TEST_F(UiSystemTest, LabelsAddedWhileRunningAndCarriedAcrossLoadsAreBuilt) {
   EXPECT_EQ(lt.mesh().vertices.size(), 8u);
 }
 
+// A run that draws nothing builds no meshes; labels keep what the game set, and the first
+// frame that wants meshes builds every label with its latest state and effects.
+TEST_F(UiSystemTest, NoMeshesWhileTheRunDrawsNothingThenAllAtOnce) {
+  auto& meshes = h.game().set_service(std::make_unique<eng::UiMeshes>());
+  meshes.build = false;
+  eng::Text& t = make_label("Go");
+  auto& paint = t.object().add<PaintEffect>();
+  h.step(3);
+  t.set_text("Gone");
+  t.set_color(eng::kGreen);
+  h.step(2);
+  EXPECT_EQ(t.text(), "Gone");
+  EXPECT_TRUE(t.mesh().vertices.empty());
+  EXPECT_TRUE(t.mesh_dirty());
+  EXPECT_EQ(t.rebuild_count(), 0);
+  EXPECT_EQ(paint.calls, 0);
+
+  meshes.build = true;
+  h.step();
+  EXPECT_EQ(t.mesh().vertices.size(), 16u);
+  EXPECT_EQ(t.rebuild_count(), 1);
+  EXPECT_EQ(paint.calls, 1);
+  EXPECT_EQ(paint.seen, eng::kGreen);  // built from the colour set while nothing was built
+  h.step();
+  EXPECT_EQ(t.rebuild_count(), 1);
+}
+
 TEST_F(UiSystemTest, UnreadableFontIsLoggedOnceByPathAndLeavesMeshesEmpty) {
   eng::FontAtlas::set_default_path("/nonexistent/Gone.ttf");
   eng::Text& t = make_label("Hi");
