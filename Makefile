@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: play test bench build deb clean models fuzz soak ci-robust golden
+.PHONY: play test bench build deb clean models fuzz soak ci-robust golden format
 
 build:
 	scripts/setup --preset release $(BUILD)
@@ -17,6 +17,7 @@ play: build
 # (float-cast-overflow included).
 test:
 	scripts/setup --preset release $(BUILD) -DDM_WERROR=ON
+	scripts/format --check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	scripts/setup --preset sanitize $(ASAN_BUILD) -DDM_WERROR=ON
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
@@ -56,3 +57,7 @@ deb: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+
+# Formats every C++ file with the repository's .clang-format (make test checks it).
+format:
+	scripts/format

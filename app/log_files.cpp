@@ -18,7 +18,8 @@ bool is_run_log(const std::filesystem::path& p) {
 }
 }  // namespace
 
-std::filesystem::path open_run_log(const std::filesystem::path& dir, std::ofstream& out, std::string& error, int keep) {
+std::filesystem::path open_run_log(const std::filesystem::path& dir, std::ofstream& out, std::string& error,
+                                   int keep) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -26,12 +27,14 @@ std::filesystem::path open_run_log(const std::filesystem::path& dir, std::ofstre
   // same second do not share a file.
   const auto now = std::chrono::system_clock::now();
   const std::time_t secs = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm tm{};
   gmtime_r(&secs, &tm);
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d.%03d-%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms), static_cast<int>(getpid()));
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d.%03d-%d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms),
+                static_cast<int>(getpid()));
   const fs::path path = dir / (std::string(kPrefix) + stamp + kSuffix);
   out.open(path, std::ios::app);
   if (!out) {

@@ -121,7 +121,8 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_option("--step", o.step, "Headless frame step in seconds (default 1/60)");
   cli.add_option("--seed", o.seed, "Seed of the game's random numbers");
   cli.add_option("--data-dir", o.data_dir, "Directory of the stored progress");
-  cli.add_option("--settings", o.settings_file, "The settings file to read (default: settings.toml in the XDG config folder)");
+  cli.add_option("--settings", o.settings_file,
+                 "The settings file to read (default: settings.toml in the XDG config folder)");
   cli.add_option("--script", o.script, "Input script to play")->check(CLI::ExistingFile);
   cli.add_option("--log", o.log_file, "Also write log lines to this file");
   cli.add_flag("--prefs", p.print_prefs, "Print every stored key as KEY=VALUE and exit");
@@ -130,8 +131,10 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_flag("--fps", o.show_fps, "Show the frame-time overlay");
   cli.add_flag("--autopilot", o.autopilot, "Let the autopilot play: menus, zones, missions");
   cli.add_flag("--offline", o.offline, "Simulate no network connection");
-  cli.add_option("--ads", ads, "Simulated ad networks: fill or nofill")->check(CLI::IsMember({"fill", "nofill"}));
-  cli.add_option("--ad-latency", o.ad_latency, "Seconds a simulated ad request takes")->check(CLI::Range(0.0, 60.0));
+  cli.add_option("--ads", ads, "Simulated ad networks: fill or nofill")
+      ->check(CLI::IsMember({"fill", "nofill"}));
+  cli.add_option("--ad-latency", o.ad_latency, "Seconds a simulated ad request takes")
+      ->check(CLI::Range(0.0, 60.0));
   cli.add_option("--ad-seconds", o.ad_seconds, "Headless: seconds a full-screen test ad stays up")
       ->check(CLI::Range(0.0, 600.0));
   cli.add_flag("--no-store", o.no_store, "Simulate a device without the store's review service");
@@ -144,8 +147,10 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_option("--quality", quality, "What is drawn: low, medium (default) or high")
       ->check(CLI::IsMember({"low", "medium", "high"}));
   cli.add_flag("--no-camera-shake", no_shake, "Keep the camera still on hard hits");
-  cli.add_flag("--legacy-renderer", o.legacy_renderer, "Draw with the plain renderer (no shadows, sky or effects)");
-  cli.add_option("--at", o.screenshot_at, "Seconds of real time for --screenshot")->check(CLI::NonNegativeNumber);
+  cli.add_flag("--legacy-renderer", o.legacy_renderer,
+               "Draw with the plain renderer (no shadows, sky or effects)");
+  cli.add_option("--at", o.screenshot_at, "Seconds of real time for --screenshot")
+      ->check(CLI::NonNegativeNumber);
   cli.add_option("--data-root", o.data_root,
                  "Folder of the game's data files (default: beside the program, then the installed ones)");
   cli.add_option("--log-level", o.log_level,
@@ -155,8 +160,9 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_option("--record", p.record_file, "Also write this run's recording to this file");
   cli.add_option("--replay", p.replay_file, "Play a recording back (in a window, or with --headless)");
   cli.add_flag("--verify", p.verify, "With --replay: exit 0 only when the replay ends in the recorded state");
-  cli.add_option("--speed", speed, "With --replay: pace as a multiple of the recorded time (default 1 in a window, "
-                                   "as fast as possible headless)")
+  cli.add_option("--speed", speed,
+                 "With --replay: pace as a multiple of the recorded time (default 1 in a window, "
+                 "as fast as possible headless)")
       ->check(CLI::Range(0.05, 64.0));
   std::string ghost = "on";
   cli.add_option("--ghost", ghost, "The best run's ghost car beside the player in a mission: on or off")
@@ -201,7 +207,8 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   p.presentation.camera_shake = !no_shake;
   if (speed > 0) p.speed = speed;
   p.ghost = ghost == "on";
-  if ((p.verify || p.speed) && p.replay_file.empty()) return refuse("--verify and --speed go with --replay FILE");
+  if ((p.verify || p.speed) && p.replay_file.empty())
+    return refuse("--verify and --speed go with --replay FILE");
   o.ads_fill = ads == "fill";
   if (!window.empty()) {
     int w = 0, h = 0;

@@ -19,11 +19,11 @@
 #include "content/models.h"
 #include "content/replay_menu.h"
 #include "content/scenes.h"
-#include "engine/input/ui_input.h"
-#include "engine/platform/game_models.h"
 #include "engine/gfx/mesh_renderer.h"
-#include "engine/platform/data_dir.h"
+#include "engine/input/ui_input.h"
 #include "engine/paths/data_root.h"
+#include "engine/platform/data_dir.h"
+#include "engine/platform/game_models.h"
 #include "engine/platform/sdl_application.h"
 #include "engine/platform/services.h"
 #include "engine/render/renderer.h"
@@ -95,15 +95,23 @@ void apply_events(eng::Game& game, const std::vector<eng::ReplayEvent>& events) 
   for (const eng::ReplayEvent& e : events) {
     using Kind = eng::PointerAction::Kind;
     switch (static_cast<ReplayEventKind>(e.kind)) {
-      case ReplayEventKind::PointerDown: game.input().add_pointer_action({Kind::Down, {e.x, e.y}}); break;
-      case ReplayEventKind::PointerUp: game.input().add_pointer_action({Kind::Up, {e.x, e.y}}); break;
-      case ReplayEventKind::PointerMove: game.input().add_pointer_action({Kind::Move, {e.x, e.y}}); break;
-      default: break;
+      case ReplayEventKind::PointerDown:
+        game.input().add_pointer_action({Kind::Down, {e.x, e.y}});
+        break;
+      case ReplayEventKind::PointerUp:
+        game.input().add_pointer_action({Kind::Up, {e.x, e.y}});
+        break;
+      case ReplayEventKind::PointerMove:
+        game.input().add_pointer_action({Kind::Move, {e.x, e.y}});
+        break;
+      default:
+        break;
     }
   }
   eng::ui_input(game).read_pointer(game);
   for (const eng::ReplayEvent& e : events)
-    if (static_cast<ReplayEventKind>(e.kind) == ReplayEventKind::Click) eng::ui_input(game).press(game, e.name);
+    if (static_cast<ReplayEventKind>(e.kind) == ReplayEventKind::Click)
+      eng::ui_input(game).press(game, e.name);
   for (const eng::ReplayEvent& e : events)
     if (static_cast<ReplayEventKind>(e.kind) == ReplayEventKind::Command && e.code >= 0 &&
         e.code <= static_cast<std::int32_t>(eng::UiCommand::Pause))
@@ -538,7 +546,8 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
     cam->transform().set_rotation(free->rotation());
   }
   const eng::UiInput& ui = eng::ui_input(game);
-  renderer.draw(game, window.width(), window.height(), {.pressed = ui.pressed(), .focused = ui.focused(game)});
+  renderer.draw(game, window.width(), window.height(),
+                {.pressed = ui.pressed(), .focused = ui.focused(game)});
   if (cam) {
     cam->transform().set_local_position(kept_position);
     cam->transform().set_local_rotation(kept_rotation);

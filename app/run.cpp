@@ -10,8 +10,8 @@
 #include "app/replay_run.h"
 #include "app/window_run.h"
 #include "content/autopilot.h"
-#include "content/models.h"
 #include "content/ghost.h"
+#include "content/models.h"
 #include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "effects/FPSDisplay.h"
@@ -179,7 +179,8 @@ int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& scrip
   recorder.save();
   if (frames_status != 0) return frames_status;
   if (!opt.screenshot.empty() && !*shot_written) {
-    std::fprintf(stderr, "drift-missions: no screenshot was taken: the run ended at %.3f s, before --at %g s\n",
+    std::fprintf(stderr,
+                 "drift-missions: no screenshot was taken: the run ended at %.3f s, before --at %g s\n",
                  game.clock().real_time(), opt.screenshot_at);
     return 1;
   }
@@ -263,7 +264,8 @@ int run(const Parsed& parsed) {
   content::add_scenes(game);
   recorder.keep_in(recording_files(parsed, game.log()));
   keep_ghosts(game, parsed, recorder);
-  if (script) script->on_click = [&recorder](std::string_view name) { recorder.add_event(click_event(name)); };
+  if (script)
+    script->on_click = [&recorder](std::string_view name) { recorder.add_event(click_event(name)); };
 
   ScriptPoll script_poll;
   if (script)

@@ -13,8 +13,8 @@
 #include "app/frame_pacer.h"
 #include "content/autopilot.h"
 #include "engine/audio/audio.h"
-#include "engine/fx/quality.h"
 #include "engine/audio/sdl_mixer.h"
+#include "engine/fx/quality.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
@@ -176,10 +176,14 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
     if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
-    window = eng::Window::open({.width = opt.window_width, .height = opt.window_height, .resizable = false,
-                                .hidden = true, .vsync = false,
-                                .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples},
-                               error);
+    window = eng::Window::open(
+        {.width = opt.window_width,
+         .height = opt.window_height,
+         .resizable = false,
+         .hidden = true,
+         .vsync = false,
+         .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples},
+        error);
     if (window) renderer = eng::Renderer::create(error, render_config(game, opt));
     if (!renderer) {
       std::fprintf(stderr, "drift-missions: cannot render the screenshot: %s\n", error.c_str());
@@ -251,7 +255,8 @@ class WindowRun {
       game_.frame(dt.count());
       if (hooks_.frame_done) hooks_.frame_done(game_);
       // Time spent watching a replay there is no frame of this game.
-      if (hooks_.between_frames && hooks_.between_frames(*window_, *renderer_)) last = std::chrono::steady_clock::now();
+      if (hooks_.between_frames && hooks_.between_frames(*window_, *renderer_))
+        last = std::chrono::steady_clock::now();
       std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(next)));
     }
     pacer_ = nullptr;
@@ -367,7 +372,8 @@ std::string missing_display_reason() {
   return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 
-int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, const FrameHooks& hooks) {
+int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script,
+               const FrameHooks& hooks) {
   if (opt.headless) return run_headless(game, opt, script, false, hooks);
   std::string reason = missing_display_reason();
   std::unique_ptr<eng::Window> window;

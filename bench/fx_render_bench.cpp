@@ -50,9 +50,8 @@ void drive(eng::Game& game, int frame) {
 bool run_round(Config& c, int frames) {
   std::string error;
   const int msaa = c.render.legacy ? 0 : eng::quality_budget(c.render.quality).msaa_samples;
-  auto window = eng::Window::open({.width = 1280, .height = 720, .resizable = false, .vsync = false,
-                                   .msaa_samples = msaa},
-                                  error);
+  auto window = eng::Window::open(
+      {.width = 1280, .height = 720, .resizable = false, .vsync = false, .msaa_samples = msaa}, error);
   if (!window) {
     std::fprintf(stderr, "fx_render_bench: %s\n", error.c_str());
     return false;
@@ -80,7 +79,8 @@ bool run_round(Config& c, int frames) {
     const auto t0 = std::chrono::steady_clock::now();
     game.frame(step);
     window->swap();
-    c.frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    c.frame_ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     // The effects' preparation: what the renderer spent on their lists, plus a particle
     // step of the scene's pool as the frame had it (timed on a copy, outside the frame).
     double fx = renderer->stats().fx_prepare_ms;
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
   }
   const char* display = std::getenv("DISPLAY");
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
+  if (!std::getenv("SDL_VIDEODRIVER"))
+    setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
 
   std::vector<Config> configs = {
       {"before (plain)", {.quality = eng::Quality::Medium, .legacy = true}},
@@ -120,16 +121,16 @@ int main(int argc, char** argv) {
     for (Config& c : configs)
       if (!run_round(c, frames)) return 1;
 
-  std::printf("fx_render_bench: demo scene at 1280x720, %d rounds x %d frames each, video driver %s\n", rounds, frames,
-              std::getenv("SDL_VIDEODRIVER"));
-  std::printf("  %-15s %12s %10s %12s %10s %8s %6s\n", "renderer", "frame ms", "vs before", "effects ms", "particles",
-              "marks", "draws");
+  std::printf("fx_render_bench: demo scene at 1280x720, %d rounds x %d frames each, video driver %s\n",
+              rounds, frames, std::getenv("SDL_VIDEODRIVER"));
+  std::printf("  %-15s %12s %10s %12s %10s %8s %6s\n", "renderer", "frame ms", "vs before", "effects ms",
+              "particles", "marks", "draws");
   const double base = median(configs[0].frame_ms);
   bool ok = true;
   for (const Config& c : configs) {
     const double f = median(c.frame_ms);
-    std::printf("  %-15s %12.2f %9.2fx %12.3f %10d %8d %6d\n", c.name, f, base > 0 ? f / base : 0, median(c.fx_ms),
-                c.particles, c.marks, c.draws);
+    std::printf("  %-15s %12.2f %9.2fx %12.3f %10d %8d %6d\n", c.name, f, base > 0 ? f / base : 0,
+                median(c.fx_ms), c.particles, c.marks, c.draws);
   }
   const double medium = median(configs[2].frame_ms), high_fx = median(configs[3].fx_ms);
   ok = medium <= 16.6 && high_fx < 0.3;

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--scene=", 8) == 0) scene = argv[i] + 8;
   }
   const char* display = std::getenv("DISPLAY");
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
+  if (!std::getenv("SDL_VIDEODRIVER"))
+    setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
 
   std::string error;
   auto window = eng::Window::open({.width = 1280, .height = 720, .resizable = false, .vsync = false}, error);
@@ -90,13 +91,14 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
 
-  std::printf("render_bench: scene %s at 1280x720, %d frames, video driver %s, GL %s\n", scene.c_str(), frames,
-              std::getenv("SDL_VIDEODRIVER"), window->renderer_name().c_str());
-  std::printf("  mesh draws %d, UI draws %d, triangles %d\n", renderer->stats().mesh_draws, renderer->stats().ui_draws,
-              renderer->stats().triangles);
-  std::printf("  our preparation per frame:   median %.3f ms, p95 %.3f ms\n", median(prepare), percentile(prepare, 0.95));
-  std::printf("  renderer draw call per frame: median %.3f ms, p95 %.3f ms (includes GL submission)\n", median(draw),
-              percentile(draw, 0.95));
+  std::printf("render_bench: scene %s at 1280x720, %d frames, video driver %s, GL %s\n", scene.c_str(),
+              frames, std::getenv("SDL_VIDEODRIVER"), window->renderer_name().c_str());
+  std::printf("  mesh draws %d, UI draws %d, triangles %d\n", renderer->stats().mesh_draws,
+              renderer->stats().ui_draws, renderer->stats().triangles);
+  std::printf("  our preparation per frame:   median %.3f ms, p95 %.3f ms\n", median(prepare),
+              percentile(prepare, 0.95));
+  std::printf("  renderer draw call per frame: median %.3f ms, p95 %.3f ms (includes GL submission)\n",
+              median(draw), percentile(draw, 0.95));
   std::printf("  whole frame (game + draw + swap): median %.2f ms -> %.1f frames per second\n", median(frame),
               static_cast<double>(frames) / seconds);
   std::printf("  peak resident memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);

@@ -7,10 +7,10 @@
 #include "content/road_graph.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
+#include "engine/input/ui_input.h"
 #include "engine/platform/ad_overlay.h"
 #include "engine/platform/review.h"
 #include "engine/platform/services.h"
-#include "engine/input/ui_input.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
 

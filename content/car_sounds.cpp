@@ -1,9 +1,9 @@
 #include "content/car_sounds.h"
-#include "engine/audio/audio.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/core/game.h"
 
 namespace content {

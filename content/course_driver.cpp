@@ -41,7 +41,8 @@ std::size_t CourseDriver::nearest_ahead(eng::Vec2 p) {
 float CourseDriver::turn_ahead(std::size_t from, float distance) const {
   // Largest heading change between the path here and any point up to distance ahead.
   if (from + 1 >= path.size()) return 0;
-  const eng::Vec2 d0 = glm::normalize(path[std::min(from + 1, path.size() - 1)] - path[from] + eng::Vec2(1e-6f, 0));
+  const eng::Vec2 d0 =
+      glm::normalize(path[std::min(from + 1, path.size() - 1)] - path[from] + eng::Vec2(1e-6f, 0));
   float worst = 0;
   for (std::size_t i = from + 1; i + 1 < path.size() && dist_[i] < dist_[from] + distance; ++i) {
     const eng::Vec2 d = path[i + 1] - path[i];

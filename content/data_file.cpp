@@ -1,7 +1,8 @@
 #include "content/data_file.h"
 
-#include <cmath>
 #include <toml++/toml.h>
+
+#include <cmath>
 
 namespace content {
 
@@ -17,12 +18,13 @@ int Table::line() const { return static_cast<int>(table_->source().begin.line); 
 
 void Table::fail(const std::string& key, const std::string& message) const {
   const toml::node* n = table_->get(key);
-  throw DataError(*file_ + " line " + std::to_string(line_of(n)) + ": " + where_ + (where_.empty() ? "" : ".") + key +
-                  ": " + message);
+  throw DataError(*file_ + " line " + std::to_string(line_of(n)) + ": " + where_ +
+                  (where_.empty() ? "" : ".") + key + ": " + message);
 }
 
 void Table::fail_here(const std::string& message) const {
-  throw DataError(*file_ + " line " + std::to_string(line()) + ": " + (where_.empty() ? "" : where_ + ": ") + message);
+  throw DataError(*file_ + " line " + std::to_string(line()) + ": " + (where_.empty() ? "" : where_ + ": ") +
+                  message);
 }
 
 const toml::node* Table::field(const std::string& key) const {
@@ -47,7 +49,9 @@ double Table::number(const std::string& key) const {
   fail(key, "must be a number");
 }
 
-double Table::number_or(const std::string& key, double fallback) const { return has(key) ? number(key) : (used_.insert(key), fallback); }
+double Table::number_or(const std::string& key, double fallback) const {
+  return has(key) ? number(key) : (used_.insert(key), fallback);
+}
 
 double Table::number_in(const std::string& key, double min, double max) const {
   const double v = number(key);
@@ -109,7 +113,9 @@ std::vector<double> numbers_of(const Table& t, const std::string& key, const tom
 }
 }  // namespace
 
-std::vector<double> Table::numbers(const std::string& key) const { return numbers_of(*this, key, require(key)); }
+std::vector<double> Table::numbers(const std::string& key) const {
+  return numbers_of(*this, key, require(key));
+}
 
 eng::Vec2 Table::vec2(const std::string& key) const {
   auto v = numbers(key);
@@ -201,7 +207,8 @@ std::vector<Table> Table::tables(const std::string& key, std::size_t min_count) 
     out.emplace_back(file_, t, (where_.empty() ? key : where_ + "." + key) + "[" + std::to_string(i++) + "]");
   }
   if (out.size() < min_count)
-    fail(key, "needs at least " + std::to_string(min_count) + " entries, found " + std::to_string(out.size()));
+    fail(key,
+         "needs at least " + std::to_string(min_count) + " entries, found " + std::to_string(out.size()));
   return out;
 }
 
@@ -222,7 +229,8 @@ DataFile DataFile::load(const std::filesystem::path& path) {
   try {
     f.doc_ = std::make_shared<toml::table>(toml::parse_file(path.string()));
   } catch (const toml::parse_error& e) {
-    throw DataError(path.string() + " line " + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
+    throw DataError(path.string() + " line " + std::to_string(e.source().begin.line) + ": " +
+                    std::string(e.description()));
   }
   return f;
 }

@@ -6,9 +6,9 @@
 
 #include "content/car_sounds.h"
 #include "content/demo_parts.h"
-#include "content/scene_fx.h"
 #include "content/map_builder.h"
 #include "content/road.h"
+#include "content/scene_fx.h"
 #include "content/vehicles.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"

@@ -154,8 +154,11 @@ void driving_controls(eng::Object& canvas, GameController& gc) {
   // A desktop window starts without them; a touch or a click brings them.
   auto& touchShown = controls.add<TouchVisibility>();
   touchShown.touchControls = touch;
-  if (const auto* launch = canvas.scene().game().find_service<eng::LaunchOptions>()) touchShown.desktop = !launch->headless;
-  auto drive = [](eng::Button& b, eng::DriveInput input) { b.object().add<eng::DriveControl>().input = input; };
+  if (const auto* launch = canvas.scene().game().find_service<eng::LaunchOptions>())
+    touchShown.desktop = !launch->headless;
+  auto drive = [](eng::Button& b, eng::DriveInput input) {
+    b.object().add<eng::DriveControl>().input = input;
+  };
   auto& steer = ui::fill(touch, "SteerButtons");
   drive(ui::button(steer, "SteerLeft", {90, 90, 120, 120}, "<", nullptr, {1, 1, 1, 0.25f}, 54),
         eng::DriveInput::Left);
@@ -338,8 +341,11 @@ void pause_panel(eng::Object& canvas, GameController& gc) {
   // The options screen over the pause panel; the game stays paused under it.
   eng::Ref<OptionsPanel> options = build_options_panel(canvas.scene());
   ui::button(
-      pausePanel, "OptionsBtn", {540, 470, 150, 48}, "OPTIONS", [options] { if (options) options->open(); }, kBlueBtn,
-      22);
+      pausePanel, "OptionsBtn", {540, 470, 150, 48}, "OPTIONS",
+      [options] {
+        if (options) options->open();
+      },
+      kBlueBtn, 22);
 }
 
 // The review prompt.

@@ -10,9 +10,9 @@
 
 #include "content/ui_kit.h"
 #include "engine/gfx/mesh_renderer.h"
-#include "engine/store/store.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/state_hash.h"
+#include "engine/store/store.h"
 #include "engine/ui/widgets.h"
 #include "game/GameController.h"
 #include "keys/StoredKeys.h"

@@ -18,7 +18,8 @@ std::shared_ptr<eng::MeshData> ramp_mesh(eng::Vec3 size);
 
 // A static triangle mesh drawn with material and collided with, under parent; tag may be empty.
 eng::Object& static_mesh(eng::Scene& scene, eng::Object* parent, const std::string& name,
-                         std::shared_ptr<eng::MeshData> mesh, const eng::Material& material, const std::string& tag);
+                         std::shared_ptr<eng::MeshData> mesh, const eng::Material& material,
+                         const std::string& tag);
 
 // A static box (visual and collider) under parent; tag may be empty.
 eng::Object& static_box(eng::Scene& scene, eng::Object* parent, const std::string& name, eng::Vec3 center,

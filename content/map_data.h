@@ -29,14 +29,14 @@ struct RampDef {
 };
 
 struct LevelDef {
-  int type = 1;        // 1 fire, 2 power, 3 sphere
+  int type = 1;  // 1 fire, 2 power, 3 sphere
   std::string road;
   float from = 0;
   float length = 100;
   int checkpoints = 4;
   int direction = 1;
   float time = 60;
-  int line = 0;        // where it stands in the data file, for messages
+  int line = 0;  // where it stands in the data file, for messages
   // Derived: where the course starts and its checkpoints stand (start_at and end_at are
   // distances along the road).
   float start_at = 0, end_at = 0;
@@ -60,8 +60,8 @@ struct MapData {
   std::vector<BuildingArea> buildings;
   std::vector<std::vector<eng::Vec2>> barriers;
   std::vector<RampDef> ramps;
-  std::vector<Placement> spawns;                // nine
-  std::array<Placement, 3> zones;               // fire, power, sphere
+  std::vector<Placement> spawns;   // nine
+  std::array<Placement, 3> zones;  // fire, power, sphere
   std::vector<Placement> gifts;
   std::vector<Placement> rewards;
   std::array<std::vector<LevelDef>, 3> levels;  // nine each: fire, power, sphere

@@ -20,10 +20,10 @@
 #include "content/data_file.h"
 #include "content/menu_parts.h"
 #include "content/models.h"
-#include "content/scene_fx.h"
-#include "content/replay_menu.h"
-#include "content/scenes.h"
 #include "content/options_panel.h"
+#include "content/replay_menu.h"
+#include "content/scene_fx.h"
+#include "content/scenes.h"
 #include "content/text_scale.h"
 #include "content/ui_kit.h"
 #include "content/vehicles.h"
@@ -270,7 +270,11 @@ void build_main_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& d
   // Beside the sound switch: the options screen (its own canvas, above this one).
   eng::Ref<OptionsPanel> options = build_options_panel(canvas.scene());
   ui::button(
-      panel, "OptionsBtn", {210, 70, 160, 72}, "OPTIONS", [options] { if (options) options->open(); }, kGreyBtn, 26);
+      panel, "OptionsBtn", {210, 70, 160, 72}, "OPTIONS",
+      [options] {
+        if (options) options->open();
+      },
+      kGreyBtn, 26);
 
   for (std::size_t i = 0; i < data.links.size(); ++i) {
     const LinkDef& link = data.links[i];

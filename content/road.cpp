@@ -9,7 +9,9 @@ namespace {
 
 eng::Vec2 catmull_rom(eng::Vec2 p0, eng::Vec2 p1, eng::Vec2 p2, eng::Vec2 p3, float t) {
   // Centripetal parameterisation (alpha 0.5): no cusps or loops on uneven spacing.
-  auto knot = [](float ti, eng::Vec2 a, eng::Vec2 b) { return ti + std::sqrt(std::max(glm::length(b - a), 1e-3f)); };
+  auto knot = [](float ti, eng::Vec2 a, eng::Vec2 b) {
+    return ti + std::sqrt(std::max(glm::length(b - a), 1e-3f));
+  };
   const float t0 = 0, t1 = knot(t0, p0, p1), t2 = knot(t1, p1, p2), t3 = knot(t2, p2, p3);
   const float u = t1 + (t2 - t1) * t;
   const eng::Vec2 a1 = (t1 - u) / (t1 - t0) * p0 + (u - t0) / (t1 - t0) * p1;
@@ -36,7 +38,9 @@ Road::Road(RoadDef def, float spacing) : def_(std::move(def)) {
     points_ = c;
   } else {
     auto at = [&](long i) -> eng::Vec2 {
-      if (def_.closed) return c[static_cast<std::size_t>((i % static_cast<long>(n) + static_cast<long>(n)) % static_cast<long>(n))];
+      if (def_.closed)
+        return c[static_cast<std::size_t>((i % static_cast<long>(n) + static_cast<long>(n)) %
+                                          static_cast<long>(n))];
       if (i < 0) return c[0] * 2.f - c[1];
       if (i >= static_cast<long>(n)) return c[n - 1] * 2.f - c[n - 2];
       return c[static_cast<std::size_t>(i)];
@@ -45,12 +49,14 @@ Road::Road(RoadDef def, float spacing) : def_(std::move(def)) {
     for (long i = 0; i < segments; ++i) {
       const eng::Vec2 p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
       const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(p2 - p1) / spacing)));
-      for (int k = 0; k < steps; ++k) points_.push_back(catmull_rom(p0, p1, p2, p3, static_cast<float>(k) / steps));
+      for (int k = 0; k < steps; ++k)
+        points_.push_back(catmull_rom(p0, p1, p2, p3, static_cast<float>(k) / steps));
     }
     if (!def_.closed) points_.push_back(c[n - 1]);
   }
   dist_.resize(points_.size());
-  for (std::size_t i = 1; i < points_.size(); ++i) dist_[i] = dist_[i - 1] + glm::length(points_[i] - points_[i - 1]);
+  for (std::size_t i = 1; i < points_.size(); ++i)
+    dist_[i] = dist_[i - 1] + glm::length(points_[i] - points_[i - 1]);
   length_ = points_.empty() ? 0 : dist_.back();
   if (def_.closed && points_.size() > 1) length_ += glm::length(points_.front() - points_.back());
 }
@@ -91,8 +97,10 @@ float Road::yaw_at(float s, int direction) const {
 
 float Road::distance_to(eng::Vec2 p) const {
   float best = std::numeric_limits<float>::max();
-  for (std::size_t i = 0; i + 1 < points_.size(); ++i) best = std::min(best, seg_distance(p, points_[i], points_[i + 1]));
-  if (def_.closed && points_.size() > 1) best = std::min(best, seg_distance(p, points_.back(), points_.front()));
+  for (std::size_t i = 0; i + 1 < points_.size(); ++i)
+    best = std::min(best, seg_distance(p, points_[i], points_[i + 1]));
+  if (def_.closed && points_.size() > 1)
+    best = std::min(best, seg_distance(p, points_.back(), points_.front()));
   if (points_.size() == 1) best = glm::length(p - points_[0]);
   return best;
 }

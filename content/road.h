@@ -14,7 +14,7 @@ struct RoadDef {
   std::string name;
   std::vector<eng::Vec2> control;  // (x, z) control points
   float width = 12;
-  bool closed = false;             // a loop (the drift circuit, the roundabout)
+  bool closed = false;  // a loop (the drift circuit, the roundabout)
 };
 
 class Road {

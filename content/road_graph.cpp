@@ -27,7 +27,8 @@ RoadGraph::RoadGraph(const std::vector<Road>& roads, float junction_distance) {
   // Junctions: a grid of buckets keeps this linear in the number of points.
   const float cell = junction_distance;
   auto key = [&](eng::Vec2 p) {
-    return std::pair<long, long>{static_cast<long>(std::floor(p.x / cell)), static_cast<long>(std::floor(p.y / cell))};
+    return std::pair<long, long>{static_cast<long>(std::floor(p.x / cell)),
+                                 static_cast<long>(std::floor(p.y / cell))};
   };
   std::vector<std::pair<std::pair<long, long>, std::size_t>> buckets;
   for (std::size_t i = 0; i < nodes_.size(); ++i) buckets.push_back({key(nodes_[i]), i});

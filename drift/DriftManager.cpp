@@ -51,7 +51,8 @@ void DriftManager::on_enable() {
   if (!sequence_running("stopDriftNow")) isRunningDrift = false;
   if (!sequence_running("AirTimeCollect")) AirTime = false;
   if (!sequence_running("saveScore")) start_sequence("saveScore", saveScore());
-  if (roadDetection && !sequence_running("RayscastUpdate")) start_sequence("RayscastUpdate", RayscastUpdate());
+  if (roadDetection && !sequence_running("RayscastUpdate"))
+    start_sequence("RayscastUpdate", RayscastUpdate());
   if (panelOpen() && !sequence_running("DriftFactor")) start_sequence("DriftFactor", DriftFactor());
 }
 
@@ -123,10 +124,18 @@ void DriftManager::update() {
   // frozen in whatever slide it was in, and that must not keep scoring or filling bars.
   if (game().clock().delta() > 0) {
     switch (driftMode) {
-      case DriftMode::Normal: normalUpdate(); break;
-      case DriftMode::Power: powerUpdate(); break;
-      case DriftMode::Delay: delayUpdate(); break;
-      case DriftMode::DelayPower: delayPowerUpdate(); break;
+      case DriftMode::Normal:
+        normalUpdate();
+        break;
+      case DriftMode::Power:
+        powerUpdate();
+        break;
+      case DriftMode::Delay:
+        delayUpdate();
+        break;
+      case DriftMode::DelayPower:
+        delayPowerUpdate();
+        break;
     }
   }
   handleDevKeys();
@@ -275,7 +284,8 @@ void DriftManager::delayDrain() {
   // With the defaults the bar drains at 2 per second at 100 km/h (0.5 s from full) and
   // not at all at a standstill.
   const float frameTime = game().clock().delta();
-  float fill = delaySliderImage->fill_amount + frameTime * (-0.1f) * driftDelaySpeed * (speed / 100.0f) * 2.0f;
+  float fill =
+      delaySliderImage->fill_amount + frameTime * (-0.1f) * driftDelaySpeed * (speed / 100.0f) * 2.0f;
   fill = std::clamp(fill, 0.0f, 1.0f);
   delaySliderImage->fill_amount = fill;
   if (fill == 0) canDrift = true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "effects/MenuInstructionText.h"
-#include "engine/core/game.h"
 #include "engine/audio/audio.h"
+#include "engine/core/game.h"
 #include "engine/ui/utf8.h"
 #include "engine/ui/widgets.h"
 

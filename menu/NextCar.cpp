@@ -17,7 +17,8 @@ void NextCar::on_create() {
     if (car) car->set_active(false);
   const auto stored = game().store().get(keys::PlayerCar);
   auto index = stored;
-  if (index < 0 || index >= static_cast<std::int32_t>(Cars.size()) || !Cars[static_cast<std::size_t>(index)]) {
+  if (index < 0 || index >= static_cast<std::int32_t>(Cars.size()) ||
+      !Cars[static_cast<std::size_t>(index)]) {
     // The stored value stays as it is; the switcher falls back to its first vehicle.
     log("Stored PlayerCar " + std::to_string(stored) + " is not a switcher vehicle; showing vehicle 0");
     index = 0;

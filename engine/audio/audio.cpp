@@ -21,10 +21,14 @@ bool NullMixer::is_playing(const AudioSource& source) const {
 
 float VolumeMix::of(AudioBus bus) const {
   switch (bus) {
-    case AudioBus::Effects: return effects;
-    case AudioBus::Engine: return engine;
-    case AudioBus::Music: return music;
-    case AudioBus::Ui: return ui;
+    case AudioBus::Effects:
+      return effects;
+    case AudioBus::Engine:
+      return engine;
+    case AudioBus::Music:
+      return music;
+    case AudioBus::Ui:
+      return ui;
   }
   return 1;
 }

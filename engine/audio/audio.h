@@ -109,7 +109,7 @@ class AudioSource : public Component {
   std::string clip;  // name of the clip ("click", "checkpoint", "coin", ...)
   bool loop = false;
   bool play_on_enable = false;
-  float volume = 1;   // this source's own volume, under its bus's and the global one
+  float volume = 1;  // this source's own volume, under its bus's and the global one
   float pitch = 1;
   AudioBus bus = AudioBus::Effects;
 

@@ -44,12 +44,15 @@ Clip tone(float freq, float seconds, float decay, float harmonic3 = 0) {
   return c;
 }
 
-void append(Clip& to, const Clip& more) { to.samples.insert(to.samples.end(), more.samples.begin(), more.samples.end()); }
+void append(Clip& to, const Clip& more) {
+  to.samples.insert(to.samples.end(), more.samples.begin(), more.samples.end());
+}
 
 Clip make_click() {
   Clip c = tone(1800, 0.03f, 0.006f);
   Noise n;
-  for (std::size_t i = 0; i < c.samples.size(); ++i) c.samples[i] += 0.15f * n.next() * std::exp(-at(i) / 0.003f);
+  for (std::size_t i = 0; i < c.samples.size(); ++i)
+    c.samples[i] += 0.15f * n.next() * std::exp(-at(i) / 0.003f);
   return c;
 }
 
@@ -90,7 +93,8 @@ Clip make_engine() {
   for (std::size_t i = 0; i < c.samples.size(); ++i) {
     const float t = at(i);
     float s = 0;
-    for (int h = 1; h <= 6; ++h) s += std::sin(kTwoPi * f0 * static_cast<float>(h) * t) / static_cast<float>(h * h);
+    for (int h = 1; h <= 6; ++h)
+      s += std::sin(kTwoPi * f0 * static_cast<float>(h) * t) / static_cast<float>(h * h);
     const float lope = 0.85f + 0.15f * std::sin(kTwoPi * 4 * t);  // 4 Hz: two whole cycles
     c.samples[i] = 0.45f * s * lope;
   }
@@ -144,7 +148,9 @@ Clip make_impact() {
 // of the loop leads into its start without a click.
 constexpr float kBeat = 0.5f;  // seconds
 
-float note_hz(int semitones_from_a4) { return 440.f * std::pow(2.f, static_cast<float>(semitones_from_a4) / 12.f); }
+float note_hz(int semitones_from_a4) {
+  return 440.f * std::pow(2.f, static_cast<float>(semitones_from_a4) / 12.f);
+}
 
 void add_note(Clip& c, float start, float length, float hz, float gain, float decay, float harmonics) {
   const std::size_t from = count(start), n = count(length);
@@ -168,8 +174,8 @@ Clip make_menu_music() {
     const float t0 = static_cast<float>(bar) * 4 * kBeat;
     for (int k = 0; k < 3; ++k) add_note(c, t0, 4 * kBeat, note_hz(kChords[bar][k]), 0.08f, 3.f, 0.3f);
     for (int step = 0; step < 8; ++step)
-      add_note(c, t0 + static_cast<float>(step) * kBeat / 2, kBeat / 2, note_hz(kChords[bar][step % 3] + 12), 0.07f,
-               0.18f, 0.1f);
+      add_note(c, t0 + static_cast<float>(step) * kBeat / 2, kBeat / 2, note_hz(kChords[bar][step % 3] + 12),
+               0.07f, 0.18f, 0.1f);
   }
   return c;
 }
@@ -182,8 +188,8 @@ Clip make_drive_music() {
   for (int bar = 0; bar < 4; ++bar) {
     const float t0 = static_cast<float>(bar) * 4 * kBeat;
     for (int step = 0; step < 8; ++step)
-      add_note(c, t0 + static_cast<float>(step) * kBeat / 2, kBeat / 2, note_hz(kChords[bar][0] - 12), 0.16f, 0.2f,
-               0.8f);
+      add_note(c, t0 + static_cast<float>(step) * kBeat / 2, kBeat / 2, note_hz(kChords[bar][0] - 12), 0.16f,
+               0.2f, 0.8f);
     for (int beat = 0; beat < 4; ++beat) {
       const float tb = t0 + static_cast<float>(beat) * kBeat;
       // The kick: a sine falling from 120 Hz.
@@ -192,10 +198,12 @@ Clip make_drive_music() {
       for (std::size_t i = 0; i < n; ++i) {
         const float t = at(i);
         phase += kTwoPi * (45.f + 75.f * std::exp(-t / 0.03f)) / kClipRate;
-        c.samples[from + i] += 0.3f * std::sin(phase) * std::exp(-t / 0.07f) * envelope(t, 0.18f, 0.001f, 0.03f);
+        c.samples[from + i] +=
+            0.3f * std::sin(phase) * std::exp(-t / 0.07f) * envelope(t, 0.18f, 0.001f, 0.03f);
       }
       if (beat % 2 == 1)
-        for (int k = 0; k < 3; ++k) add_note(c, tb + kBeat / 2, kBeat / 2, note_hz(kChords[bar][k]), 0.05f, 0.12f, 0.6f);
+        for (int k = 0; k < 3; ++k)
+          add_note(c, tb + kBeat / 2, kBeat / 2, note_hz(kChords[bar][k]), 0.05f, 0.12f, 0.6f);
     }
   }
   return c;
@@ -218,17 +226,28 @@ std::shared_ptr<const Clip> find_clip(std::string_view name) {
   std::lock_guard lock(mutex);
   if (auto it = made.find(key); it != made.end()) return it->second;
   Clip c;
-  if (key == "click") c = make_click();
-  else if (key == "typing") c = make_typing();
-  else if (key == "checkpoint") c = make_checkpoint();
-  else if (key == "coin") c = make_coin();
-  else if (key == "countdown") c = make_countdown();
-  else if (key == "engine") c = make_engine();
-  else if (key == "skid") c = make_skid();
-  else if (key == "impact") c = make_impact();
-  else if (key == "music_menu") c = make_menu_music();
-  else if (key == "music_drive") c = make_drive_music();
-  else return nullptr;
+  if (key == "click")
+    c = make_click();
+  else if (key == "typing")
+    c = make_typing();
+  else if (key == "checkpoint")
+    c = make_checkpoint();
+  else if (key == "coin")
+    c = make_coin();
+  else if (key == "countdown")
+    c = make_countdown();
+  else if (key == "engine")
+    c = make_engine();
+  else if (key == "skid")
+    c = make_skid();
+  else if (key == "impact")
+    c = make_impact();
+  else if (key == "music_menu")
+    c = make_menu_music();
+  else if (key == "music_drive")
+    c = make_drive_music();
+  else
+    return nullptr;
   auto shared = std::make_shared<const Clip>(std::move(c));
   made.emplace(key, shared);
   return shared;

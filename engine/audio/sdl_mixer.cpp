@@ -15,10 +15,10 @@ namespace eng {
 
 struct SdlMixer::Impl {
   struct Voice {
-    const AudioSource* key;        // identity only; never dereferenced on the audio thread
-    Ref<AudioSource> source;       // main thread: follows pitch and volume, notices deletion
+    const AudioSource* key;   // identity only; never dereferenced on the audio thread
+    Ref<AudioSource> source;  // main thread: follows pitch and volume, notices deletion
     std::shared_ptr<const Clip> clip;
-    double position = 0;           // in clip samples
+    double position = 0;  // in clip samples
     float pitch = 1;
     float volume = 1;
     bool loop = false;
@@ -82,7 +82,8 @@ std::unique_ptr<SdlMixer> SdlMixer::open(std::string& error) {
   want.samples = 1024;  // 23 ms: short enough for a click to feel immediate
   want.callback = &Impl::callback;
   want.userdata = m->impl_.get();
-  m->impl_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  m->impl_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (m->impl_->device == 0) {
     error = std::string("no audio device: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -109,8 +110,8 @@ void SdlMixer::play(AudioSource& source) {
   SDL_LockAudioDevice(impl_->device);
   auto& voices = impl_->voices;
   std::erase_if(voices, [&](const Impl::Voice& v) { return v.key == &source; });
-  voices.push_back({&source, Ref<AudioSource>(source), std::move(clip), 0, source.pitch, source.volume, source.loop,
-                    false, source.bus});
+  voices.push_back({&source, Ref<AudioSource>(source), std::move(clip), 0, source.pitch, source.volume,
+                    source.loop, false, source.bus});
   SDL_UnlockAudioDevice(impl_->device);
 }
 
@@ -155,7 +156,8 @@ int SdlMixer::device_rate() const { return impl_->rate; }
 
 int SdlMixer::voice_count() const {
   SDL_LockAudioDevice(impl_->device);
-  const auto n = std::count_if(impl_->voices.begin(), impl_->voices.end(), [](const Impl::Voice& v) { return !v.done; });
+  const auto n =
+      std::count_if(impl_->voices.begin(), impl_->voices.end(), [](const Impl::Voice& v) { return !v.done; });
   SDL_UnlockAudioDevice(impl_->device);
   return static_cast<int>(n);
 }

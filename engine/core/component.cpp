@@ -20,7 +20,9 @@ void Component::destroy() { scene().mark_destroy(*this); }
 
 void Component::log(std::string_view line) const { game().log().line(line); }
 
-void Component::start_sequence(std::string name, Sequence seq) { game().start_sequence(*this, std::move(name), std::move(seq)); }
+void Component::start_sequence(std::string name, Sequence seq) {
+  game().start_sequence(*this, std::move(name), std::move(seq));
+}
 void Component::stop_sequence(std::string_view name) { game().stop_sequences(this, name, false); }
 void Component::stop_all_sequences() { game().stop_sequences(this, {}, true); }
 bool Component::sequence_running(std::string_view name) const { return game().sequence_running(this, name); }

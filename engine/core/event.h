@@ -15,7 +15,9 @@ class Event {
     listeners_.push_back({next_id_, std::move(listener)});
     return next_id_++;
   }
-  void remove(int id) { std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; }); }
+  void remove(int id) {
+    std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
+  }
   void clear() { listeners_.clear(); }
   std::size_t size() const { return listeners_.size(); }
 

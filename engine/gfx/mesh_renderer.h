@@ -35,11 +35,11 @@ struct Material {
 };
 
 enum class MeshShape {
-  Box,       // unit cube centred on the origin, scaled by size
-  Sphere,    // radius size.x / 2
-  Cylinder,  // along local Y, diameter size.x, height size.y
-  Ramp,      // wedge rising along +Z: size.x wide, size.y high, size.z long
-  Triangles, // the vertices and indices below, in local space
+  Box,        // unit cube centred on the origin, scaled by size
+  Sphere,     // radius size.x / 2
+  Cylinder,   // along local Y, diameter size.x, height size.y
+  Ramp,       // wedge rising along +Z: size.x wide, size.y high, size.z long
+  Triangles,  // the vertices and indices below, in local space
 };
 
 struct MeshData {

@@ -151,7 +151,6 @@ struct InputState {
   std::vector<PointerPress> pointer;
 };
 
-
 class Input final : public InputPort {
  public:
   // Called at the start of each frame's input step: forgets last frame's went-down keys,

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "engine/core/game.h"
-#include "engine/input/ui_input.h"
 #include "engine/input/input.h"
+#include "engine/input/ui_input.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {

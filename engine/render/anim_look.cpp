@@ -10,12 +10,15 @@
 
 namespace eng {
 namespace {
-bool contains(const std::string& hay, std::string_view needle) { return hay.find(needle) != std::string::npos; }
+bool contains(const std::string& hay, std::string_view needle) {
+  return hay.find(needle) != std::string::npos;
+}
 }  // namespace
 
 AnimKind anim_kind(std::string_view state) {
   std::string s(state);
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (contains(s, "spin") || contains(s, "rotat")) return AnimKind::Spin;
   if (contains(s, "fade") || contains(s, "hide") || contains(s, "out")) return AnimKind::Fade;
   if (contains(s, "color") || contains(s, "colour") || contains(s, "idle")) return AnimKind::Still;
@@ -33,9 +36,14 @@ AnimLook anim_look(AnimKind kind, float t) {
       look.glow = 0.6f * wave;
       break;
     }
-    case AnimKind::Fade: look.alpha = 0.25f + 0.75f * (0.5f + 0.5f * std::cos(two_pi * 0.8f * t)); break;
-    case AnimKind::Spin: look.spin_deg = std::fmod(90.f * t, 360.f); break;
-    case AnimKind::Still: break;
+    case AnimKind::Fade:
+      look.alpha = 0.25f + 0.75f * (0.5f + 0.5f * std::cos(two_pi * 0.8f * t));
+      break;
+    case AnimKind::Spin:
+      look.spin_deg = std::fmod(90.f * t, 360.f);
+      break;
+    case AnimKind::Still:
+      break;
   }
   return look;
 }

@@ -19,7 +19,8 @@ Pixels paint(int size, const Shade& shade) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       float c[4] = {1, 1, 1, 1};
-      shade((static_cast<float>(x) + 0.5f) / static_cast<float>(size), (static_cast<float>(y) + 0.5f) / static_cast<float>(size), c);
+      shade((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
+            (static_cast<float>(y) + 0.5f) / static_cast<float>(size), c);
       for (int k = 0; k < 4; ++k)
         p.rgba[static_cast<std::size_t>((y * size + x) * 4 + k)] =
             static_cast<std::uint8_t>(std::clamp(c[k], 0.f, 1.f) * 255.f + 0.5f);
@@ -145,11 +146,11 @@ Pixels make_sprite(std::string_view name) {
   const float px = 1.f / n;
   if (name.empty() || name == "white") return paint(4, [](float, float, float*) {});
   if (name == "rounded" || name == "round")
-    return paint(n, [px](float x, float y, float* c) { c[3] = cover(rounded_box_dist(x, y, 0.5f, 0.25f), px); });
+    return paint(n,
+                 [px](float x, float y, float* c) { c[3] = cover(rounded_box_dist(x, y, 0.5f, 0.25f), px); });
   if (name == "circle")
-    return paint(n, [px](float x, float y, float* c) {
-      c[3] = cover(std::hypot(x - 0.5f, y - 0.5f) - 0.48f, px);
-    });
+    return paint(
+        n, [px](float x, float y, float* c) { c[3] = cover(std::hypot(x - 0.5f, y - 0.5f) - 0.48f, px); });
   if (name == "ring")
     return paint(n, [px](float x, float y, float* c) {
       c[3] = cover(std::abs(std::hypot(x - 0.5f, y - 0.5f) - 0.41f) - 0.07f, px);
@@ -165,7 +166,8 @@ Pixels make_sprite(std::string_view name) {
       const float spokes = std::max(std::min(across, down), r - 0.42f);
       c[3] = cover(std::min({rim, hub, spokes}), px);
     });
-  if (name == "star") return paint(n, [px](float x, float y, float* c) { c[3] = cover(star_dist(x, y), px); });
+  if (name == "star")
+    return paint(n, [px](float x, float y, float* c) { c[3] = cover(star_dist(x, y), px); });
   if (name == "coin")
     return paint(n, [px](float x, float y, float* c) {
       const float r = std::hypot(x - 0.5f, y - 0.5f);
@@ -180,11 +182,13 @@ Pixels make_sprite(std::string_view name) {
     return paint(n, [px](float x, float y, float* c) { c[3] = cover(triangle_dist(x, y, false), px); });
   if (name == "pause")
     return paint(n, [px](float x, float y, float* c) {
-      const float bar = std::max(std::abs(y - 0.5f) - 0.32f, std::min(std::abs(x - 0.35f), std::abs(x - 0.65f)) - 0.09f);
+      const float bar =
+          std::max(std::abs(y - 0.5f) - 0.32f, std::min(std::abs(x - 0.35f), std::abs(x - 0.65f)) - 0.09f);
       c[3] = cover(bar, px);
     });
   if (name == "bar")
-    return paint(n, [px](float x, float y, float* c) { c[3] = cover(rounded_box_dist(x, y, 0.5f, 0.5f), px); });
+    return paint(n,
+                 [px](float x, float y, float* c) { c[3] = cover(rounded_box_dist(x, y, 0.5f, 0.5f), px); });
   if (name == "flag")
     return paint(n, [px](float x, float y, float* c) {
       // A chequered flag on its pole.
@@ -203,7 +207,8 @@ Pixels make_sprite(std::string_view name) {
         const float ex = x1 - x0, ey = y1 - y0, len = std::sqrt(ex * ex + ey * ey);
         return ((x - x0) * ey - (y - y0) * ex) / len;
       };
-      const float tri = std::max({edge(0.5f, 0.06f, 0.96f, 0.9f), edge(0.96f, 0.9f, 0.04f, 0.9f), edge(0.04f, 0.9f, 0.5f, 0.06f)});
+      const float tri = std::max(
+          {edge(0.5f, 0.06f, 0.96f, 0.9f), edge(0.96f, 0.9f, 0.04f, 0.9f), edge(0.04f, 0.9f, 0.5f, 0.06f)});
       const float bar = std::max(std::abs(x - 0.5f) - 0.05f, std::abs(y - 0.52f) - 0.17f);
       const float dot = std::hypot(x - 0.5f, y - 0.8f) - 0.055f;
       c[3] = cover(std::max(tri, -std::min(bar, dot)), px);
@@ -225,8 +230,7 @@ Pixels make_sprite(std::string_view name) {
       }
       c[3] = cover(d, px);
     });
-  if (name == "gradient")
-    return paint(n, [](float, float y, float* c) { c[3] = 1 - y; });
+  if (name == "gradient") return paint(n, [](float, float y, float* c) { c[3] = 1 - y; });
   return {};
 }
 
@@ -237,7 +241,8 @@ int sprite_border(std::string_view name) {
 
 Pixels load_sprite_file(std::string_view name, const std::vector<std::filesystem::path>& dirs) {
   // Names are looked up as files, so nothing that could leave the sprite folders is tried.
-  if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos) return {};
+  if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
+    return {};
   for (const auto& dir : dirs) {
     const auto path = dir / (std::string(name) + ".png");
     std::error_code ec;
@@ -265,7 +270,8 @@ Pixels read_png(const std::filesystem::path& path, std::string& error) {
   int w = 0, h = 0, comp = 0;
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &comp, 4);
   if (!data) {
-    error = "cannot read " + path.string() + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+    error =
+        "cannot read " + path.string() + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
     return {};
   }
   Pixels p{w, h, std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(w) * h * 4)};

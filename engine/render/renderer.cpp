@@ -10,16 +10,16 @@
 #include <unordered_map>
 
 #include "engine/core/game.h"
-#include "engine/gfx/blob_shadow.h"
 #include "engine/fx/effects.h"
+#include "engine/gfx/blob_shadow.h"
 #include "engine/gfx/mesh_renderer.h"
-#include "engine/physics/physics.h"
 #include "engine/paths/data_root.h"
+#include "engine/physics/physics.h"
 #include "engine/render/anim_look.h"
 #include "engine/render/draw_order.h"
-#include "engine/render/model_draw.h"
 #include "engine/render/fx_draw.h"
 #include "engine/render/gl_util.h"
+#include "engine/render/model_draw.h"
 #include "engine/render/shadow.h"
 #include "engine/render/shapes.h"
 #include "engine/render/sky.h"
@@ -252,9 +252,9 @@ void main() {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
-  Vec3 center{0, 0, 0};  // bounding box centre and half size, bounding sphere radius, in the
-  Vec3 half{0, 0, 0};    // mesh's own space, for leaving out unseen meshes and shadow casters
-  float radius = -1;     // < 0: never left out
+  Vec3 center{0, 0, 0};           // bounding box centre and half size, bounding sphere radius, in the
+  Vec3 half{0, 0, 0};             // mesh's own space, for leaving out unseen meshes and shadow casters
+  float radius = -1;              // < 0: never left out
   Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // local bounds, for culling and the draw order
   void release() {
     if (ibo) glDeleteBuffers(1, &ibo);
@@ -675,7 +675,8 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
     m = glm::rotate(m, b->yaw, Vec3(0, 1, 0));
     add(&shapes[static_cast<int>(MeshShape::Box)], glm::scale(m, b->size), shade, shade.color.a);
   }
-  std::sort(clear.begin(), clear.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+  std::sort(clear.begin(), clear.end(),
+            [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
   sort_front_to_back(opaque);
 }
 
@@ -1017,7 +1018,8 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     const Mat4 view_proj = proj * glm::scale(Mat4(1), Vec3(-1, 1, 1)) * view;
     const auto prep = std::chrono::steady_clock::now();
     m.collect(scene, eye, view_proj);
-    m.stats.prepare_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
+    m.stats.prepare_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
     m.draw_meshes(view_proj, eye, light);
     m.draw_lines(scene, view_proj);
   }

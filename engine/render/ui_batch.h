@@ -20,8 +20,8 @@ class Scene;
 inline constexpr const char* kFontTexture = "#font";
 
 struct UiVertex {
-  float x, y;    // window pixels, y down
-  float u, v;    // texture coordinate
+  float x, y;  // window pixels, y down
+  float u, v;  // texture coordinate
   Color color;
   // Shine band: x the band's centre along the widget (below -1: no shine), y and z the
   // vertex's place on the widget, 0..1.
@@ -72,11 +72,12 @@ void build_ui(Game& game, const UiViewport& view, const UiState& state, const Fo
               float real_time, UiBatch& out);
 
 // The parts, for tests and for the renderer's own overlays.
-void add_quad(UiBatch& batch, const std::string& texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1, Color color);
+void add_quad(UiBatch& batch, const std::string& texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1,
+              Color color);
 void add_rect(UiBatch& batch, const std::string& texture, float x, float y, float w, float h, Color color);
 // Text of the immediate kind (screen pixels, y down) through the font atlas.
-void add_label(UiBatch& batch, const FontAtlas& font, float x, float y, float w, float h, const std::string& text,
-               float size, Color color, TextAlign align);
+void add_label(UiBatch& batch, const FontAtlas& font, float x, float y, float w, float h,
+               const std::string& text, float size, Color color, TextAlign align);
 
 // Tint of a button's image: pressed darker, non-interactable greyed and see-through.
 Color button_tint(Color base, bool interactable, bool pressed);

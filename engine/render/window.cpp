@@ -29,8 +29,8 @@ void set_icon(SDL_Window* window) {
     rgba[i + 2] = static_cast<std::uint8_t>(255 * w + 60 * (1 - w));
     rgba[i + 3] = tile.rgba[i + 3];
   }
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), tile.width, tile.height, 32, tile.width * 4,
-                                                      SDL_PIXELFORMAT_ABGR8888);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), tile.width, tile.height, 32,
+                                                      tile.width * 4, SDL_PIXELFORMAT_ABGR8888);
   if (!s) return;
   SDL_SetWindowIcon(window, s);
   SDL_FreeSurface(s);
@@ -108,8 +108,8 @@ std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
   if (def.hidden) flags |= SDL_WINDOW_HIDDEN;
   if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<Window> w(new Window());
-  w->window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                def.width, def.height, flags);
+  w->window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.width,
+                                def.height, flags);
   if (!w->window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

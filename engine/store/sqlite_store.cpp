@@ -249,7 +249,8 @@ SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* lo
     std::string reason = "unexpected table layout: " + describe(db, rc);
     sqlite3_finalize(probe);
     if (rc != SQLITE_OK)
-      return fail(db, (rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : OpenError::Unavailable, std::move(reason));
+      return fail(db, (rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : OpenError::Unavailable,
+                  std::move(reason));
   }
 
   // journal_mode answers with the mode in force; a file system without shared memory keeps

@@ -51,8 +51,17 @@ TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
       {"stray"},
       {"--log-level", "loud"},
       // Not finite, or beyond what the clock can hold: each would hang or overflow.
-      {"--step", "nan"}, {"--step", "inf"}, {"--seconds", "nan"}, {"--seconds", "inf"}, {"--seconds", "1e19"},
-      {"--seconds", "0"}, {"--ad-latency", "nan"}, {"--ad-seconds", "nan"}, {"--at", "nan"}, {"--at", "-1"}, {"--at", "1e19"},
+      {"--step", "nan"},
+      {"--step", "inf"},
+      {"--seconds", "nan"},
+      {"--seconds", "inf"},
+      {"--seconds", "1e19"},
+      {"--seconds", "0"},
+      {"--ad-latency", "nan"},
+      {"--ad-seconds", "nan"},
+      {"--at", "nan"},
+      {"--at", "-1"},
+      {"--at", "1e19"},
       // A screenshot at or after the end of the run can never be taken.
       {"--at", "5", "--screenshot", "/tmp/x.png", "--seconds", "5"},
       {"--fps-cap", "-1"},
@@ -120,8 +129,8 @@ TEST_F(AppRun, AScreenshotThatIsNeverTakenFailsTheRun) {
   // The script quits before the screenshot's time comes.
   std::ofstream(dir / "quit.txt") << "1 quit\n";
   std::string out;
-  EXPECT_EQ(run("--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "quit.txt").string() +
-                    " --screenshot " + (dir / "shot.png").string() + " --at 3",
+  EXPECT_EQ(run("--headless --data-dir " + (dir / "data").string() + " --script " +
+                    (dir / "quit.txt").string() + " --screenshot " + (dir / "shot.png").string() + " --at 3",
                 out),
             1)
       << out;
@@ -134,7 +143,8 @@ TEST_F(AppRun, PrefsOfProgressThatCannotBeReadFailsAndSaysWhy) {
   ASSERT_EQ(mkfifo((dir / "data" / "progress.db").c_str(), 0600), 0);
   std::string out;
   // Before, this start waited for a writer to the FIFO forever.
-  EXPECT_EQ(run("timeout 20 " + std::string(DM_BINARY) + " --prefs --data-dir " + (dir / "data").string(), out, true),
+  EXPECT_EQ(run("timeout 20 " + std::string(DM_BINARY) + " --prefs --data-dir " + (dir / "data").string(),
+                out, true),
             1)
       << out;
   EXPECT_NE(out.find("a FIFO, not a regular file"), std::string::npos) << out;
@@ -201,10 +211,13 @@ TEST_F(AppRun, DataRootOptionChoosesTheFolderOfTheDataFiles) {
   std::ofstream(data / "vehicles.toml", std::ios::app) << "\n[[vehicle]]\nname = \"Extra\"\ncolour = 3\n";
   std::string out;
   // The edited copy is read instead of the shipped files.
-  EXPECT_EQ(run("--headless --seconds 1 --data-root " + data.string() + " --data-dir " + (dir / "p").string(), out), 2);
+  EXPECT_EQ(
+      run("--headless --seconds 1 --data-root " + data.string() + " --data-dir " + (dir / "p").string(), out),
+      2);
   EXPECT_NE(out.find((data / "vehicles.toml").string() + " line "), std::string::npos) << out;
   EXPECT_EQ(run("--headless --seconds 1 --data-root " + (dir / "none").string(), out), 2);
-  EXPECT_NE(out.find("drift-missions: --data-root " + (dir / "none").string() + " is not a folder"), std::string::npos)
+  EXPECT_NE(out.find("drift-missions: --data-root " + (dir / "none").string() + " is not a folder"),
+            std::string::npos)
       << out;
 }
 
@@ -276,9 +289,10 @@ TEST_F(AppRun, ABadSettingsFileIsToldLineByLineAndTheGameRunsOn) {
   const auto settings = dir / "settings.toml";
   std::ofstream(settings) << "[audio]\nmaster_volume = 7\n[display]\nwindow_mode = \"huge\"\n";
   std::string out;
-  EXPECT_EQ(run("--headless --seconds 1 --data-dir " + (dir / "data").string() + " --settings " + settings.string(),
-                out),
-            0)
+  EXPECT_EQ(
+      run("--headless --seconds 1 --data-dir " + (dir / "data").string() + " --settings " + settings.string(),
+          out),
+      0)
       << out;
   EXPECT_NE(out.find(settings.string() + ":2: audio.master_volume = 7 is not a number from 0 to 1; using 1"),
             std::string::npos)

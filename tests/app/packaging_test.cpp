@@ -53,7 +53,8 @@ TEST(AppPackaging, InstallUsesRelativeDestinations) {
   const fs::path build = fs::path(DM_BINARY).parent_path();
   const fs::path prefix = fs::temp_directory_path() / ("dm_install_" + std::to_string(getpid()));
   fs::remove_all(prefix);
-  const std::string cmd = "cmake --install " + build.string() + " --prefix " + prefix.string() + " >/dev/null";
+  const std::string cmd =
+      "cmake --install " + build.string() + " --prefix " + prefix.string() + " >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   EXPECT_TRUE(fs::exists(prefix / "bin/drift-missions"));
   EXPECT_TRUE(fs::exists(prefix / "share/applications/drift-missions.desktop"));

@@ -239,9 +239,9 @@ TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
 // recording as soon as the menu is built.
 TEST_F(ReplayFiles, ARunThatDrewReplaysWithItsModels) {
   const fs::path rec = dir / "drew.dmr";
-  const BinaryRun drew = run_binary("--headless --seconds 8 --data-dir " + (dir / "data").string() +
-                                    " --screenshot " + (dir / "shot.png").string() + " --at 7 --record " +
-                                    rec.string());
+  const BinaryRun drew =
+      run_binary("--headless --seconds 8 --data-dir " + (dir / "data").string() + " --screenshot " +
+                 (dir / "shot.png").string() + " --at 7 --record " + rec.string());
   ASSERT_EQ(drew.status, 0) << drew.output;
   const BinaryRun replayed = run_binary("--headless --replay " + rec.string() + " --verify");
   EXPECT_EQ(replayed.status, 0) << replayed.output;

@@ -4,8 +4,8 @@
 
 #include "content/autopilot.h"
 #include "content/scenes.h"
-#include "engine/input/ui_input.h"
 #include "engine/audio/audio.h"
+#include "engine/input/ui_input.h"
 #include "engine/store/store.h"
 #include "game/GameController.h"
 #include "keys/StoredKeys.h"

@@ -29,7 +29,8 @@ class Levels : public testing::TestWithParam<LevelCase> {};
 TEST_P(Levels, CourseDriverFinishesWithTenPercentToSpare) {
   const LevelCase c = GetParam();
   const content::MapData map = content::load_map_data();
-  const content::LevelDef& lv = map.levels[static_cast<std::size_t>(c.type - 1)][static_cast<std::size_t>(c.level)];
+  const content::LevelDef& lv =
+      map.levels[static_cast<std::size_t>(c.type - 1)][static_cast<std::size_t>(c.level)];
   test::Harness h({.seed = 7, .label_meshes = false});
   const std::string_view levelKeys[3] = {keys::FireLevelNo, keys::PowerLevelNo, keys::SphereLevelNo};
   h.store().set(levelKeys[c.type - 1], c.level);
@@ -46,8 +47,8 @@ TEST_P(Levels, CourseDriverFinishesWithTenPercentToSpare) {
   driver.set_path(content::course_path(map, lv));
   const bool completed = h.run_until([&] { return !gc->isRunning; }, lv.time + 5);
   ASSERT_TRUE(completed);
-  EXPECT_TRUE(gc->CompleteNotice->active_self()) << "the mission failed: " << gc->GetCheckText->text() << " of "
-                                                 << gc->TotalCheckText->text() << " checkpoints";
+  EXPECT_TRUE(gc->CompleteNotice->active_self()) << "the mission failed: " << gc->GetCheckText->text()
+                                                 << " of " << gc->TotalCheckText->text() << " checkpoints";
   const float spare = gc->timerTime / lv.time;
   RecordProperty("spare_percent", static_cast<int>(spare * 100));
   EXPECT_GE(spare, 0.10f) << "finished with " << gc->timerTime << " s of " << lv.time << " s left";

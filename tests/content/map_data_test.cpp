@@ -12,7 +12,8 @@
 namespace {
 
 std::filesystem::path write_temp(const std::string& name, const std::string& text) {
-  const auto dir = std::filesystem::temp_directory_path() / ("dm-map-data-test-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("dm-map-data-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / name;
   std::ofstream(path) << text;
@@ -55,7 +56,8 @@ struct BadData {
 
 TEST(MapData, BadDataNamesTheFileTheLineAndTheFault) {
   const std::string minimal_map =
-      "[map]\nsize = 700\nground_color = [0.3, 0.5, 0.3]\nroad_color = [0.2, 0.2, 0.2]\nboundary_height = 6\n";
+      "[map]\nsize = 700\nground_color = [0.3, 0.5, 0.3]\nroad_color = [0.2, 0.2, 0.2]\nboundary_height = "
+      "6\n";
   const BadData cases[] = {
       {"unknown field", minimal_map + "colour = 1\n", "line 6: unknown field 'colour'"},
       {"not toml", "[map\n", "line 1"},
@@ -63,7 +65,8 @@ TEST(MapData, BadDataNamesTheFileTheLineAndTheFault) {
       {"bad type", "[map]\nsize = \"big\"\n", "map.size: must be a number"},
       {"out of range", "[map]\nsize = 10\n", "map.size: must be between"},
       {"no roads", minimal_map + "[drift]\nmode = \"Power\"\n", "missing field 'road'"},
-      {"bad drift mode", minimal_map + "[drift]\nmode = \"Fast\"\n", "drift.mode: must be Normal, Power, Delay or DelayPower"},
+      {"bad drift mode", minimal_map + "[drift]\nmode = \"Fast\"\n",
+       "drift.mode: must be Normal, Power, Delay or DelayPower"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,11 +99,14 @@ TEST(MapData, CourseProblemsAreCaught) {
     const char* to;
     const char* expect;
   } cases[] = {
-      {"road = \"drift_pad\"\nfrom = 10\nlength = 160\ncheckpoints = 4", "road = \"drift_pad\"\nfrom = 10\nlength = 160\ncheckpoints = 1",
+      {"road = \"drift_pad\"\nfrom = 10\nlength = 160\ncheckpoints = 4",
+       "road = \"drift_pad\"\nfrom = 10\nlength = 160\ncheckpoints = 1",
        "a power-box course needs at least two checkpoints"},
-      {"road = \"east_avenue\"\nfrom = 40\nlength = 190\ncheckpoints = 4", "road = \"east_avenue\"\nfrom = 40\nlength = 190\ncheckpoints = 0",
+      {"road = \"east_avenue\"\nfrom = 40\nlength = 190\ncheckpoints = 4",
+       "road = \"east_avenue\"\nfrom = 40\nlength = 190\ncheckpoints = 0",
        "a level needs at least one checkpoint"},
-      {"road = \"east_avenue\"\nfrom = 40\nlength = 190", "road = \"east_avenue\"\nfrom = 40\nlength = 900", "runs past the end"},
+      {"road = \"east_avenue\"\nfrom = 40\nlength = 190", "road = \"east_avenue\"\nfrom = 40\nlength = 900",
+       "runs past the end"},
       {"road = \"east_avenue\"\nfrom = 40", "road = \"nowhere\"\nfrom = 40", "no road named 'nowhere'"},
   };
   for (const auto& c : cases) {
@@ -128,7 +134,8 @@ TEST(Vehicles, FifteenVehiclesFirstFreePricesRising) {
 }
 
 TEST(Road, PointsAlongAClosedLoopWrap) {
-  content::Road r({.name = "square", .control = {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, .closed = true}, 1.0f);
+  content::Road r({.name = "square", .control = {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, .closed = true},
+                  1.0f);
   EXPECT_NEAR(glm::length(r.point_at(r.length()) - r.point_at(0)), 0, 0.5f);
   EXPECT_NEAR(glm::length(r.point_at(-10) - r.point_at(r.length() - 10)), 0, 0.5f);
   EXPECT_GT(r.length(), 300);

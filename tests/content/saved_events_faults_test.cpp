@@ -68,7 +68,8 @@ class SavedEventsFaults : public ::testing::Test {
 
   // Plays event at every failing step of every kind of fault; preset writes the keys the
   // event starts from. Returns how many steps failed.
-  int play_with_faults(const char* name, const std::function<void()>& preset, const std::function<void()>& event) {
+  int play_with_faults(const char* name, const std::function<void()>& preset,
+                       const std::function<void()>& event) {
     struct Fault {
       Op op;
       int error;
@@ -146,12 +147,11 @@ TEST_F(SavedEventsFaults, AMissionRewardAndTheCoinOfferAreKeptWholeOrNotAtAll) {
     store_.set(keys::TotalScores, 1234);
     store_.set(keys::ADTimer, 12);
   };
-  EXPECT_GT(play_with_faults(
-                "mission reward", preset,
-                [&] {
-                  controller->LevelNo = 0;
-                  controller->CalculateScore();
-                }),
+  EXPECT_GT(play_with_faults("mission reward", preset,
+                             [&] {
+                               controller->LevelNo = 0;
+                               controller->CalculateScore();
+                             }),
             5);
   EXPECT_GT(play_with_faults("coin offer", preset, [&] { counters[0]->TimeEnd(); }), 5);
 }

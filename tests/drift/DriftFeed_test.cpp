@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "drift/DriftCollision.h"
-
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
@@ -147,8 +146,8 @@ TEST_F(DriftFeedTest, TwoWheelsReachingFiftyTogetherStartOneBonus) {
   left.grounded = right.grounded = false;
   h.step(50);
   EXPECT_TRUE(p.dm->AirTime);
-  EXPECT_EQ(air(left).AirTimeCount, 0);   // started the bonus
-  EXPECT_EQ(air(right).AirTimeCount, 50); // found it running
+  EXPECT_EQ(air(left).AirTimeCount, 0);    // started the bonus
+  EXPECT_EQ(air(right).AirTimeCount, 50);  // found it running
   left.grounded = right.grounded = true;
   h.run_seconds(5);
   EXPECT_EQ(h.store().get(keys::TotalScores), 30);

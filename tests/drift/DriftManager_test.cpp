@@ -20,10 +20,14 @@ constexpr eng::Color kYellow{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
 
 const char* modeName(DriftMode m) {
   switch (m) {
-    case DriftMode::Normal: return "Normal";
-    case DriftMode::Power: return "Power";
-    case DriftMode::Delay: return "Delay";
-    case DriftMode::DelayPower: return "DelayPower";
+    case DriftMode::Normal:
+      return "Normal";
+    case DriftMode::Power:
+      return "Power";
+    case DriftMode::Delay:
+      return "Delay";
+    case DriftMode::DelayPower:
+      return "DelayPower";
   }
   return "?";
 }
@@ -61,8 +65,10 @@ TEST_F(DriftManagerTest, CreationZeroesTheStoredScoreAndSetsUpTheBarsByMode) {
     DriftMode mode;
     bool healthShown;
   };
-  const Case cases[] = {
-      {DriftMode::Normal, false}, {DriftMode::Power, true}, {DriftMode::Delay, false}, {DriftMode::DelayPower, true}};
+  const Case cases[] = {{DriftMode::Normal, false},
+                        {DriftMode::Power, true},
+                        {DriftMode::Delay, false},
+                        {DriftMode::DelayPower, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(modeName(c.mode));
     test::Harness local;
@@ -94,8 +100,10 @@ TEST_F(DriftManagerTest, CreationZeroesTheStoredScoreAndSetsUpTheBarsByMode) {
 }
 
 TEST_F(DriftManagerTest, BankingAtMultiplierThreeHalvesOnlyInNormalMode) {
-  const std::pair<DriftMode, float> cases[] = {
-      {DriftMode::Normal, 300}, {DriftMode::Power, 600}, {DriftMode::Delay, 600}, {DriftMode::DelayPower, 600}};
+  const std::pair<DriftMode, float> cases[] = {{DriftMode::Normal, 300},
+                                               {DriftMode::Power, 600},
+                                               {DriftMode::Delay, 600},
+                                               {DriftMode::DelayPower, 600}};
   for (auto [mode, expected] : cases) {
     SCOPED_TRACE(modeName(mode));
     test::Harness local;
@@ -309,7 +317,7 @@ TEST_F(DriftManagerTest, HealthColourThresholdsAreStrict) {
     bool icon;
   };
   const Case cases[] = {
-      {271, eng::kRed, true},  {270, kYellow, false}, {211, kYellow, false},
+      {271, eng::kRed, true},    {270, kYellow, false},   {211, kYellow, false},
       {210, eng::kGreen, false}, {0, eng::kGreen, false}, {300, eng::kRed, true},
   };
   for (const Case& c : cases) {
@@ -486,7 +494,10 @@ TEST_F(DriftManagerTest, AirTimeMessagesFollowEachOther) {
     float t;
     bool air, good, coins;
   };
-  const Shown steps[] = {{0.1f, true, false, false}, {1.6f, false, true, false}, {3.1f, false, false, true}, {4.6f, false, false, false}};
+  const Shown steps[] = {{0.1f, true, false, false},
+                         {1.6f, false, true, false},
+                         {3.1f, false, false, true},
+                         {4.6f, false, false, false}};
   for (const Shown& s : steps) {
     runTo(t0 + s.t);
     EXPECT_EQ(p.airMsg->active_self(), s.air) << s.t;
@@ -509,7 +520,7 @@ TEST_F(DriftManagerTest, VideoCashbackPanelsFollowEachOtherAndTheTestAdPanelStay
     bool video, testAd, message, gift;
   };
   const Shown steps[] = {
-      {0.1f, true, false, false, false}, {1.6f, true, true, false, false}, {3.1f, true, true, false, false},
+      {0.1f, true, false, false, false}, {1.6f, true, true, false, false},  {3.1f, true, true, false, false},
       {4.6f, false, true, true, false},  {6.1f, false, true, false, false}, {11.1f, false, true, false, true},
   };
   for (const Shown& s : steps) {
@@ -575,7 +586,9 @@ TEST_F(DriftManagerTest, EraseKeyNeedsDeveloperKeys) {
     bool devKeys;
     bool erased;
   };
-  const Case cases[] = {{"no options", false, false, false}, {"dev keys off", true, false, false}, {"dev keys on", true, true, true}};
+  const Case cases[] = {{"no options", false, false, false},
+                        {"dev keys off", true, false, false},
+                        {"dev keys on", true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Harness local;
@@ -598,7 +611,9 @@ TEST_F(DriftManagerTest, MissingReferencesAreReportedAndSkipped) {
   DriftManager* dm = nullptr;
   drifttest::ScriptedFeed* feed = nullptr;
   h.load([&](eng::Scene& s) {
-    dm = &s.create("DriftManager").add_with<DriftManager>([](DriftManager& m) { m.driftMode = DriftMode::DelayPower; });
+    dm = &s.create("DriftManager").add_with<DriftManager>([](DriftManager& m) {
+      m.driftMode = DriftMode::DelayPower;
+    });
     feed = &s.create("Vehicle").add<drifttest::ScriptedFeed>();
     feed->manager = dm;
   });
@@ -665,8 +680,8 @@ TEST_F(DriftRoadTest, PointsOnlyOverColliderTaggedExactlyRoad) {
     bool scores;
   };
   const Case cases[] = {
-      {true, "Road", true, true},     {true, "road", false, false}, {true, "Road ", false, false},
-      {true, "Roads", false, false},  {false, "Untagged", false, true}, {false, "Road", false, true},
+      {true, "Road", true, true},    {true, "road", false, false},     {true, "Road ", false, false},
+      {true, "Roads", false, false}, {false, "Untagged", false, true}, {false, "Road", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.roadDetection ? "on " : "off ") << '"' << c.tag << '"');

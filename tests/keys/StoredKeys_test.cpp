@@ -7,7 +7,8 @@
 namespace {
 
 TEST(StoredKeys, CarKeysHaveNoLeadingZeros) {
-  const std::pair<int, const char*> cases[] = {{0, "Car0"}, {7, "Car7"}, {10, "Car10"}, {12, "Car12"}, {14, "Car14"}};
+  const std::pair<int, const char*> cases[] = {
+      {0, "Car0"}, {7, "Car7"}, {10, "Car10"}, {12, "Car12"}, {14, "Car14"}};
   for (auto [n, key] : cases) EXPECT_EQ(keys::Car(n), key);
 }
 

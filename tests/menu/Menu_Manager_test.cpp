@@ -274,7 +274,8 @@ TEST_F(MenuTest, PanelsSwitchOnlyTheOnesNamedWithAClickEach) {
       {&Menu_Manager::PlayBtn, {{"MenuPanel", false}, {"CarsPanel", true}, {"ModesPanel", false}}},
       {&Menu_Manager::BackToMain, {{"MenuPanel", true}, {"CarsPanel", false}}},
       {&Menu_Manager::PlayBtn, {{"MenuPanel", false}, {"CarsPanel", true}}},
-      {&Menu_Manager::BackToTruckSelection, {{"CarsPanel", false}, {"ModesPanel", true}, {"MenuPanel", false}}},
+      {&Menu_Manager::BackToTruckSelection,
+       {{"CarsPanel", false}, {"ModesPanel", true}, {"MenuPanel", false}}},
       {&Menu_Manager::ModesNextBtn, {{"ModesPanel", false}, {"LevelPanel", true}}},
       {&Menu_Manager::BackToModes, {{"ModesPanel", true}, {"LevelPanel", false}}},
   };
@@ -282,7 +283,8 @@ TEST_F(MenuTest, PanelsSwitchOnlyTheOnesNamedWithAClickEach) {
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     (menu().*steps[i].op)();
     EXPECT_EQ(clicks(), ++expectedClicks) << "step " << i;
-    for (auto [panel, active] : steps[i].after) EXPECT_EQ(shown(panel), active) << "step " << i << " " << panel;
+    for (auto [panel, active] : steps[i].after)
+      EXPECT_EQ(shown(panel), active) << "step " << i << " " << panel;
   }
 }
 
@@ -313,7 +315,7 @@ TEST_F(MenuTest, OpenUrlBtnHandsOnlyWebAddressesToTheApplication) {
   app.record_only = true;
   StartMenu();
   const std::pair<const char*, bool> cases[] = {
-      {"https://example.com/privacy", true}, {"http://example.org", true},  {"HTTPS://EXAMPLE.COM", true},
+      {"https://example.com/privacy", true}, {"http://example.org", true},   {"HTTPS://EXAMPLE.COM", true},
       {"file:///etc/passwd", false},         {"javascript:alert(1)", false}, {"", false},
       {"example.com; rm -rf ~", false},
   };
@@ -618,7 +620,6 @@ enum class Look { Locked, Unlocked, Active };
 
 class LevelPanelTest : public MenuTest {
  protected:
-
   // Checks every element of one level button against the layout of its state.
   void expectLook(int level, Look look) {
     SCOPED_TRACE("level " + std::to_string(level));
@@ -626,15 +627,18 @@ class LevelPanelTest : public MenuTest {
     auto img = [&](int child) { return b.transform().child(child)->get<eng::Image>(); };
     const bool locked = look == Look::Locked;
     EXPECT_EQ(b.get<eng::Button>()->interactable, !locked);
-    EXPECT_EQ(img(1)->sprite, locked ? "LockedStarBg" : look == Look::Active ? "ActiveStarBg" : "UnlockedStarBg");
+    EXPECT_EQ(img(1)->sprite, locked                 ? "LockedStarBg"
+                              : look == Look::Active ? "ActiveStarBg"
+                                                     : "UnlockedStarBg");
     EXPECT_EQ(b.transform().child(1)->transform().child(0)->get<eng::Image>()->sprite,
               locked ? "LockedStar" : "UnlockedStar");
     EXPECT_EQ(b.transform().child(2)->get<eng::Animator>()->enabled(), !locked);
     EXPECT_EQ(img(3)->sprite, locked ? "LockedPin" : look == Look::Active ? "ActivePin" : "UnlockedPin");
     EXPECT_EQ(b.transform().child(3)->get<eng::Shine>()->enabled(), !locked);
     EXPECT_EQ(img(4)->sprite, locked ? "LockedBase" : look == Look::Active ? "ActiveBase" : "UnlockedBase");
-    const eng::Color tint = locked ? eng::Color{0.5f, 0.5f, 0.5f, 1} : look == Look::Active ? eng::Color{0, 1, 0, 1}
-                                                                                              : eng::Color{1, 1, 1, 1};
+    const eng::Color tint = locked                 ? eng::Color{0.5f, 0.5f, 0.5f, 1}
+                            : look == Look::Active ? eng::Color{0, 1, 0, 1}
+                                                   : eng::Color{1, 1, 1, 1};
     EXPECT_EQ(img(5)->color, tint);
     // Child 2 is hidden by the locked state and never shown again by the panel.
     if (locked) {
@@ -712,7 +716,8 @@ TEST_F(LevelPanelTest, ACounterOutsideTheButtonsIsClampedAndLogged) {
     StartMenu();
     h.clear_logs();
     menu().ModesNextBtn();
-    for (int l = 0; l < kLevels; ++l) expectLook(l, l < active ? Look::Unlocked : l == active ? Look::Active : Look::Locked);
+    for (int l = 0; l < kLevels; ++l)
+      expectLook(l, l < active ? Look::Unlocked : l == active ? Look::Active : Look::Locked);
     EXPECT_EQ(h.logs(), std::vector<std::string>{line});
     EXPECT_EQ(store().get(keys::UnlockMode(0)), stored);
   }

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/input/ui_input.h"
-#include "engine/audio/audio.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 

@@ -24,7 +24,8 @@ int readme_rows_missing(const char* table_path, const std::string& root) {
   for (std::string row; std::getline(table, row);) {
     if (row.empty() || row[0] == '#') continue;
     if (shown.find("\n" + row + "\n") == std::string::npos) {
-      std::cerr << root << "/README.md: the layer table lacks the row of " << table_path << ": " << row << "\n";
+      std::cerr << root << "/README.md: the layer table lacks the row of " << table_path << ": " << row
+                << "\n";
       ++missing;
     }
   }

@@ -118,8 +118,8 @@ TEST(SdlMixerOpen, NoDeviceIsAnErrorNotACrash) {
 }
 
 TEST(SdlClips, EveryNamedSoundExists) {
-  for (const char* name : {"click", "press", "checkpoint", "coin", "reward", "typing", "type", "tick", "countdown", "beep",
-                           "engine", "skid", "impact"}) {
+  for (const char* name : {"click", "press", "checkpoint", "coin", "reward", "typing", "type", "tick",
+                           "countdown", "beep", "engine", "skid", "impact"}) {
     const auto clip = eng::find_clip(name);
     ASSERT_NE(clip, nullptr) << name;
     EXPECT_GT(clip->seconds(), 0.005) << name;

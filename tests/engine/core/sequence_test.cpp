@@ -32,8 +32,8 @@ struct ScaleCase {
 
 TEST(Sequence, GameAndRealWaitsUnderTimeScales) {
   const ScaleCase cases[] = {
-      {1, false, true},     {1, true, true},      {0.0001f, false, false},
-      {0.0001f, true, true}, {0, false, false},    {0, true, true},
+      {1, false, true},      {1, true, true},   {0.0001f, false, false},
+      {0.0001f, true, true}, {0, false, false}, {0, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "scale " << c.scale << (c.real ? " real" : " game"));

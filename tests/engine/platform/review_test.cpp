@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/services.h"
 #include "engine/input/ui_input.h"
+#include "engine/platform/services.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -59,7 +59,8 @@ TEST_F(RenderGlTest, AdsFullScreenCardWithCloseControl) {
   const std::uint32_t card = p.at(kWidth / 2, kHeight * 3 / 4 + 20);
   EXPECT_GT(card >> 24, 200u) << "the ad's light card";
   const auto close = eng::full_screen_ad_close_rect(kWidth, kHeight);
-  expect_near(p, static_cast<int>(close.x + close.w * 0.15f), static_cast<int>(close.y + close.h / 2), 38, 38, 46, 20);
+  expect_near(p, static_cast<int>(close.x + close.w * 0.15f), static_cast<int>(close.y + close.h / 2), 38, 38,
+              46, 20);
   EXPECT_FALSE(closed);
 }
 

@@ -8,10 +8,14 @@ TEST(RenderAnimLook, KindFollowsTheStateName) {
   const struct {
     const char* state;
     eng::AnimKind kind;
-  } cases[] = {{"Enable Anim", eng::AnimKind::Pulse},  {"Post Check color", eng::AnimKind::Still},
-               {"SpinCoin", eng::AnimKind::Spin},      {"rotate", eng::AnimKind::Spin},
-               {"FadeOut", eng::AnimKind::Fade},       {"Hide", eng::AnimKind::Fade},
-               {"", eng::AnimKind::Pulse},             {"Idle", eng::AnimKind::Still}};
+  } cases[] = {{"Enable Anim", eng::AnimKind::Pulse},
+               {"Post Check color", eng::AnimKind::Still},
+               {"SpinCoin", eng::AnimKind::Spin},
+               {"rotate", eng::AnimKind::Spin},
+               {"FadeOut", eng::AnimKind::Fade},
+               {"Hide", eng::AnimKind::Fade},
+               {"", eng::AnimKind::Pulse},
+               {"Idle", eng::AnimKind::Still}};
   for (const auto& c : cases) EXPECT_EQ(eng::anim_kind(c.state), c.kind) << c.state;
 }
 

@@ -33,7 +33,8 @@ TEST(RenderPixels, SpritesHaveTheirShape) {
 }
 
 TEST(RenderPixels, PngRoundTripAndBadFiles) {
-  const auto path = std::filesystem::temp_directory_path() / ("dm_pixels_test_" + std::to_string(::getpid()) + ".png");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("dm_pixels_test_" + std::to_string(::getpid()) + ".png");
   eng::Pixels p{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
   std::string error;
   ASSERT_TRUE(eng::write_png(path, p, error)) << error;
@@ -55,7 +56,8 @@ TEST(RenderShapes, NormalsPointOutward) {
       EXPECT_GE(glm::dot(m.normals[i], m.vertices[i]), 0) << static_cast<int>(s) << " vertex " << i;
     // Triangles wind counter-clockwise around their normals.
     for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-      const eng::Vec3 a = m.vertices[m.indices[t]], b = m.vertices[m.indices[t + 1]], c = m.vertices[m.indices[t + 2]];
+      const eng::Vec3 a = m.vertices[m.indices[t]], b = m.vertices[m.indices[t + 1]],
+                      c = m.vertices[m.indices[t + 2]];
       const eng::Vec3 face = glm::cross(b - a, c - a);
       if (glm::length(face) < 1e-6f) continue;  // the sphere's slivers at its poles
       EXPECT_GT(glm::dot(face, m.normals[m.indices[t]]), 0) << static_cast<int>(s) << " triangle " << t / 3;
@@ -85,8 +87,9 @@ namespace {
 // DM_SCREENSHOT_DIR set they are also laid out on one sheet to look at.
 TEST(RenderPixels, EverySpriteIsASquareWithAShape) {
   const char* dir = std::getenv("DM_SCREENSHOT_DIR");
-  const char* names[] = {"rounded", "circle", "ring", "star", "coin", "arrow_left", "arrow_right", "pause", "play",
-                         "wheel", "gradient", "bar", "flag", "warning", "sound_on", "sound_off"};
+  const char* names[] = {"rounded",     "circle",  "ring",     "star",     "coin",     "arrow_left",
+                         "arrow_right", "pause",   "play",     "wheel",    "gradient", "bar",
+                         "flag",        "warning", "sound_on", "sound_off"};
   eng::Pixels sheet{128 * 8, 128 * 2, std::vector<std::uint8_t>(128 * 8 * 128 * 2 * 4, 40)};
   for (std::size_t i = 0; i < std::size(names); ++i) {
     const eng::Pixels p = eng::make_sprite(names[i]);
@@ -103,7 +106,8 @@ TEST(RenderPixels, EverySpriteIsASquareWithAShape) {
         const std::size_t d = static_cast<std::size_t>(((oy + y) * sheet.width + ox + x) * 4);
         const float a = p.rgba[s + 3] / 255.f;
         for (int k = 0; k < 3; ++k)
-          sheet.rgba[d + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(p.rgba[s + static_cast<std::size_t>(k)] * a + 40 * (1 - a));
+          sheet.rgba[d + static_cast<std::size_t>(k)] =
+              static_cast<std::uint8_t>(p.rgba[s + static_cast<std::size_t>(k)] * a + 40 * (1 - a));
         sheet.rgba[d + 3] = 255;
       }
   }

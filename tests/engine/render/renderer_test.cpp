@@ -4,8 +4,8 @@
 
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
-#include "engine/vehicle/vehicle.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle.h"
 #include "tests/engine/render/gl_fixture.h"
 #include "tests/support/harness.h"
 
@@ -60,9 +60,9 @@ TEST_F(RenderGlTest, RenderUiLayoutPixels) {
   renderer_->draw(h.game(), kWidth, kHeight);
   const eng::Pixels p = renderer_->read_pixels(kWidth, kHeight);
   // Reference 1280x720 onto 640x360: everything halves, y is flipped.
-  expect_near(p, 100, 180, 255, 0, 0);     // the red image's centre
-  expect_near(p, 250, 180, 0, 0, 255);     // the blue button
-  expect_near(p, 20, 20, 0, 0, 0);         // the backdrop
+  expect_near(p, 100, 180, 255, 0, 0);  // the red image's centre
+  expect_near(p, 250, 180, 0, 0, 255);  // the blue button
+  expect_near(p, 20, 20, 0, 0, 0);      // the backdrop
   // The disabled button is white greyed and half see-through over black.
   expect_near(p, 250, 310, 77, 77, 77, 16);
   // The stem of the "I": greener near its top, bluer near its bottom.

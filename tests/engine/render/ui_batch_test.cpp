@@ -115,7 +115,8 @@ TEST_F(RenderUiBatch, SliderShowsItsValue) {
   const auto& knob = b.draws.back();
   EXPECT_EQ(knob.texture, "circle");
   float kx = 0;
-  for (std::uint32_t i = knob.first_index; i < knob.first_index + knob.index_count; ++i) kx += b.vertices[b.indices[i]].x;
+  for (std::uint32_t i = knob.first_index; i < knob.first_index + knob.index_count; ++i)
+    kx += b.vertices[b.indices[i]].x;
   EXPECT_NEAR(kx / static_cast<float>(knob.index_count), 640, 0.01);
 }
 
@@ -155,7 +156,8 @@ TEST_F(RenderUiBatch, ShineSweepsAcrossWhileEnabled) {
 
 TEST_F(RenderUiBatch, CanvasesDrawBySortOrder) {
   h_.load([](eng::Scene& s) {
-    for (auto [name, order, color] : {std::tuple{"Top", 5, eng::kRed}, std::tuple{"Bottom", -1, eng::kGreen}}) {
+    for (auto [name, order, color] :
+         {std::tuple{"Top", 5, eng::kRed}, std::tuple{"Bottom", -1, eng::kGreen}}) {
       auto& c = s.create(name);
       c.add<eng::Canvas>().sort_order = order;
       auto& w = s.create(std::string(name) + " image", &c);

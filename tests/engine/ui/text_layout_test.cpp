@@ -1,10 +1,11 @@
-#include "engine/ui/gui.h"
 #include "engine/ui/text_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+
+#include "engine/ui/gui.h"
 
 namespace {
 
