@@ -9,15 +9,28 @@
 
 namespace content {
 
+const Checkpint_Manager* MissionFxCues::running_course() {
+  if (course_ && course_->is_active_and_enabled()) return course_.get();
+  course_.reset();
+  if (lookupWait_ > 0) {
+    --lookupWait_;
+    return nullptr;
+  }
+  lookupWait_ = kLookupFrames;
+  course_ = scene().find_first<Checkpint_Manager>();
+  return course_.get();
+}
+
 void MissionFxCues::late_update() {
-  auto* fx = scene().find_first<eng::FxField>();
+  if (!field_) field_ = scene().find_first<eng::FxField>();
+  eng::FxField* fx = field_.get();
   if (!fx || !controller) return;
   ::GameController& gc = *controller;
   eng::Object* car = gc.PlayerVehicle();
   const eng::Vec3 at_car = car ? car->transform().position() + eng::Vec3(0, 1.2f, 0) : eng::Vec3(0);
 
   // The course under way is the active manager's; a new one starts counting afresh.
-  const Checkpint_Manager* course = scene().find_first<Checkpint_Manager>();
+  const Checkpint_Manager* course = running_course();
   if (course != seen_.manager) {
     seen_ = {course, course ? course->due_checkpoint() : 0, course && course->complete()};
   } else if (course) {

@@ -10,6 +10,7 @@
 #include "engine/vehicle/vehicle.h"
 
 class GameController;
+class Checkpint_Manager;
 
 namespace content {
 
@@ -24,6 +25,14 @@ class MissionFxCues : public eng::Component {
     std::int32_t due = 0;
     bool complete = false;
   };
+  // The running course: looked up again only when the one held has ended, and then at most
+  // every kLookupFrames frames, since a look-up walks every component of the scene (several
+  // thousand in the gameplay scene) and free roam has no course to find.
+  static constexpr int kLookupFrames = 15;
+  const Checkpint_Manager* running_course();
+  eng::Ref<eng::FxField> field_;
+  eng::Ref<Checkpint_Manager> course_;
+  int lookupWait_ = 0;
   Course seen_;
   bool complete_shown_ = false;
   bool coins_shown_ = false;
