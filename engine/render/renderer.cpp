@@ -169,10 +169,10 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 base, float rough, float metal) {
   vec3 F0 = mix(vec3(0.04), base, metal);
   float m = 1.0 - vh, m2 = m * m;
   vec3 F = F0 + (1.0 - F0) * (m2 * m2 * m);
-  vec3 spec = D * G * F / (4.0 * nl * nv + 0.001);
+  vec3 specular = D * G * F / (4.0 * nl * nv + 0.001);
   vec3 kd = (1.0 - F) * (1.0 - metal);
   // Light colours are given as what a white matte surface shows, hence diffuse without 1/PI.
-  return (kd * base + spec * PI) * nl;
+  return (kd * base + specular * PI) * nl;
 }
 void main() {
   vec3 n = normalize(v_normal);
@@ -468,6 +468,8 @@ struct Renderer::Impl {
   const GpuMesh* mesh_for(const MeshRenderer& r);
   GLuint texture(const std::string& name);
   GLuint sprite(const std::string& name);
+  void bind_texture(const Material& m, GLint textured, GLint tile);
+  void draw_mesh(const GpuMesh& mesh);
   // margin: metres beyond the view a mesh is still kept (it may cast a shadow into it).
   void collect(Scene& scene, Vec3 eye, const Mat4& view_proj, float margin = 0);
   void draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLight* light);
@@ -629,6 +631,25 @@ GLuint Renderer::Impl::sprite(const std::string& name) {
   return t;
 }
 
+// Both lit shaders read a material's picture the same way: u_textured 2 for a model's own
+// picture by its uvs, 1 for a procedural texture mapped from the world, 0 for none.
+void Renderer::Impl::bind_texture(const Material& m, GLint textured, GLint tile) {
+  const GLuint picture = model_textures.texture(m.base_texture);
+  const GLuint tex = picture ? picture : texture(m.texture);
+  glUniform1i(textured, picture ? 2 : (tex ? 1 : 0));
+  if (tex) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    if (!picture) glUniform1f(tile, texture_tile_metres(m.texture));
+  }
+}
+
+void Renderer::Impl::draw_mesh(const GpuMesh& mesh) {
+  glBindVertexArray(mesh.vao);
+  glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+  ++stats.mesh_draws;
+  stats.triangles += mesh.count / 3;
+}
+
 void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, float margin) {
   opaque.clear();
   clear.clear();
@@ -700,17 +721,8 @@ void Renderer::Impl::draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLig
     glUniformMatrix3fv(mu.normal_mat, 1, GL_FALSE, glm::value_ptr(nm));
     glUniform4f(mu.color, d.material.color.r, d.material.color.g, d.material.color.b, d.alpha);
     glUniform3f(mu.emissive, d.material.emissive.r, d.material.emissive.g, d.material.emissive.b);
-    const GLuint picture = model_textures.texture(d.material.base_texture);
-    const GLuint tex = picture ? picture : texture(d.material.texture);
-    glUniform1i(mu.textured, picture ? 2 : (tex ? 1 : 0));
-    if (tex) {
-      glBindTexture(GL_TEXTURE_2D, tex);
-      if (!picture) glUniform1f(mu.tile, texture_tile_metres(d.material.texture));
-    }
-    glBindVertexArray(d.mesh->vao);
-    glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
-    ++stats.mesh_draws;
-    stats.triangles += d.mesh->count / 3;
+    bind_texture(d.material, mu.textured, mu.tile);
+    draw_mesh(*d.mesh);
   };
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -873,17 +885,8 @@ void Renderer::Impl::lit_one(const MeshDraw& d) {
   const Surface surf = surface_of(d.material);
   glUniform1f(lu.roughness, surf.roughness);
   glUniform1f(lu.metallic, surf.metallic);
-  const GLuint picture = model_textures.texture(d.material.base_texture);
-  const GLuint tex = picture ? picture : texture(d.material.texture);
-  glUniform1i(lu.textured, picture ? 2 : (tex ? 1 : 0));
-  if (tex) {
-    glBindTexture(GL_TEXTURE_2D, tex);
-    if (!picture) glUniform1f(lu.tile, texture_tile_metres(d.material.texture));
-  }
-  glBindVertexArray(d.mesh->vao);
-  glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
-  ++stats.mesh_draws;
-  stats.triangles += d.mesh->count / 3;
+  bind_texture(d.material, lu.textured, lu.tile);
+  draw_mesh(*d.mesh);
 }
 
 void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
