@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_gl.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/fx/effects.h"
@@ -107,9 +108,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(30, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
   }
-  const char* display = std::getenv("DISPLAY");
-  if (!std::getenv("SDL_VIDEODRIVER"))
-    setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
+  bench::choose_video_driver();
 
   std::vector<Config> configs = {
       {"before (plain)", {.quality = eng::Quality::Medium, .legacy = true}},

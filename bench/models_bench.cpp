@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_gl.h"
 #include "content/models.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
@@ -67,16 +68,10 @@ int main(int argc, char** argv) {
   int frames = 600;
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(60, std::atoi(argv[i] + 9));
-  const char* display = std::getenv("DISPLAY");
-  if (!std::getenv("SDL_VIDEODRIVER"))
-    setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
-  std::string error;
-  auto window = eng::Window::open({.width = 1280, .height = 720, .resizable = false, .vsync = false}, error);
-  auto renderer = window ? eng::Renderer::create(error) : nullptr;
-  if (!renderer) {
-    std::fprintf(stderr, "models_bench: %s\n", error.c_str());
-    return 1;
-  }
+  bench::Gl gl = bench::open_gl("models_bench");
+  if (!gl) return 1;
+  auto& window = gl.window;
+  auto& renderer = gl.renderer;
 
   // Start-up: reading every model (what a drawing run adds before its first scene).
   std::vector<double> load_ms;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_gl.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/input/input.h"
@@ -43,21 +44,10 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(10, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--scene=", 8) == 0) scene = argv[i] + 8;
   }
-  const char* display = std::getenv("DISPLAY");
-  if (!std::getenv("SDL_VIDEODRIVER"))
-    setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
-
-  std::string error;
-  auto window = eng::Window::open({.width = 1280, .height = 720, .resizable = false, .vsync = false}, error);
-  if (!window) {
-    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-    return 1;
-  }
-  auto renderer = eng::Renderer::create(error);
-  if (!renderer) {
-    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-    return 1;
-  }
+  bench::Gl gl = bench::open_gl("render_bench");
+  auto& window = gl.window;
+  auto& renderer = gl.renderer;
+  if (!gl) return 1;
   eng::MemoryStore store;
   eng::GameWithModels game(store);
   game.log().set_echo(false);

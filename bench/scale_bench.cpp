@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_gl.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
@@ -135,16 +136,10 @@ int main(int argc, char** argv) {
   int frames = 300;
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(10, std::atoi(argv[i] + 9));
-  const char* display = std::getenv("DISPLAY");
-  if (!std::getenv("SDL_VIDEODRIVER"))
-    setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
-  std::string error;
-  auto window = eng::Window::open({.width = 1280, .height = 720, .resizable = false, .vsync = false}, error);
-  auto renderer = window ? eng::Renderer::create(error) : nullptr;
-  if (!renderer) {
-    std::fprintf(stderr, "scale_bench: %s\n", error.c_str());
-    return 1;
-  }
+  bench::Gl gl = bench::open_gl("scale_bench");
+  if (!gl) return 1;
+  auto& window = gl.window;
+  auto& renderer = gl.renderer;
   std::printf("scale_bench: gameplay scene, %d frames a size, GL %s\n", frames,
               window->renderer_name().c_str());
   std::vector<Figures> all;
