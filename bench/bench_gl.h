@@ -15,7 +15,8 @@ namespace bench {
 // a display still measures; an SDL_VIDEODRIVER already set wins.
 inline void choose_video_driver() {
   const char* display = std::getenv("DISPLAY");
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
+  if (!std::getenv("SDL_VIDEODRIVER"))
+    setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 1);
 }
 
 struct Gl {
