@@ -14,6 +14,7 @@
 #include "content/autopilot.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/sdl_mixer.h"
+#include "engine/core/presentation.h"
 #include "engine/fx/quality.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
@@ -199,6 +200,9 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   // Nothing is drawn headless but the screenshot: label meshes are built from the frame
   // before it (the shot's own test rounds its time to a float).
   eng::UiMeshes& meshes = game.set_service(std::make_unique<eng::UiMeshes>());
+  // A run that ends in a screenshot is shown throughout, so the smoke, the marks and the
+  // camera in the picture are what a window would have shown at that moment.
+  game.set_service(std::make_unique<eng::Presentation>()).shown = !shot.path.empty();
   const eng::Nanos shot_at = eng::to_nanos(opt.screenshot_at);
   auto next = std::chrono::steady_clock::now();
   while (!game.quit_requested() && (limit < 0 || game.clock().real_ns() < limit)) {
@@ -213,6 +217,7 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   game.render = nullptr;
   game.poll_input = nullptr;
   meshes.build = true;
+  game.service<eng::Presentation>().shown = true;
   return game.exit_status();
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
+#include "engine/replay/state_hash.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 
@@ -96,6 +97,7 @@ void build_demo_scene(eng::Scene& scene) {
   add_scene_fx(scene);
 
   auto& cam = scene.create("Main Camera");
+  cam.set_tag(std::string(eng::kUnrecordedTag));  // only seen: see the gameplay camera
   cam.transform().set_position({0, 4, -68});
   cam.add<eng::Camera>();
   auto& follow = cam.add<eng::FollowCamera>();

@@ -26,6 +26,7 @@
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/user_settings.h"
+#include "engine/replay/state_hash.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"
@@ -324,7 +325,10 @@ void build_gameplay_scene(eng::Scene& scene) {
   build_guidance(scene, gc, map);
   build_hud_readouts(scene, gc, drift);
 
+  // Only seen, never read by play: left out of the state hash, so a run that shows nothing
+  // may skip the camera's wall check.
   auto& camera = scene.create("MainCamera");
+  camera.set_tag(std::string(eng::kUnrecordedTag));
   auto& cam = camera.add<eng::Camera>();
   cam.far_clip = 650;
   auto& follow = camera.add<eng::FollowCamera>();

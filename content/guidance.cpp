@@ -7,9 +7,11 @@
 
 #include "content/ui_kit.h"
 #include "engine/core/game.h"
+#include "engine/core/presentation.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "engine/platform/user_settings.h"
+#include "engine/replay/state_hash.h"
 #include "engine/ui/gui.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"
@@ -189,10 +191,13 @@ std::optional<eng::Vec3> Guidance::next_checkpoint() const {
 }
 
 std::vector<eng::Vec3> Guidance::remaining_checkpoints() const {
+  if (!controller || !controller->isRunning) return {};
+  return remainingOf(activeCourse());
+}
+
+std::vector<eng::Vec3> Guidance::remainingOf(const Checkpint_Manager* cm) const {
   std::vector<eng::Vec3> out;
-  if (!controller || !controller->isRunning) return out;
-  const Checkpint_Manager* cm = activeCourse();
-  if (!cm || cm->complete()) return out;
+  if (!controller || !controller->isRunning || !cm || cm->complete()) return out;
   for (std::size_t i = static_cast<std::size_t>(std::max(cm->due_checkpoint(), 0)); i < cm->Checkpoint.size();
        ++i)
     if (cm->Checkpoint[i]) out.push_back(cm->Checkpoint[i]->transform().position());
@@ -227,14 +232,37 @@ std::optional<CameraPose> Guidance::cameraPose() const {
   return p;
 }
 
-void Guidance::layout(Pool& pool, const MapView& view, eng::Vec2 car, float carYawDeg, bool zonesShown) {
-  // Every piece is cut at the view's edge, so none pokes past the rim.
-  for (std::size_t i = 0; i < pool.roads.size() && i < roadSegments.size(); ++i) {
+void Guidance::layout(Pool& pool, const MapView& view, eng::Vec2 car, float carYawDeg, bool zonesShown,
+                      const std::vector<eng::Vec3>& left) {
+  // Every piece is cut at the view's edge, so none pokes past the rim. A segment whose
+  // middle is further from the view's middle than the view's reach plus half its length
+  // cannot reach into it; a metre more keeps the cut exactly where the exact test puts it.
+  const float reach = view.half_size * (view.round ? 1.f : std::sqrt(2.f)) / view.pixels_per_metre + 1;
+  const std::size_t n = std::min(pool.roads.size(), roadSegments.size());
+  if (segMid_.size() != roadSegments.size()) {
+    segMid_.clear();
+    segHalf_.clear();
+    for (const auto& seg : roadSegments) {
+      segMid_.push_back((seg[0] + seg[1]) * 0.5f);
+      segHalf_.push_back(glm::length(seg[1] - seg[0]) * 0.5f);
+    }
+  }
+  pool.roadShown.resize(n, 1);  // unknown at first: the first pass hides what is out
+  for (std::size_t i = 0; i < n; ++i) {
+    const eng::Vec2 d = segMid_[i] - view.centre;
+    const float r = reach + segHalf_[i];
+    bool in = false;
+    eng::Vec2 a, b;
+    if (glm::dot(d, d) <= r * r) {
+      a = view.to_screen(roadSegments[i][0]);
+      b = view.to_screen(roadSegments[i][1]);
+      in = view.clip(a, b);
+    }
+    if (!in && !pool.roadShown[i]) continue;
     eng::Image* img = pool.roads[i].get();
     if (!img) continue;
-    eng::Vec2 a = view.to_screen(roadSegments[i][0]), b = view.to_screen(roadSegments[i][1]);
-    const bool in = view.clip(a, b);
     show(pool.roads[i], in);
+    pool.roadShown[i] = in;
     if (in) bar(*img, a, b, std::max(roadWidths[i] * view.pixels_per_metre, 3.f));
   }
   for (std::size_t z = 0; z < 3; ++z) {
@@ -242,7 +270,6 @@ void Guidance::layout(Pool& pool, const MapView& view, eng::Vec2 car, float carY
     if (zonesShown && pool.zones[z]) place(*pool.zones[z], view.clamp(view.to_screen(zones[z]), 10));
   }
   // The course: the car to the due checkpoint, then on through the rest.
-  const auto left = remaining_checkpoints();
   std::vector<eng::Vec2> line;
   if (!left.empty()) line.push_back(car);
   for (const eng::Vec3& c : left) line.push_back(planar(c));
@@ -271,7 +298,8 @@ void Guidance::layout(Pool& pool, const MapView& view, eng::Vec2 car, float carY
   }
 }
 
-void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car, bool zonesShown) {
+void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car, bool zonesShown,
+                             const std::optional<eng::Vec3>& next) {
   std::array<eng::Vec2, 3> placed{};
   for (std::size_t z = 0; z < 3; ++z) {
     const bool on = zonesShown && cam && !bigOpen_;
@@ -304,7 +332,6 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
       zoneMarkerTexts[z]->set_text(zone_looks(colourBlindSafe)[z].name + "\n" +
                                    distance_text(glm::length(planar(zone) - planar(car))));
   }
-  const auto next = next_checkpoint();
   const bool on = next && cam && !bigOpen_;
   show(arrow, on);
   if (!on || !arrow) return;
@@ -324,9 +351,13 @@ void Guidance::update() {
   const eng::Object* carObj = controller->PlayerVehicle();
   const bool driving = carObj && carObj->active_in_hierarchy() && controller->AllControls &&
                        controller->AllControls->active_in_hierarchy();
-  const bool inMission = controller->isRunning || activeCourse() != nullptr;
+  const Checkpint_Manager* course = activeCourse();
+  const bool inMission = controller->isRunning || course != nullptr;
   if (game().input().key_down(eng::Key::M) && driving && !inMission) bigOpen_ = !bigOpen_;
   if (!driving || inMission) bigOpen_ = false;
+  // The maps and markers are only seen: a run that shows nothing lays none of them out (the
+  // canvas is left out of the state hash).
+  if (!eng::frames_shown(game())) return;
   if (!lookApplied_ || lookCB_ != colourBlindSafe) {
     const auto looks = zone_looks(colourBlindSafe);
     for (Pool* p : {&mini_, &big_})
@@ -345,9 +376,11 @@ void Guidance::update() {
   show(big_.root, driving && bigOpen_);
   const auto cam = cameraPose();
   if (!driving) {
-    layoutMarkers(std::nullopt, {}, false);
+    layoutMarkers(std::nullopt, {}, false, std::nullopt);
     return;
   }
+  const std::vector<eng::Vec3> left = remainingOf(course);
+  const std::optional<eng::Vec3> next = left.empty() ? std::nullopt : std::optional(left.front());
   const eng::Vec3 carPos = carObj->transform().position();
   const float yaw = yaw_of(carObj->transform().forward());
   const bool zonesShown = controller->MissionObject && controller->MissionObject->active_in_hierarchy();
@@ -358,7 +391,7 @@ void Guidance::update() {
               .screen = {640, 360},
               .half_size = kBigHalfPx,
               .round = false};
-    layout(big_, v, planar(carPos), yaw, zonesShown);
+    layout(big_, v, planar(carPos), yaw, zonesShown, left);
   } else {
     // Heading-up: the camera's heading, so the minimap turns the way the screen does.
     const float upYaw = cam ? yaw_of(cam->forward) : yaw;
@@ -368,13 +401,14 @@ void Guidance::update() {
               .screen = kMiniCentre,
               .half_size = kMiniRadiusPx,
               .round = true};
-    layout(mini_, v, planar(carPos), yaw, zonesShown);
+    layout(mini_, v, planar(carPos), yaw, zonesShown, left);
   }
-  layoutMarkers(cam, carPos, zonesShown);
+  layoutMarkers(cam, carPos, zonesShown, next);
 }
 
 void build_guidance(eng::Scene& scene, GameController& gc, const MapData& map) {
   auto& canvas = ui::canvas(scene, "GuidanceHUD", -1);
+  canvas.set_tag(std::string(eng::kUnrecordedTag));
   auto& g = canvas.add<Guidance>();
   g.controller = gc;
   g.mapSize = map.size;

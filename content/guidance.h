@@ -106,16 +106,24 @@ class Guidance : public eng::Component {
   struct Pool {
     eng::Ref<eng::Object> root;
     std::vector<eng::Ref<eng::Image>> roads, course;
+    std::vector<char> roadShown;  // by segment: whether layout left its piece shown
     std::array<eng::Ref<eng::Image>, 3> zones;
     eng::Ref<eng::Image> car, checkpoint;
   };
   friend void build_guidance(eng::Scene&, GameController&, const MapData&);
-  void layout(Pool& pool, const MapView& view, eng::Vec2 car, float carYawDeg, bool zonesShown);
-  void layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car, bool zonesShown);
+  void layout(Pool& pool, const MapView& view, eng::Vec2 car, float carYawDeg, bool zonesShown,
+              const std::vector<eng::Vec3>& left);
+  void layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car, bool zonesShown,
+                     const std::optional<eng::Vec3>& next);
+  std::vector<eng::Vec3> remainingOf(const Checkpint_Manager* cm) const;
   std::optional<CameraPose> cameraPose() const;
   const Checkpint_Manager* activeCourse() const;
 
   Pool mini_, big_;
+  // Each road segment's middle and half length (world metres), so layout passes over the
+  // far ones without projecting them: the minimap shows a few dozen of about a thousand.
+  std::vector<eng::Vec2> segMid_;
+  std::vector<float> segHalf_;
   mutable eng::Ref<eng::FollowCamera> camera_;
   bool bigOpen_ = false;
   bool lookApplied_ = false, lookCB_ = false;

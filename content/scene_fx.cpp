@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
+#include "engine/core/presentation.h"
 #include "engine/fx/quality.h"
 #include "engine/physics/physics.h"
 #include "game/Checkpint_Manager.h"
@@ -24,7 +25,7 @@ const Checkpint_Manager* MissionFxCues::running_course() {
 void MissionFxCues::late_update() {
   if (!field_) field_ = scene().find_first<eng::FxField>();
   eng::FxField* fx = field_.get();
-  if (!fx || !controller) return;
+  if (!fx || !controller || !eng::frames_shown(game())) return;
   ::GameController& gc = *controller;
   eng::Object* car = gc.PlayerVehicle();
   const eng::Vec3 at_car = car ? car->transform().position() + eng::Vec3(0, 1.2f, 0) : eng::Vec3(0);

@@ -6,6 +6,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
+#include "engine/core/presentation.h"
 #include "engine/fx/quality.h"
 #include "engine/physics/physics.h"
 #include "engine/vehicle/vehicle.h"
@@ -28,7 +29,9 @@ void FxField::on_create() {
   marks.set_capacity(budget.skid_segments);
 }
 
-void FxField::update() { particles.step(game().clock().delta(), game().clock().unscaled_delta()); }
+void FxField::update() {
+  if (frames_shown(game())) particles.step(game().clock().delta(), game().clock().unscaled_delta());
+}
 
 float FxField::random01() {
   // xorshift32: small, fast, and ours alone.
@@ -103,7 +106,7 @@ float VehicleFx::smoke_rate(float slip, float speed_ms) const {
 }
 
 void VehicleFx::update() {
-  if (!vehicle_ || !field_) return;
+  if (!vehicle_ || !field_ || !frames_shown(game())) return;
   FxField& fx = *field_;
   const float dt = game().clock().delta();
   if (dt <= 0) return;
@@ -124,6 +127,7 @@ void VehicleFx::update() {
     if (world) {
       RaycastFilter filter;
       filter.ignore = body;
+      filter.picture_only = true;
       if (auto hit = world->raycast(w.contact_point + Vec3(0, 0.4f, 0), Vec3(0, -1, 0), 1.0f, filter))
         road = hit->collider && hit->collider->object().compare_tag(road_tag);
     }

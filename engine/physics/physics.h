@@ -138,6 +138,10 @@ struct RaycastFilter {
   const RigidBody* ignore = nullptr;  // this body's colliders (and triggers on it) are skipped
   // Whether triggers count; empty means the world's queries_hit_triggers.
   std::optional<bool> hit_triggers;
+  // A ray for the picture only (the camera's wall check, where smoke goes) sees the colliders
+  // as the last step or query left them and brings none up to date itself, so whether it is
+  // cast (a run shown or not) cannot change the order in which the simulation's are.
+  bool picture_only = false;
 };
 
 // What the world holds, for tests and benchmarks.

@@ -735,8 +735,10 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
     return std::nullopt;
   const float len = glm::length(direction);
   if (!(len > 0) || !std::isfinite(len)) return std::nullopt;
-  impl_->flush();
-  impl_->follow_moved_statics();
+  if (!filter.picture_only) {
+    impl_->flush();
+    impl_->follow_moved_statics();
+  }
   const Vec3 dir = direction / len;
   const btVector3 from = to_bt(origin), to = to_bt(origin + dir * max_distance);
   FilteredRay ray(*impl_, from, to, filter, filter.hit_triggers.value_or(queries_hit_triggers));
@@ -785,7 +787,12 @@ void PhysicsWorld::debug_line(Vec3 from, Vec3 to, Color color) {
   if (debug_lines_.size() < kMaxDebugLines) debug_lines_.push_back({from, to, color});
 }
 
-void PhysicsWorld::before_physics() { impl_->restore_simulated_poses(); }
+void PhysicsWorld::before_physics() {
+  impl_->restore_simulated_poses();
+  // What was added since the last frame is built now, step due or not, so a ray cast for the
+  // picture only (which builds nothing itself) sees it from its first frame.
+  impl_->flush();
+}
 
 void PhysicsWorld::fixed_step(float dt) { impl_->step(dt); }
 

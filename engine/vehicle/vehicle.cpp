@@ -11,6 +11,7 @@
 
 #include "engine/core/game.h"
 #include "engine/core/object.h"
+#include "engine/core/presentation.h"
 #include "engine/gfx/blob_shadow.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
@@ -392,10 +393,14 @@ void FollowCamera::keep_clear(Vec3 wanted, float dt) {
   }
   const Vec3 dir = away / length;
   float clear = length;
-  if (avoid_walls)
+  // Shown frames only: nothing of play reads the camera, and its object is left out of the
+  // state hash.
+  if (avoid_walls && frames_shown(game()))
     if (const auto* world = scene().find_system<PhysicsWorld>()) {
-      const RaycastFilter filter{
-          .layer_mask = kAllLayers, .ignore = target->get<RigidBody>(), .hit_triggers = false};
+      const RaycastFilter filter{.layer_mask = kAllLayers,
+                                 .ignore = target->get<RigidBody>(),
+                                 .hit_triggers = false,
+                                 .picture_only = true};
       if (const auto hit = world->raycast(pivot, dir, length + wall_margin, filter))
         clear = std::max(hit->distance - wall_margin, 0.3f);
     }

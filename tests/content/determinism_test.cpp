@@ -5,6 +5,7 @@
 
 #include "content/autopilot.h"
 #include "content/scenes.h"
+#include "engine/replay/state_hash.h"
 #include "engine/store/store.h"
 #include "tests/support/harness.h"
 
@@ -49,7 +50,7 @@ std::uint64_t run_hash(std::uint64_t seed) {
 // The end state of one seeded autopilot run, pinned: a change that alters the simulation
 // (physics, the rules, the autopilot, the content) changes this figure and must say so by
 // updating it, with the reason in its commit.
-constexpr std::uint64_t kGoldenRunHash = 0xb2f86c430c156882ULL;
+constexpr std::uint64_t kGoldenRunHash = 0x5ca3ff39bbdd3459ULL;
 
 TEST(Determinism, TheSeededRunEndsInThePinnedState) {
   const std::uint64_t hash = run_hash(11);
@@ -62,6 +63,20 @@ TEST(Determinism, TheSameSeedAndInputsGiveABitEqualRun) {
   EXPECT_EQ(a, run_hash(11));
   // The seed picks the spawn spot, so another seed is another run.
   EXPECT_NE(a, run_hash(12));
+}
+
+// Whether a run's frames are shown changes nothing of play: the maps, the smoke and marks and
+// the camera's wall check are skipped when they are not, and are left out of the state hash.
+TEST(Determinism, AShownRunAndAnUnshownOneEndInTheSameState) {
+  const auto end_state = [](bool shown) {
+    test::Harness h({.seed = 11, .label_meshes = shown});
+    content::add_scenes(h.game());
+    h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
+    h.scene().create("Autopilot").add<content::Autopilot>();
+    h.run_seconds(60);
+    return eng::hash_game_state(h.game());
+  };
+  EXPECT_EQ(end_state(true), end_state(false));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
+#include "engine/core/presentation.h"
 #include "engine/input/ui_input.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -16,6 +17,7 @@ Harness::Harness(HarnessDef def) : step_(def.step) {
   game_ = std::make_unique<eng::GameWithModels>(store_, eng::GameDef{.seed = def.seed});
   game_->log().set_echo(def.echo_log);
   game_->set_service(std::make_unique<eng::UiMeshes>()).build = def.label_meshes;
+  game_->set_service(std::make_unique<eng::Presentation>()).shown = def.label_meshes;
   game_->log().add_sink([this](std::string_view line) { logs_.emplace_back(line); });
   game_->poll_input = [this](eng::Game& g) {
     if (script_) script_->apply(g, g.clock().real_ns() + eng::to_nanos(step_) - script_origin_);

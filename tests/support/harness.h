@@ -22,8 +22,9 @@ struct HarnessDef {
   std::uint64_t seed = 1;
   double step = 1.0 / 60.0;  // real seconds a frame
   bool echo_log = false;     // also print log lines to stderr
-  // Build label meshes in the frame's UI step, as a window does. Tests that only wait in
-  // simulated time and read texts, not meshes, switch it off to run the headless loop.
+  // Frames are shown, as in a window: label meshes built in the frame's UI step, the maps
+  // laid out, smoke and marks made. Tests that only wait in simulated time and read texts
+  // and play, not pictures, switch it off to run the headless loop.
   bool label_meshes = true;
 };
 
