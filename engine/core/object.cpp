@@ -52,20 +52,35 @@ void Transform::set_local_euler(Vec3 degrees) {
   touched();
 }
 
+void Transform::refresh_world() const {
+  if (world_known_) return;
+  if (!parent_) {
+    world_position_ = local_position_;
+    world_rotation_ = local_rotation_;
+    world_scale_ = local_scale_;
+  } else {
+    const Transform& p = parent_->transform_;
+    p.refresh_world();
+    world_position_ = p.world_position_ + p.world_rotation_ * (p.world_scale_ * local_position_);
+    world_rotation_ = glm::normalize(p.world_rotation_ * local_rotation_);
+    world_scale_ = p.world_scale_ * local_scale_;
+  }
+  world_known_ = true;
+}
+
 Vec3 Transform::position() const {
-  if (!parent_) return local_position_;
-  const Transform& p = parent_->transform_;
-  return p.position() + p.rotation() * (p.lossy_scale() * local_position_);
+  refresh_world();
+  return world_position_;
 }
 
 Quat Transform::rotation() const {
-  if (!parent_) return local_rotation_;
-  return glm::normalize(parent_->transform_.rotation() * local_rotation_);
+  refresh_world();
+  return world_rotation_;
 }
 
 Vec3 Transform::lossy_scale() const {
-  if (!parent_) return local_scale_;
-  return parent_->transform_.lossy_scale() * local_scale_;
+  refresh_world();
+  return world_scale_;
 }
 
 void Transform::set_position(Vec3 p) {

@@ -94,14 +94,25 @@ class Transform {
  private:
   friend class Object;
   friend class Scene;
-  // Tells the object's transform listener, if any.
+  // Forgets the world placement here and below, and tells the object's transform listener,
+  // if any.
   void touched();
+  void forget_world();
+  // Works the world placement out from the parent's, if it was forgotten.
+  void refresh_world() const;
   Object& owner_;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   Vec3 local_position_{0, 0, 0};
   Quat local_rotation_{1, 0, 0, 0};
   Vec3 local_scale_{1, 1, 1};
+  // The world placement, kept from its first use after a change here or above until the
+  // next: the same sums as working it out on every call, so the same bits, but once. While
+  // an object's is not known, none below it is known either.
+  mutable Vec3 world_position_{0, 0, 0};
+  mutable Quat world_rotation_{1, 0, 0, 0};
+  mutable Vec3 world_scale_{1, 1, 1};
+  mutable bool world_known_ = false;
 };
 
 class Object : public Lifetime {
@@ -203,7 +214,14 @@ class Object : public Lifetime {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+inline void Transform::forget_world() {
+  if (!world_known_) return;
+  world_known_ = false;
+  for (Object* c : children_) c->transform_.forget_world();
+}
+
 inline void Transform::touched() {
+  forget_world();
   if (owner_.transform_listener_) owner_.transform_listener_->transform_changed(owner_);
 }
 

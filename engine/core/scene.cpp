@@ -217,6 +217,7 @@ void Scene::destroy_pending() {
       destroy_object_now(*o);
       if (Object* p = o->transform_.parent_) std::erase(p->transform_.children_, o);
       o->transform_.parent_ = nullptr;
+      o->transform_.forget_world();
     }
     for (auto& o : objects_)
       if (o->destroy_pending_) gone.insert(o.get());
