@@ -29,9 +29,7 @@ void Autopilot::on_create() {
 bool Autopilot::press(const std::string& name) {
   eng::Object* o = scene().find(name);
   auto* b = o ? o->get<eng::Button>() : nullptr;
-  if (!b || !b->interactable) return false;
-  const auto reachable = eng::UiInput::reachable_buttons(scene());
-  if (std::find(reachable.begin(), reachable.end(), b) == reachable.end()) return false;
+  if (!b || !b->interactable || !eng::UiInput::reachable(scene(), *b)) return false;
   return eng::ui_input(game()).press(game(), name);
 }
 

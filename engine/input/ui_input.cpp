@@ -100,6 +100,11 @@ std::vector<Button*> UiInput::reachable_buttons(Scene& scene) {
   return out;
 }
 
+bool UiInput::reachable(Scene& scene, const Button& button) {
+  const Object& o = button.object();
+  return enabled_button(o) == &button && o.get<RectTransform>() && hit(scene, centre(button)) == &o;
+}
+
 Vec2 UiInput::to_reference(Game& game, Vec2 screen) {
   const float w = static_cast<float>(std::max(1, game.gui().screen_width()));
   const float h = static_cast<float>(std::max(1, game.gui().screen_height()));

@@ -30,6 +30,8 @@ class UiInput : public Service {
   // Enabled buttons that a press at their centre reaches (neither hidden nor covered), in
   // draw order.
   static std::vector<Button*> reachable_buttons(Scene& scene);
+  // Whether this one button is among them: one hit test rather than one for every button.
+  static bool reachable(Scene& scene, const Button& button);
   // Reference point of a button's centre.
   static Vec2 centre(const Button& button);
 

@@ -179,10 +179,13 @@ TEST_F(UiInputTest, APanelOverButtonsBlocksThem) {
   auto& panel = h_.scene().create("Popup", h_.scene().find("Canvas"));
   panel.add<eng::RectTransform>().size = {1280, 720};
   panel.add<eng::Image>().color = {0, 0, 0, 0.5f};
+  const eng::Button& middle = *h_.scene().find("Middle")->get<eng::Button>();
   ui_.pointer_down(h_.game(), at(640, 400));
   ui_.pointer_up(h_.game(), at(640, 400));
   EXPECT_TRUE(clicks_.empty());
+  EXPECT_FALSE(eng::UiInput::reachable(h_.scene(), middle));
   panel.get<eng::Image>()->raycast_target = false;  // a see-through decoration lets presses pass
+  EXPECT_TRUE(eng::UiInput::reachable(h_.scene(), middle));
   ui_.pointer_down(h_.game(), at(640, 400));
   ui_.pointer_up(h_.game(), at(640, 400));
   EXPECT_EQ(clicks_, std::vector<std::string>{"Middle"});
