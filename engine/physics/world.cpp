@@ -523,7 +523,13 @@ void PhysicsWorld::Impl::follow(Collider::Impl& c) {
     mark(c);  // a new size is a new shape, built at the next flush
     return;
   }
-  c.object->setWorldTransform(collider_world(*c.self, from_bt(c.local_to_body.getOrigin())));
+  const btTransform placed = collider_world(*c.self, from_bt(c.local_to_body.getOrigin()));
+  // A ball turned about its own centre (a spinning pickup) is the same ball: its bounds and
+  // its contacts stay as they were.
+  if (c.object->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+      placed.getOrigin() == c.object->getWorldTransform().getOrigin())
+    return;
+  c.object->setWorldTransform(placed);
   world.updateSingleAabb(c.object.get());
 }
 
@@ -533,7 +539,9 @@ void PhysicsWorld::Impl::follow_moved_statics() {
   now.swap(moved);
   followed.clear();
   auto visit = [&](auto& self, Object& o) -> void {
-    if (!followed.insert(&o).second) return;
+    // A leaf met twice (moved in two frames between steps) is simply followed twice, which
+    // leaves it where the first put it; only a subtree is worth the check.
+    if (!o.transform().children().empty() && !followed.insert(&o).second) return;
     if (const auto it = statics_on.find(&o); it != statics_on.end())
       // By index: a new scale marks the collider for a rebuild, which leaves this list alone.
       for (std::size_t i = 0; i < it->second.size(); ++i) follow(*it->second[i]);
