@@ -71,13 +71,19 @@ void Autopilot::menu() {
 }
 
 void Autopilot::gameplay() {
-  auto* gc = scene().find_first<GameController>();
+  if (!controller_) controller_ = scene().find_first<GameController>();
+  GameController* gc = controller_.get();
   if (!gc) return;
   eng::Object* car = gc->PlayerVehicle();
   if (!car || !car->active_in_hierarchy()) return;
-  auto* driver = car->get<CourseDriver>();
-  if (!driver) driver = &car->add<CourseDriver>();
-  auto* vehicle = car->get<eng::Vehicle>();
+  if (car_.get() != car || !driver_) {
+    car_ = *car;
+    driver_ = car->get<CourseDriver>();
+    if (!driver_) driver_ = car->add<CourseDriver>();
+    vehicle_ = car->get<eng::Vehicle>();
+  }
+  CourseDriver* driver = driver_.get();
+  eng::Vehicle* vehicle = vehicle_.get();
   const eng::Vec3 p = car->transform().position();
 
   // Panels that need an answer, whatever we were doing, each read for two seconds: the

@@ -9,11 +9,18 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
+
+class GameController;
+namespace eng {
+class Vehicle;
+}
 
 namespace content {
 
 struct MapData;
 class RoadGraph;
+class CourseDriver;
 
 class Autopilot : public eng::Component {
  public:
@@ -43,6 +50,11 @@ class Autopilot : public eng::Component {
 
   std::unique_ptr<MapData> map_;
   std::unique_ptr<RoadGraph> graph_;
+  // Found once, not searched for every frame; empty again when the scene or car goes.
+  eng::Ref<GameController> controller_;
+  eng::Ref<eng::Object> car_;
+  eng::Ref<CourseDriver> driver_;
+  eng::Ref<eng::Vehicle> vehicle_;
   std::string scene_;
   float scene_time_ = 0;
   float phase_time_ = 0;
