@@ -4,11 +4,23 @@
 
 namespace eng {
 
+namespace {
+
+// glm::angleAxis, with no sine or cosine worked out for a zero angle (most turns are about
+// one axis): sin(+-0) is +-0 and cos(+-0) is 1, so the result is the same to the bit.
+Quat axis_turn(float angle, Vec3 axis) {
+  const float half = angle * 0.5f;
+  if (half == 0) return Quat(1.f, axis * half);
+  return Quat(std::cos(half), axis * std::sin(half));
+}
+
+}  // namespace
+
 Quat quat_from_euler(Vec3 d) {
   const Vec3 r = glm::radians(d);
-  const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
-  const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
-  const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
+  const Quat qx = axis_turn(r.x, Vec3(1, 0, 0));
+  const Quat qy = axis_turn(r.y, Vec3(0, 1, 0));
+  const Quat qz = axis_turn(r.z, Vec3(0, 0, 1));
   return qy * qx * qz;
 }
 

@@ -523,13 +523,16 @@ void PhysicsWorld::Impl::follow(Collider::Impl& c) {
     mark(c);  // a new size is a new shape, built at the next flush
     return;
   }
-  const btTransform placed = collider_world(*c.self, from_bt(c.local_to_body.getOrigin()));
+  const Vec3 offset = from_bt(c.local_to_body.getOrigin());
   // A ball turned about its own centre (a spinning pickup) is the same ball: its bounds and
   // its contacts stay as they were.
-  if (c.object->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
-      placed.getOrigin() == c.object->getWorldTransform().getOrigin())
-    return;
-  c.object->setWorldTransform(placed);
+  if (c.object->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    const Transform& t = c.self->transform();
+    if (to_bt(t.position() + t.rotation() * (offset * t.lossy_scale())) ==
+        c.object->getWorldTransform().getOrigin())
+      return;
+  }
+  c.object->setWorldTransform(collider_world(*c.self, offset));
   world.updateSingleAabb(c.object.get());
 }
 
