@@ -298,6 +298,28 @@ void Guidance::layout(Pool& pool, const MapView& view, eng::Vec2 car, float carY
   }
 }
 
+float Guidance::belowPanels(eng::Vec2 at) const {
+  // Panels hang from the top of the screen: a marker that would cover one sits just under
+  // it (and under any panel it then meets), never higher.
+  for (int pass = 0; pass < 3; ++pass) {
+    bool moved = false;
+    for (const auto& ref : keepClear) {
+      const eng::Object* o = ref.get();
+      const auto* rt = o ? o->get<eng::RectTransform>() : nullptr;
+      if (!rt || !o->active_in_hierarchy()) continue;
+      const auto r = rt->canvas_rect();
+      const bool covers = at.x + kMarkerW / 2 > r.x && at.x - kMarkerW / 2 < r.x + r.w &&
+                          at.y + kMarkerH / 2 > r.y && at.y - kMarkerH / 2 < r.y + r.h;
+      if (covers) {
+        at.y = std::max(r.y - kMarkerH / 2 - 2, kMarkerLowest);
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+  return at.y;
+}
+
 void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car, bool zonesShown,
                              const std::optional<eng::Vec3>& next) {
   std::array<eng::Vec2, 3> placed{};
@@ -313,6 +335,7 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
     const eng::Vec2 d = s.at - kMiniCentre;
     if (std::abs(d.x) < kMiniRadiusPx + 60 && std::abs(d.y) < kMiniRadiusPx + 40)
       s.at.x = kMiniCentre.x - kMiniRadiusPx - 60;
+    s.at.y = belowPanels(s.at);
     // Two zones in the same direction: the later marker steps towards the screen's middle
     // so both names stay readable.
     const auto clear = [&](eng::Vec2 p) {
@@ -324,7 +347,8 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
     const eng::Vec2 wanted = s.at;
     for (int k = 1; k < 8 && !clear(s.at); ++k) {
       const float dy = kMarkerH * static_cast<float>((k + 1) / 2) * (k % 2 ? 1.f : -1.f);
-      s.at = {wanted.x, std::clamp(wanted.y + dy, kMarkerLowest, eng::kReferenceHeight - kMarkerMargin)};
+      s.at = {wanted.x, belowPanels({wanted.x, std::clamp(wanted.y + dy, kMarkerLowest,
+                                                          eng::kReferenceHeight - kMarkerMargin)})};
     }
     placed[z] = s.at;
     zoneMarkers[z]->get<eng::RectTransform>()->anchored_position = s.at;
@@ -483,6 +507,9 @@ void build_guidance(eng::Scene& scene, GameController& gc, const MapData& map) {
     m.set_active(false);
     g.zoneMarkers[z] = m;
   }
+  for (const char* name : {"CoinsBadge", "AdBadge", "PGame", "TimerObj", "CheckObj", "DriftTotal",
+                           "HealthBar", "DelayBar", "DamageIcon"})
+    if (eng::Object* o = scene.find_any(name)) g.keepClear.emplace_back(*o);
   auto& arrow = ui::group(canvas, "CheckpointArrow", {0, 0, 120, 110});
   auto& pointer = ui::image(arrow, "ArrowPointer", {60, 70, 56, 56}, kCourse, "arrow_right");
   pointer.raycast_target = false;

@@ -92,6 +92,9 @@ class Guidance : public eng::Component {
   eng::Ref<eng::Text> arrowText;
   std::array<eng::Ref<eng::Object>, 3> zoneMarkers;
   std::array<eng::Ref<eng::Text>, 3> zoneMarkerTexts;
+  // HUD panels a zone marker moves below rather than covers (coins, the ad count, the
+  // timer, the drift total...), while they are shown.
+  std::vector<eng::Ref<eng::Object>> keepClear;
 
   // Whether the large map is open (M while free-roaming).
   bool big_map_open() const { return bigOpen_; }
@@ -117,6 +120,7 @@ class Guidance : public eng::Component {
                      const std::optional<eng::Vec3>& next);
   std::vector<eng::Vec3> remainingOf(const Checkpint_Manager* cm) const;
   std::optional<CameraPose> cameraPose() const;
+  float belowPanels(eng::Vec2 at) const;
   const Checkpint_Manager* activeCourse() const;
 
   Pool mini_, big_;

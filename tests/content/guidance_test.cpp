@@ -217,6 +217,32 @@ TEST_F(GuidanceScene, ZoneMarkersNameTheZoneAndItsDistance) {
     }
 }
 
+TEST_F(GuidanceScene, ZoneMarkersNeverCoverTheHudPanels) {
+  // Whichever way the car faces, a marker at the screen's edge sits clear of the coins, the
+  // ad count, the pause button and the drift panels.
+  eng::Object* car = gc->PlayerVehicle();
+  ASSERT_NE(car, nullptr);
+  ASSERT_FALSE(g->keepClear.empty());
+  int checked = 0;
+  for (float yaw = 0; yaw < 360; yaw += 30) {
+    car->transform().set_rotation(eng::quat_from_euler({0, yaw, 0}));
+    h.step(60);
+    for (const char* name : {"ZoneMarkerFIRE", "ZoneMarkerPOWER", "ZoneMarkerSPHERE"}) {
+      eng::Object& m = any(name);
+      if (!m.active_in_hierarchy()) continue;
+      const Vec2 c = at(name);
+      for (const auto& ref : g->keepClear) {
+        if (!ref || !ref->active_in_hierarchy()) continue;
+        const auto r = ref->get<eng::RectTransform>()->canvas_rect();
+        EXPECT_FALSE(c.x + 60 > r.x && c.x - 60 < r.x + r.w && c.y + 40 > r.y && c.y - 40 < r.y + r.h)
+            << name << " covers " << ref->name() << " with the car at " << yaw << " degrees";
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20);
+}
+
 TEST_F(GuidanceScene, MOpensTheLargeMapOnlyInFreeRoam) {
   tap("M");
   EXPECT_TRUE(g->big_map_open());
