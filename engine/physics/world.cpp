@@ -510,9 +510,10 @@ void PhysicsWorld::Impl::transform_changed(Object& object) {
   // Moved again and again with no step between (time stopped): keep the list short.
   if (!moved.empty() && moved.back().get() == &object) return;
   if (moved.size() >= 1024) {
-    std::sort(moved.begin(), moved.end(),
-              [](const Ref<Object>& a, const Ref<Object>& b) { return a.get() < b.get(); });
-    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    // Each object once, where it first moved: the order colliders are brought up to date
+    // shapes the broadphase, so it must not depend on where objects sit in memory.
+    followed.clear();
+    std::erase_if(moved, [this](const Ref<Object>& o) { return !o || !followed.insert(o.get()).second; });
   }
   moved.emplace_back(object);
 }
