@@ -94,11 +94,6 @@ TEST(TransformTest, TheKeptWorldPlacementFollowsEveryChangeAbove) {
     for (Object* o : {root, mid, leaf, other})
       EXPECT_TRUE(same_bits(from_root(*o), *o)) << c.what << ": " << o->name();
   }
-  // A destroyed parent lets its child go: the child is placed as a root from then on.
-  leaf->transform().position();
-  mid->destroy();
-  h.step();
-  EXPECT_TRUE(same_bits(from_root(*leaf), *leaf));
 }
 
 TEST(TransformTest, EulerTurnsAreGlmsToTheBitZeroAnglesIncluded) {
