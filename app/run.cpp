@@ -257,6 +257,7 @@ int run(const Parsed& parsed) {
   // The player's settings.toml: the master volume now, the rest read where it is used.
   std::unique_ptr<eng::UserSettings> settings = load_settings(opt);
   game.audio().set_master(settings->master_volume);
+  game.input().set_bindings(settings->bindings());
   game.set_service(std::move(settings));
   std::ofstream log_file, run_log;
   if (const std::string error = open_logs(game, opt, log_file, run_log); !error.empty()) return fail(error);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "content/control_prompts.h"
 #include "content/ui_kit.h"
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
@@ -325,7 +326,7 @@ void Guidance::update() {
   const bool driving = carObj && carObj->active_in_hierarchy() && controller->AllControls &&
                        controller->AllControls->active_in_hierarchy();
   const bool inMission = controller->isRunning || activeCourse() != nullptr;
-  if (game().input().key_down(eng::Key::M) && driving && !inMission) bigOpen_ = !bigOpen_;
+  if (game().input().action_down(eng::Action::BigMap) && driving && !inMission) bigOpen_ = !bigOpen_;
   if (!driving || inMission) bigOpen_ = false;
   if (!lookApplied_ || lookCB_ != colourBlindSafe) {
     const auto looks = zone_looks(colourBlindSafe);
@@ -434,7 +435,9 @@ void build_guidance(eng::Scene& scene, GameController& gc, const MapData& map) {
 
   auto& big = ui::image(canvas, "BigMap", {640, 360, 2 * kBigHalfPx, 2 * kBigHalfPx}, kMapBack, "rounded");
   big.raycast_target = false;
-  ui::label(big.object(), "BigMapTitle", {kBigHalfPx, 2 * kBigHalfPx - 22, 400, 36}, "MAP  (M to close)", 24);
+  add_control_prompt(ui::label(big.object(), "BigMapTitle", {kBigHalfPx, 2 * kBigHalfPx - 22, 400, 36},
+                               "MAP  (M to close)", 24),
+                     "MAP  ({big_map} to close)");
   big.object().set_active(false);
   g.bigMap = big.object();
   auto& bigRoot = ui::fill(canvas, "BigMapLayer");
