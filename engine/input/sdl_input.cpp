@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "engine/input/input.h"
 
@@ -227,26 +229,56 @@ SdlInput::SdlInput(const SdlInputDef& def) : impl_(std::make_unique<Impl>()) {
   for (int i = 0; i < SDL_NumJoysticks(); ++i) impl_->open_pad(i);
 }
 
+namespace {
+
+struct MappingCount {
+  int taken = 0, refused = 0;
+};
+
+// Hands SDL each mapping line meant for this platform, one at a time: SDL's own file reader
+// counts only pads it did not know yet, and a line that replaces a built-in one counts as
+// much to the player.
+MappingCount add_mappings(std::istream& in) {
+  MappingCount n;
+  const std::string here = std::string("platform:") + SDL_GetPlatform() + ",";
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (line.find("platform:") != std::string::npos && (line + ",").find(here) == std::string::npos) continue;
+    if (SDL_GameControllerAddMapping(line.c_str()) < 0)
+      ++n.refused;
+    else
+      ++n.taken;
+  }
+  return n;
+}
+
+std::string mapping_line(const MappingCount& n, const std::string& from) {
+  std::string s = std::to_string(n.taken) + " controller mappings from " + from;
+  if (n.refused)
+    s += " (" + std::to_string(n.refused) + (n.refused == 1 ? " line" : " lines") + " not understood)";
+  return s;
+}
+
+}  // namespace
+
 void SdlInput::load_mappings(const SdlInputDef& def) {
   for (const std::filesystem::path& file : def.mapping_files) {
     std::error_code ec;
     if (file.empty() || !std::filesystem::exists(file, ec)) continue;
-    const int n = SDL_GameControllerAddMappingsFromFile(file.c_str());
-    if (n < 0)
-      mapping_report_.push_back("Controller mappings not read from " + file.string() + ": " + SDL_GetError());
-    else
-      mapping_report_.push_back(std::to_string(n) + " controller mappings from " + file.string());
+    std::ifstream in(file);
+    if (!in || std::filesystem::is_directory(file, ec)) {
+      mapping_report_.push_back("Controller mappings not read from " + file.string());
+      continue;
+    }
+    mapping_report_.push_back(mapping_line(add_mappings(in), file.string()));
   }
   // SDL reads the variable when the subsystem starts, before the files above: given again,
   // so the player's own line wins over the shipped one for the same pad.
   if (const char* env = SDL_getenv("SDL_GAMECONTROLLERCONFIG"); env && *env) {
-    const std::string text = env;
-    if (SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()))) {
-      const int n = SDL_GameControllerAddMappingsFromRW(rw, 1);
-      mapping_report_.push_back(n < 0 ? std::string("SDL_GAMECONTROLLERCONFIG not read: ") + SDL_GetError()
-                                      : std::to_string(n) +
-                                            " controller mappings from SDL_GAMECONTROLLERCONFIG");
-    }
+    std::istringstream in(env);
+    mapping_report_.push_back(mapping_line(add_mappings(in), "SDL_GAMECONTROLLERCONFIG"));
   }
 }
 
