@@ -187,7 +187,8 @@ ControlsPanel& build_controls_panel(eng::Scene& scene, std::function<eng::UserSe
       auto& b = ui::button(
           p, "Bind_" + id + "_" + slot_name(slot), {xs[s], y, ws[s], 40}, "-",
           [c, action, slot] { c->Choose(action, slot); }, ui::kGreyBtn, 18);
-      row.values[s] = *ui::text_of(b.object());
+      if (eng::Object* caption = b.object().transform().find_child("Caption"))
+        if (eng::Text* t = caption->get<eng::Text>()) row.values[s] = *t;
     }
     controls.rows.push_back(row);
     y -= 52;
