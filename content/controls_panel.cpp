@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "content/ui_kit.h"
 #include "engine/core/game.h"
@@ -79,12 +80,22 @@ std::string ControlsPanel::conflict(eng::Action action) const {
 }
 
 void ControlsPanel::refresh() {
+  const eng::Bindings b = bindings();
   for (Row& r : rows) {
-    const bool clash = !conflict(r.action).empty();
     for (std::size_t s = 0; s < 3; ++s) {
       if (!r.values[s]) continue;
       const auto slot = static_cast<Slot>(s);
       const bool wait = waiting_ && waiting_->action == r.action && waiting_->slot == slot;
+      // Only the control that is shared turns red, so the eye finds which one to change.
+      bool clash = false;
+      if (slot == Slot::Pad) {
+        clash = !b.pad_conflicts(r.action).empty();
+      } else {
+        const eng::Key k = b.keys_of(r.action)[slot == Slot::Key ? 0 : 1];
+        for (std::size_t i = 0; i < eng::kActionCount && k != eng::Key::Unknown; ++i)
+          clash =
+              clash || (static_cast<eng::Action>(i) != r.action && b.binds(static_cast<eng::Action>(i), k));
+      }
       r.values[s]->set_text(shown(r.action, slot));
       r.values[s]->set_color(wait ? kWaiting : clash ? kConflict : eng::kWhite);
     }
@@ -102,6 +113,7 @@ void ControlsPanel::open() {
 
 void ControlsPanel::Choose(eng::Action action, Slot slot) {
   waiting_ = Waiting{action, slot};
+  waitFresh_ = true;
   game().input().begin_capture(slot == Slot::Pad ? eng::CaptureKind::Pad : eng::CaptureKind::Key);
   refresh();
 }
@@ -116,9 +128,11 @@ void ControlsPanel::update() {
   eng::Input& in = game().input();
   if (waiting_) {
     // A press of the pointer elsewhere gives up on the wait (a press on another row starts
-    // that one's wait in its click).
+    // that one's wait in its click). The frame of the choice holds the press that chose it.
+    const bool choiceFrame = std::exchange(waitFresh_, false);
     for (const eng::PointerAction& a : in.frame_pointer_actions())
-      if (a.kind == eng::PointerAction::Kind::Down && in.capturing() != eng::CaptureKind::None) {
+      if (!choiceFrame && a.kind == eng::PointerAction::Kind::Down &&
+          in.capturing() != eng::CaptureKind::None) {
         stop_waiting();
         refresh();
         return;
@@ -164,7 +178,8 @@ ControlsPanel& build_controls_panel(eng::Scene& scene, std::function<eng::UserSe
   controls.settings = std::move(settings);
   ControlsPanel* c = &controls;
   auto& dim = ui::image(canvas, "ControlsPanel", {640, 360, 1280, 720}, {0, 0, 0, 0.6f}, "");
-  auto& box = ui::image(dim.object(), "ControlsBox", {640, 360, 1000, 690}, ui::kPanel);
+  // Opaque: the options screen lies under it.
+  auto& box = ui::image(dim.object(), "ControlsBox", {640, 360, 1000, 690}, {0.06f, 0.07f, 0.11f, 1});
   eng::Object& p = box.object();
   ui::label(p, "Heading", {500, 655, 600, 48}, "CONTROLS", 40, ui::kGold);
   const eng::Color dimText{0.7f, 0.72f, 0.8f, 1};

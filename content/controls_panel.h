@@ -60,6 +60,7 @@ class ControlsPanel : public eng::Component {
   void stop_waiting();
   void refresh();
   std::optional<Waiting> waiting_;
+  bool waitFresh_ = false;
   eng::InputDevice shownDevice_ = eng::InputDevice::Keyboard;
   eng::PadStyle shownStyle_ = eng::PadStyle::Xbox;
 };

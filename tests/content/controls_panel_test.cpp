@@ -10,6 +10,7 @@
 
 #include "content/scenes.h"
 #include "engine/input/input.h"
+#include "engine/input/ui_input.h"
 #include "engine/platform/user_settings.h"
 #include "tests/engine/store/scratch_dir.h"
 #include "tests/support/harness.h"
@@ -67,7 +68,19 @@ TEST_F(ControlsPanelTest, ChoosingARowBindsTheNextKeyAndConflictsShowOnBothRows)
   EXPECT_EQ(text("Bind_throttle_Pad"), "RT");
   EXPECT_EQ(text("Conflict_throttle"), "");
 
-  press("Bind_throttle_Key");
+  // Chosen by a mouse click whose press and release fall in one frame: the press that
+  // chose the row must not count as a press elsewhere that gives up on the wait.
+  const eng::Button* bind = h.scene().find_any("Bind_throttle_Key")->get<eng::Button>();
+  const eng::Vec2 at = eng::UiInput::to_screen(h.game(), eng::UiInput::centre(*bind));
+  auto harness_poll = h.game().poll_input;
+  h.game().poll_input = [&](eng::Game& g) {
+    g.input().add_pointer_action({eng::PointerAction::Kind::Down, at});
+    g.input().add_pointer_action({eng::PointerAction::Kind::Up, at});
+    harness_poll(g);
+  };
+  h.step();
+  h.game().poll_input = harness_poll;
+  h.step();
   EXPECT_EQ(text("Bind_throttle_Key"), "PRESS A KEY");
   h.press_key(eng::Key::I);
   h.step();
