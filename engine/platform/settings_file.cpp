@@ -206,9 +206,12 @@ std::string format_settings(const std::vector<SettingDef>& table, const std::vec
       first = false;
     }
     out += "\n# " + std::string(d.description) + "\n# " + limits_text(d);
-    if (i < defaults.size()) out += "; default " + value_text(defaults[i]);
+    if (i < defaults.size()) {
+      out += "; default " + value_text(defaults[i]);
+      if (auto* n = std::get_if<int*>(&defaults[i].field); n && d.note) out += " (" + d.note(**n) + ")";
+    }
     out += "\n" + std::string(d.key) + " = " + value_text(d);
-    if (auto* i = std::get_if<int*>(&d.field); i && d.note) out += "  # " + d.note(**i);
+    if (auto* n = std::get_if<int*>(&d.field); n && d.note) out += "  # " + d.note(**n);
     out += "\n";
   }
   return out;

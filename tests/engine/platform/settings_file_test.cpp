@@ -172,7 +172,7 @@ TEST(SettingsFileTest, BindingsRoundTripByScancodeAndABadOneKeepsItsDefault) {
   ASSERT_TRUE(eng::save_user_settings(path, s, error)) << error;
   const std::string text = read_all(path);
   EXPECT_NE(text.find("[keys]"), std::string::npos);
-  EXPECT_NE(text.find("\nthrottle = 12  # I\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("default 26 (W)\nthrottle = 12  # I\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nthrottle_alt = 0  # none\n"), std::string::npos);
   EXPECT_NE(text.find("\nsteer_left = 4  # A\n"), std::string::npos);
   EXPECT_NE(text.find("\nlook_back = \"rightstick\""), std::string::npos);
