@@ -1,6 +1,7 @@
 #include "engine/input/bindings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 namespace eng {
@@ -116,6 +117,32 @@ std::vector<Action> Bindings::pad_conflicts(Action a) const {
     out.push_back(other);
   }
   return out;
+}
+
+std::string key_bindings_text(const Bindings& bindings) {
+  std::string out;
+  for (const auto& keys : bindings.keys)
+    for (Key k : keys) out += (out.empty() ? "" : " ") + std::to_string(key_scancode(k));
+  return out;
+}
+
+bool set_key_bindings_text(std::string_view text, Bindings& bindings) {
+  Bindings b = bindings;
+  std::size_t at = 0;
+  for (auto& keys : b.keys)
+    for (Key& k : keys) {
+      while (at < text.size() && text[at] == ' ') ++at;
+      int code = 0;
+      const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), code);
+      if (ec != std::errc() || end == text.data() + at) return false;
+      at = static_cast<std::size_t>(end - text.data());
+      k = key_from_scancode(code);
+      if (code != 0 && k == Key::Unknown) return false;
+    }
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at != text.size()) return false;
+  bindings = b;
+  return true;
 }
 
 Bindings default_bindings() {

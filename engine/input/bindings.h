@@ -99,6 +99,13 @@ struct Bindings {
   std::vector<Action> pad_conflicts(Action a) const;
 };
 
+// The keys of every action as text, for a recording: the two scancodes of each action in
+// order ("26 82 22 81 ..."). A recording keeps the keys pressed, so its replay needs the
+// keys they were bound to.
+std::string key_bindings_text(const Bindings& bindings);
+// Sets bindings' keys from such a text; false (and bindings untouched) when it is not one.
+bool set_key_bindings_text(std::string_view text, Bindings& bindings);
+
 // W-A-S-D and the arrows, Space, R, C, M, P; the triggers, the left stick, X, Y, LB, Back,
 // Start.
 Bindings default_bindings();
