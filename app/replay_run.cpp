@@ -20,6 +20,7 @@
 #include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/input/input.h"
 #include "engine/input/ui_input.h"
 #include "engine/paths/data_root.h"
 #include "engine/platform/data_dir.h"
@@ -385,6 +386,15 @@ std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::st
   s->game_ = std::make_unique<eng::GameWithModels>(s->store_, eng::GameDef{.seed = opt.seed});
   eng::Game& game = *s->game_;
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  // Keys rebound when it was recorded: the recorded presses mean what they meant then.
+  if (const auto k = s->replay_.header.settings.find("keys"); k != s->replay_.header.settings.end()) {
+    eng::Bindings b = eng::default_bindings();
+    if (!eng::set_key_bindings_text(k->second, b)) {
+      error = "its key bindings '" + k->second + "' are not ones this game reads";
+      return nullptr;
+    }
+    game.input().set_bindings(b);
+  }
   // A replay keeps no ghost and shows none unless its player asks (the window's replay).
   auto ghosts = std::make_unique<content::GhostOptions>();
   ghosts->show = ghosts->keep = false;

@@ -17,6 +17,7 @@
 #include "effects/FPSDisplay.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
+#include "engine/input/input.h"
 #include "engine/input/script.h"
 #include "engine/paths/data_root.h"
 #include "engine/platform/data_dir.h"
@@ -257,6 +258,11 @@ int run(const Parsed& parsed) {
   // The player's settings.toml: the master volume now, the rest read where it is used.
   std::unique_ptr<eng::UserSettings> settings = load_settings(opt);
   game.audio().set_master(settings->master_volume);
+  game.input().set_bindings(settings->bindings());
+  // The recording keeps the keys pressed; rebound keys go with it so its replay drives alike.
+  if (const std::string keys = eng::key_bindings_text(settings->bindings());
+      keys != eng::key_bindings_text(eng::default_bindings()))
+    recorder.writer().header().settings["keys"] = keys;
   game.set_service(std::move(settings));
   std::ofstream log_file, run_log;
   if (const std::string error = open_logs(game, opt, log_file, run_log); !error.empty()) return fail(error);

@@ -20,7 +20,9 @@
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/input/ui_input.h"
+#include "engine/paths/data_root.h"
 #include "engine/platform/ad_overlay.h"
+#include "engine/platform/settings_file.h"
 #include "engine/platform/user_settings.h"
 #include "engine/render/anim_look.h"
 #include "engine/render/renderer.h"
@@ -221,6 +223,17 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   return game.exit_status();
 }
 
+// SDL's controller mappings: the community database shipped with the game, then the
+// player's own file beside settings.toml, which wins for a pad both name.
+eng::SdlInputDef controller_mappings() {
+  eng::SdlInputDef def;
+  if (auto shipped = eng::find_data_file("controllers/gamecontrollerdb.txt"))
+    def.mapping_files.push_back(*shipped);
+  const eng::UserDir settings = eng::resolve_settings_file(eng::process_env());
+  if (settings.ok()) def.mapping_files.push_back(settings.path.parent_path() / "gamecontrollerdb.txt");
+  return def;
+}
+
 class WindowRun {
  public:
   WindowRun(eng::Game& game, const eng::LaunchOptions& opt, std::unique_ptr<eng::Window> window,
@@ -229,6 +242,7 @@ class WindowRun {
         opt_(opt),
         window_(std::move(window)),
         renderer_(std::move(renderer)),
+        devices_(controller_mappings()),
         shot_{opt.screenshot, opt.screenshot_at},
         hooks_(hooks) {}
 
@@ -236,6 +250,7 @@ class WindowRun {
     game_.log().line("Window " + std::to_string(window_->width()) + "x" + std::to_string(window_->height()) +
                      ", OpenGL renderer " + window_->renderer_name());
     open_audio();
+    for (const std::string& line : devices_.mapping_report()) game_.log().line(line);
     game_.poll_input = [this, script](eng::Game& g) {
       poll();
       if (script) script(g, g.clock().real_delta_ns());

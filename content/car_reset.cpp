@@ -105,7 +105,7 @@ bool CarReset::ResetCar() {
 }
 
 void CarReset::update() {
-  if (game().input().key_down(eng::Key::R)) ResetCar();
+  if (game().input().action_down(eng::Action::Reset)) ResetCar();
 }
 
 }  // namespace content

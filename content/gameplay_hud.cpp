@@ -1,6 +1,7 @@
 #include "content/gameplay_hud.h"
 
 #include "ads/appreview.h"
+#include "content/control_prompts.h"
 #include "content/drive_control_views.h"
 #include "content/options_panel.h"
 #include "content/touch_visibility.h"
@@ -17,6 +18,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/platform/launch_options.h"
+#include "engine/replay/state_hash.h"
 #include "engine/vehicle/drive_control.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
@@ -332,12 +334,18 @@ void pause_panel(eng::Object& canvas, GameController& gc) {
       choice.choiceCaptions.emplace_back(text->get<eng::Text>());
     choice.names.emplace_back(modes[c]);
   }
+  // The pause key (and the pad's Start) resumes as it paused.
   ui::button(
-      pausePanel, "RGame", {320, 230, 320, 76}, "RESUME", [g] { g->RGame(); }, kGreenBtn, 34);
+      pausePanel, "RGame", {320, 230, 320, 76}, "RESUME", [g] { g->RGame(); }, kGreenBtn, 34)
+      .pause_control = true;
   ui::button(
       pausePanel, "Replay", {200, 110, 220, 60}, "RESTART", [g] { g->Replay(); }, kGreyBtn, 26);
   ui::button(
       pausePanel, "Home", {440, 110, 220, 60}, "MENU", [g] { g->Home(); }, kGreyBtn, 26);
+  auto& hints = ui::label(pausePanel, "ControlHints", {320, 42, 600, 28}, "", 18, {0.75f, 0.78f, 0.85f, 1});
+  hints.object().set_tag(std::string(eng::kUnrecordedTag));  // words only: no part of play
+  add_control_prompt(hints,
+                     "{reset} RESET CAR     {look_back} LOOK BACK     {big_map} MAP     {pause} RESUME");
   // The options screen over the pause panel; the game stays paused under it.
   eng::Ref<OptionsPanel> options = build_options_panel(canvas.scene());
   ui::button(

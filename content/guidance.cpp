@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "content/control_prompts.h"
 #include "content/ui_kit.h"
 #include "engine/core/game.h"
 #include "engine/core/presentation.h"
@@ -377,7 +378,7 @@ void Guidance::update() {
                        controller->AllControls->active_in_hierarchy();
   const Checkpint_Manager* course = activeCourse();
   const bool inMission = controller->isRunning || course != nullptr;
-  if (game().input().key_down(eng::Key::M) && driving && !inMission) bigOpen_ = !bigOpen_;
+  if (game().input().action_down(eng::Action::BigMap) && driving && !inMission) bigOpen_ = !bigOpen_;
   if (!driving || inMission) bigOpen_ = false;
   // The maps and markers are only seen: a run that shows nothing lays none of them out (the
   // canvas is left out of the state hash).
@@ -492,7 +493,9 @@ void build_guidance(eng::Scene& scene, GameController& gc, const MapData& map) {
 
   auto& big = ui::image(canvas, "BigMap", {640, 360, 2 * kBigHalfPx, 2 * kBigHalfPx}, kMapBack, "rounded");
   big.raycast_target = false;
-  ui::label(big.object(), "BigMapTitle", {kBigHalfPx, 2 * kBigHalfPx - 22, 400, 36}, "MAP  (M to close)", 24);
+  add_control_prompt(ui::label(big.object(), "BigMapTitle", {kBigHalfPx, 2 * kBigHalfPx - 22, 400, 36},
+                               "MAP  (M to close)", 24),
+                     "MAP  ({big_map} to close)");
   big.object().set_active(false);
   g.bigMap = big.object();
   auto& bigRoot = ui::fill(canvas, "BigMapLayer");

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "content/controls_panel.h"
 #include "content/ui_kit.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
+#include "engine/input/input.h"
+#include "engine/replay/state_hash.h"
 
 namespace content {
 namespace {
@@ -109,7 +112,10 @@ void OptionsPanel::step(const std::string& key, int direction) {
   refresh();
 }
 
-void OptionsPanel::apply() { game().audio().set_master(settings().master_volume); }
+void OptionsPanel::apply() {
+  game().audio().set_master(settings().master_volume);
+  game().input().set_bindings(settings().bindings());  // the dead zone and, after a reset, the bindings
+}
 
 void OptionsPanel::refresh() {
   for (Row& r : rows)
@@ -168,10 +174,21 @@ OptionsPanel& build_options_panel(eng::Scene& scene) {
     y -= 36;
   }
   ui::button(
-      panel.object(), "OptionsReset", {230, 42, 300, 54}, "RESET TO DEFAULTS", [o] { o->ResetDefaults(); },
+      panel.object(), "OptionsReset", {160, 42, 280, 54}, "RESET TO DEFAULTS", [o] { o->ResetDefaults(); },
       ui::kRedBtn, 22);
+  // Key and pad bindings on a screen of their own, over this one.
+  eng::Ref<ControlsPanel> controls =
+      build_controls_panel(scene, [o]() -> eng::UserSettings& { return o->settings(); });
   ui::button(
-      panel.object(), "OptionsBack", {560, 42, 220, 54}, "BACK", [o] { o->Back(); }, ui::kGreenBtn, 26);
+      panel.object(), "OptionsControls", {405, 42, 190, 54}, "CONTROLS",
+      [controls] {
+        if (controls) controls->open();
+      },
+      ui::kBlueBtn, 22)
+      .object()
+      .set_tag(std::string(eng::kUnrecordedTag));  // takes no part in play, as the screen it opens
+  ui::button(
+      panel.object(), "OptionsBack", {610, 42, 200, 54}, "BACK", [o] { o->Back(); }, ui::kGreenBtn, 26);
   dim.object().set_active(false);
   options.panel = dim.object();
   return options;

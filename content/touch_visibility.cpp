@@ -12,9 +12,9 @@ namespace {
 constexpr float kPadDriving = 0.3f;
 
 bool keys_drive(const eng::Input& in) {
-  using eng::Key;
-  for (Key k : {Key::W, Key::A, Key::S, Key::D, Key::Up, Key::Down, Key::Left, Key::Right, Key::Space})
-    if (in.key_held(k)) return true;
+  using eng::Action;
+  for (Action a : {Action::Throttle, Action::Brake, Action::SteerLeft, Action::SteerRight, Action::Handbrake})
+    if (in.action_held(a)) return true;
   return false;
 }
 

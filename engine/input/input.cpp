@@ -5,32 +5,6 @@
 #include <cmath>
 
 namespace eng {
-namespace {
-constexpr std::string_view kNames[] = {
-    "Unknown",   "A",     "B",      "C",      "D",     "E",         "F",         "G",          "H",
-    "I",         "J",     "K",      "L",      "M",     "N",         "O",         "P",          "Q",
-    "R",         "S",     "T",      "U",      "V",     "W",         "X",         "Y",          "Z",
-    "0",         "1",     "2",      "3",      "4",     "5",         "6",         "7",          "8",
-    "9",         "Space", "Return", "Escape", "Tab",   "Backspace", "LeftShift", "RightShift", "LeftCtrl",
-    "RightCtrl", "Up",    "Down",   "Left",   "Right", "F1",        "F2",        "F3",         "F4",
-    "F5",        "F6",    "F7",     "F8",     "F9",    "F10",       "F11",       "F12"};
-static_assert(std::size(kNames) == static_cast<std::size_t>(Key::Count));
-
-bool iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-}  // namespace
-
-std::optional<Key> key_from_name(std::string_view name) {
-  if (iequal(name, "Enter")) return Key::Return;
-  for (std::size_t i = 1; i < std::size(kNames); ++i)
-    if (iequal(name, kNames[i])) return static_cast<Key>(i);
-  return std::nullopt;
-}
-
-std::string_view key_name(Key key) { return kNames[static_cast<std::size_t>(key)]; }
 
 void Input::begin_frame() {
   down_.fill(false);
@@ -39,6 +13,7 @@ void Input::begin_frame() {
   pointer_actions_.clear();
   frame_pointer_actions_.clear();
   commands_.clear();
+  pad_down_ = 0;
 }
 
 std::vector<PointerAction> Input::take_pointer_actions() {
@@ -49,7 +24,21 @@ std::vector<PointerAction> Input::take_pointer_actions() {
 
 void Input::press(Key key) {
   if (key == Key::Unknown || key == Key::Count) return;
+  last_device_ = InputDevice::Keyboard;
+  if (capture_ != CaptureKind::None && !held_[index(key)]) {
+    // Held, so its release balances, but neither went down nor a command.
+    held_[index(key)] = true;
+    if (key == Key::Escape)
+      captured_ = Captured{.cancelled = true};
+    else if (capture_ == CaptureKind::Key)
+      captured_ = Captured{.key = key};
+    else
+      return;  // waiting for the pad: other keys do nothing
+    capture_ = CaptureKind::None;
+    return;
+  }
   if (!held_[index(key)]) {
+    if (bindings_.binds(Action::Pause, key)) add_command({UiCommand::Pause});
     down_[index(key)] = true;
     const bool shift = key_held(Key::LeftShift) || key_held(Key::RightShift);
     switch (key) {
@@ -71,6 +60,7 @@ void Input::press(Key key) {
 }
 
 void Input::repeat(Key key) {
+  if (capture_ != CaptureKind::None) return;
   switch (key) {
     case Key::Up:
       add_command({UiCommand::Up, true});
@@ -119,6 +109,8 @@ InputState Input::state() const {
   s.scripted_handbrake = scripted_handbrake_;
   s.analog = analog_;
   s.pointer = pointer_;
+  s.pad_held = pad_held_;
+  s.pad_down = pad_down_;
   return s;
 }
 
@@ -134,6 +126,61 @@ void Input::set_state(const InputState& state) {
   scripted_handbrake_ = state.scripted_handbrake;
   analog_ = state.analog;
   pointer_ = state.pointer;
+  pad_held_ = state.pad_held;
+  pad_down_ = state.pad_down;
+}
+
+namespace {
+std::uint32_t action_bit(Action a) { return std::uint32_t{1} << static_cast<unsigned>(a); }
+}  // namespace
+
+void Input::press_pad_action(Action action) {
+  if (action == Action::Count) return;
+  if (!(pad_held_ & action_bit(action))) pad_down_ |= action_bit(action);
+  pad_held_ |= action_bit(action);
+}
+
+void Input::release_pad_action(Action action) {
+  if (action == Action::Count) return;
+  pad_held_ &= ~action_bit(action);
+}
+
+bool Input::action_held(Action action) const {
+  if (action == Action::Count) return false;
+  if (pad_held_ & action_bit(action)) return true;
+  for (Key k : bindings_.keys_of(action))
+    if (k != Key::Unknown && key_held(k)) return true;
+  return false;
+}
+
+bool Input::action_down(Action action) const {
+  if (action == Action::Count) return false;
+  if (pad_down_ & action_bit(action)) return true;
+  for (Key k : bindings_.keys_of(action))
+    if (k != Key::Unknown && key_down(k)) return true;
+  return false;
+}
+
+void Input::begin_capture(CaptureKind kind) {
+  capture_ = kind;
+  captured_.reset();
+}
+
+void Input::cancel_capture() {
+  if (capture_ != CaptureKind::None) captured_ = Captured{.cancelled = true};
+  capture_ = CaptureKind::None;
+}
+
+void Input::capture_pad(PadControl control) {
+  if (capture_ != CaptureKind::Pad || control == PadControl::None) return;
+  captured_ = Captured{.pad = control};
+  capture_ = CaptureKind::None;
+}
+
+std::optional<Captured> Input::take_captured() {
+  std::optional<Captured> out;
+  out.swap(captured_);
+  return out;
 }
 
 void Input::rumble(float strength, float seconds) {
@@ -152,10 +199,15 @@ std::optional<Input::Rumble> Input::take_rumble() {
 DriveAxes Input::drive() const {
   float throttle = scripted_throttle_ + analog_.throttle;
   float keys = 0;
-  if (key_held(Key::Up) || key_held(Key::W)) throttle += 1;
-  if (key_held(Key::Down) || key_held(Key::S)) throttle -= 1;
-  if (key_held(Key::Right) || key_held(Key::D)) keys += 1;
-  if (key_held(Key::Left) || key_held(Key::A)) keys -= 1;
+  const auto key_held_for = [this](Action a) {
+    for (Key k : bindings_.keys_of(a))
+      if (k != Key::Unknown && key_held(k)) return true;
+    return false;
+  };
+  if (key_held_for(Action::Throttle)) throttle += 1;
+  if (key_held_for(Action::Brake)) throttle -= 1;
+  if (key_held_for(Action::SteerRight)) keys += 1;
+  if (key_held_for(Action::SteerLeft)) keys -= 1;
   const float analog = scripted_steer_ + analog_.steer;
   const float steer = analog + keys;
   DriveAxes out;
@@ -163,8 +215,34 @@ DriveAxes Input::drive() const {
   out.analog_steer = std::clamp(analog, -1.f, 1.f);
   out.throttle = std::clamp(throttle, -1.f, 1.f);
   out.steer = std::clamp(steer, -1.f, 1.f);
-  out.handbrake = scripted_handbrake_ || analog_.handbrake || key_held(Key::Space);
+  out.handbrake = scripted_handbrake_ || analog_.handbrake || key_held_for(Action::Handbrake);
   return out;
+}
+
+std::string key_label(Key key) {
+  if (key == Key::Unknown || key == Key::Count) return "-";
+  std::string out;
+  const std::string_view name = key_name(key);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    // "LeftShift" reads "LEFT SHIFT".
+    if (i > 0 && std::isupper(static_cast<unsigned char>(c)) &&
+        std::islower(static_cast<unsigned char>(name[i - 1])))
+      out.push_back(' ');
+    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
+
+std::string action_prompt(const Input& input, Action action) {
+  const Bindings& b = input.bindings();
+  const PadControl pad = b.pad_of(action);
+  Key key = b.keys_of(action)[0];
+  if (key == Key::Unknown) key = b.keys_of(action)[1];
+  const bool pad_first = input.last_device() == InputDevice::Pad;
+  if (pad != PadControl::None && (pad_first || key == Key::Unknown))
+    return pad_control_label(pad, input.pad_style());
+  return key_label(key);
 }
 
 }  // namespace eng

@@ -11,80 +11,10 @@
 
 #include "engine/core/frame_ports.h"
 #include "engine/core/math.h"
+#include "engine/input/bindings.h"
+#include "engine/input/keys.h"
 
 namespace eng {
-
-enum class Key {
-  Unknown,
-  A,
-  B,
-  C,
-  D,
-  E,
-  F,
-  G,
-  H,
-  I,
-  J,
-  K,
-  L,
-  M,
-  N,
-  O,
-  P,
-  Q,
-  R,
-  S,
-  T,
-  U,
-  V,
-  W,
-  X,
-  Y,
-  Z,
-  Num0,
-  Num1,
-  Num2,
-  Num3,
-  Num4,
-  Num5,
-  Num6,
-  Num7,
-  Num8,
-  Num9,
-  Space,
-  Return,
-  Escape,
-  Tab,
-  Backspace,
-  LeftShift,
-  RightShift,
-  LeftCtrl,
-  RightCtrl,
-  Up,
-  Down,
-  Left,
-  Right,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-  Count
-};
-
-// "A".."Z", "0".."9", "Space", "Return" (also "Enter"), "Escape", "Tab", "Backspace",
-// "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "Up", "Down", "Left", "Right",
-// "F1".."F12"; letters in either case. Unknown names give nullopt.
-std::optional<Key> key_from_name(std::string_view name);
-std::string_view key_name(Key key);
 
 // Driving controls, each from every device summed and clamped. No input means coasting.
 struct DriveAxes {
@@ -149,6 +79,17 @@ struct InputState {
   bool scripted_handbrake = false;
   DriveAxes analog;
   std::vector<PointerPress> pointer;
+  // Pad buttons bound to actions, one bit per Action: held, and went down this frame.
+  std::uint32_t pad_held = 0, pad_down = 0;
+};
+static_assert(kActionCount <= 32, "pad action bits of InputState are one word");
+
+// What a rebinding waits for: the next key, or the next pad button or stick push.
+enum class CaptureKind { None, Key, Pad };
+struct Captured {
+  bool cancelled = false;  // Escape
+  Key key = Key::Unknown;
+  PadControl pad = PadControl::None;
 };
 
 class Input final : public InputPort {
@@ -166,6 +107,14 @@ class Input final : public InputPort {
   void add_command(UiCommandEvent command) { commands_.push_back(command); }
   void release(Key key);
   void release_all();
+  // A pad's control bound to an action went down or up (the pad backend calls these).
+  void press_pad_action(Action action);
+  void release_pad_action(Action action);
+  // Who drove or pressed last, for prompts; a pad's style comes with it.
+  void note_pad_used(PadStyle style) {
+    last_device_ = InputDevice::Pad;
+    pad_style_ = style;
+  }
   // The scripted/autopilot drive axes; added to what the keys give.
   void set_drive(float throttle, float steer);
   void set_handbrake(bool on) { scripted_handbrake_ = on; }
@@ -188,8 +137,27 @@ class Input final : public InputPort {
   bool key_down(Key key) const { return down_[index(key)]; }
   bool key_held(Key key) const { return held_[index(key)]; }
   bool key_up(Key key) const { return up_[index(key)]; }
-  // Arrows or WASD plus space for the handbrake, plus the scripted and analogue axes.
+  // The bound keys (W-A-S-D and the arrows, Space by default) plus the scripted and
+  // analogue axes.
   DriveAxes drive() const;
+  // An action's bound keys or pad control: held now, or went down this frame.
+  bool action_held(Action action) const;
+  bool action_down(Action action) const;
+  void set_bindings(const Bindings& bindings) { bindings_ = bindings; }
+  const Bindings& bindings() const { return bindings_; }
+  InputDevice last_device() const { return last_device_; }
+  PadStyle pad_style() const { return pad_style_; }
+
+  // Rebinding: until the next key (or pad control) arrives, presses make neither a went-down
+  // key nor a menu command, so the key chosen does nothing else. Escape cancels either kind.
+  void begin_capture(CaptureKind kind);
+  // Gives up on the wait: what arrives next is "cancelled".
+  void cancel_capture();
+  CaptureKind capturing() const { return capture_; }
+  // Called by the pad backend while capturing a pad control.
+  void capture_pad(PadControl control);
+  // What arrived, once; nothing while still waiting.
+  std::optional<Captured> take_captured();
   const std::vector<PointerPress>& pointer_presses() const { return pointer_; }
   // This frame's menu commands, in the order they came.
   const std::vector<UiCommandEvent>& commands() const { return commands_; }
@@ -223,6 +191,19 @@ class Input final : public InputPort {
   std::vector<PointerAction> frame_pointer_actions_;
   std::vector<UiCommandEvent> commands_;
   std::optional<Rumble> rumble_;
+  Bindings bindings_ = default_bindings();
+  std::uint32_t pad_held_ = 0, pad_down_ = 0;
+  InputDevice last_device_ = InputDevice::Keyboard;
+  PadStyle pad_style_ = PadStyle::Xbox;
+  CaptureKind capture_ = CaptureKind::None;
+  std::optional<Captured> captured_;
 };
+
+// How the screen names an action's control for the device used last: the pad's button as
+// printed on that pad ("A", "CROSS", "RT"), or the key ("M", "SPACE"); the other device's
+// when the one in use has none bound, "-" when neither has.
+std::string action_prompt(const Input& input, Action action);
+// A key as prompts show it: "W", "SPACE", "LEFT SHIFT".
+std::string key_label(Key key);
 
 }  // namespace eng

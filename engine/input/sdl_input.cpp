@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "engine/input/input.h"
 
 namespace eng {
 namespace {
 
-constexpr float kStickDeadZone = 0.15f;
 constexpr float kTriggerDeadZone = 0.05f;
+// A push past this picks a stick or trigger while rebinding: well clear of a resting stick.
+constexpr float kCapturePush = 0.6f;
+// A bound button or trigger past this holds its action.
+constexpr float kHeldPush = 0.5f;
 // Sideways acceleration (m/s^2) from the neutral pose that steers fully: about 24 degrees
 // of tilt, comfortable to hold.
 constexpr float kFullTilt = 4.0f;
@@ -21,12 +26,81 @@ constexpr float kWheelDragSpan = 0.15f;
 
 float axis(Sint16 raw) { return std::clamp(static_cast<float>(raw) / 32767.f, -1.f, 1.f); }
 
-struct Pad {
-  SDL_GameController* controller = nullptr;
-  SDL_JoystickID id = -1;
-  PadState state;
-  bool x_held = false, shoulder_held = false;
-};
+PadControl pad_button_control(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return PadControl::A;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadControl::B;
+    case SDL_CONTROLLER_BUTTON_X:
+      return PadControl::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return PadControl::Y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return PadControl::Back;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+      return PadControl::Guide;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadControl::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return PadControl::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return PadControl::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return PadControl::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return PadControl::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadControl::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadControl::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadControl::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadControl::DpadRight;
+    default:
+      return PadControl::None;
+  }
+}
+
+PadControl pad_axis_control(int axis_index) {
+  switch (axis_index) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return PadControl::LeftStickX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return PadControl::LeftStickY;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      return PadControl::RightStickX;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      return PadControl::RightStickY;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+      return PadControl::LeftTrigger;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+      return PadControl::RightTrigger;
+    default:
+      return PadControl::None;
+  }
+}
+
+PadStyle style_of(SDL_GameController* c) {
+  switch (SDL_GameControllerGetType(c)) {
+    case SDL_CONTROLLER_TYPE_PS3:
+    case SDL_CONTROLLER_TYPE_PS4:
+    case SDL_CONTROLLER_TYPE_PS5:
+      return PadStyle::PlayStation;
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR:
+      return PadStyle::Nintendo;
+    case SDL_CONTROLLER_TYPE_XBOX360:
+    case SDL_CONTROLLER_TYPE_XBOXONE:
+      return PadStyle::Xbox;
+    default:
+      // Most unnamed pads copy the Xbox layout and print its letters.
+      return PadStyle::Xbox;
+  }
+}
 
 // The menu command of a pad button; none for the buttons that only drive.
 std::optional<UiCommand> pad_command(int button) {
@@ -43,64 +117,57 @@ std::optional<UiCommand> pad_command(int button) {
       return UiCommand::Activate;
     case SDL_CONTROLLER_BUTTON_B:
       return UiCommand::Back;
-    case SDL_CONTROLLER_BUTTON_START:
-      return UiCommand::Pause;
     default:
       return std::nullopt;
   }
 }
 
+bool is_drive_action(Action a) {
+  return a == Action::Throttle || a == Action::Brake || a == Action::SteerLeft || a == Action::SteerRight;
+}
+
 }  // namespace
 
-DriveAxes pad_axes(const PadState& pad) {
+float pad_action_value(const PadState& pad, Action action, const Bindings& bindings) {
+  const PadControl c = bindings.pad_of(action);
+  if (c == PadControl::None || c == PadControl::Count) return 0;
+  const float v = pad[c];
+  if (pad_control_is_stick(c)) {
+    const float dz = std::clamp(bindings.stick_dead_zone, 0.f, 0.95f);
+    const float past = std::abs(v) > dz ? (std::abs(v) - dz) / (1 - dz) : 0.f;
+    switch (action) {
+      case Action::SteerLeft:
+      case Action::Throttle:
+        return v < 0 ? past : 0;
+      case Action::SteerRight:
+      case Action::Brake:
+        return v > 0 ? past : 0;
+      default:
+        return past;
+    }
+  }
+  if (c == PadControl::LeftTrigger || c == PadControl::RightTrigger) return v > kTriggerDeadZone ? v : 0;
+  return v > 0.5f ? 1.f : 0.f;
+}
+
+DriveAxes pad_axes(const PadState& pad, const Bindings& bindings) {
   DriveAxes out;
-  const float x = pad.left_x;
-  // Rescaled past the dead zone so a light touch steers lightly rather than jumping.
-  if (std::abs(x) > kStickDeadZone)
-    out.steer = std::copysign((std::abs(x) - kStickDeadZone) / (1 - kStickDeadZone), x);
-  const float rt = pad.trigger_right > kTriggerDeadZone ? pad.trigger_right : 0;
-  const float lt = pad.trigger_left > kTriggerDeadZone ? pad.trigger_left : 0;
-  out.throttle = std::clamp(rt - lt, -1.f, 1.f);
-  out.handbrake = pad.handbrake;
+  const auto value = [&](Action a) { return pad_action_value(pad, a, bindings); };
+  out.steer = std::clamp(value(Action::SteerRight) - value(Action::SteerLeft), -1.f, 1.f);
+  out.throttle = std::clamp(value(Action::Throttle) - value(Action::Brake), -1.f, 1.f);
+  out.handbrake = value(Action::Handbrake) > kHeldPush;
   return out;
 }
 
-Key key_from_sdl(int k) {
-  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
-  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
-  switch (k) {
-    case SDLK_SPACE:
-      return Key::Space;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return Key::Return;
-    case SDLK_ESCAPE:
-      return Key::Escape;
-    case SDLK_TAB:
-      return Key::Tab;
-    case SDLK_BACKSPACE:
-      return Key::Backspace;
-    case SDLK_LSHIFT:
-      return Key::LeftShift;
-    case SDLK_RSHIFT:
-      return Key::RightShift;
-    case SDLK_LCTRL:
-      return Key::LeftCtrl;
-    case SDLK_RCTRL:
-      return Key::RightCtrl;
-    case SDLK_UP:
-      return Key::Up;
-    case SDLK_DOWN:
-      return Key::Down;
-    case SDLK_LEFT:
-      return Key::Left;
-    case SDLK_RIGHT:
-      return Key::Right;
-    default:
-      return Key::Unknown;
-  }
-}
+struct Pad {
+  SDL_GameController* controller = nullptr;
+  SDL_JoystickID id = -1;
+  PadState state;
+  PadStyle style = PadStyle::Xbox;
+  std::uint32_t held = 0;  // the actions this pad holds, one bit per Action
+};
+
+Key key_from_sdl(int scancode) { return key_from_scancode(scancode); }
 
 struct SdlInput::Impl {
   std::vector<Pad> pads;
@@ -116,15 +183,27 @@ struct SdlInput::Impl {
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
     for (const Pad& p : pads)
       if (p.id == id) return;
-    if (SDL_GameController* c = SDL_GameControllerOpen(device_index)) pads.push_back({c, id, {}});
+    if (SDL_GameController* c = SDL_GameControllerOpen(device_index))
+      pads.push_back({c, id, {}, style_of(c)});
   }
-  void close_pad(SDL_JoystickID id) {
+  // The pad's held actions are let go with it, so nothing stays pressed.
+  void close_pad(SDL_JoystickID id, Input& input) {
     for (auto it = pads.begin(); it != pads.end(); ++it)
       if (it->id == id) {
+        const std::uint32_t held = it->held;
+        it->held = 0;
+        for (std::size_t a = 0; a < kActionCount; ++a)
+          if ((held & (1u << a)) && !held_elsewhere(static_cast<Action>(a)))
+            input.release_pad_action(static_cast<Action>(a));
         SDL_GameControllerClose(it->controller);
         pads.erase(it);
         return;
       }
+  }
+  bool held_elsewhere(Action a) const {
+    for (const Pad& p : pads)
+      if (p.held & (1u << static_cast<unsigned>(a))) return true;
+    return false;
   }
   Pad* pad(SDL_JoystickID id) {
     for (Pad& p : pads)
@@ -133,7 +212,7 @@ struct SdlInput::Impl {
   }
 };
 
-SdlInput::SdlInput() : impl_(std::make_unique<Impl>()) {
+SdlInput::SdlInput(const SdlInputDef& def) : impl_(std::make_unique<Impl>()) {
   // Controllers and sensors are optional: without them the keyboard and pointer still work.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
   // Touch is handled as touch; the mouse events SDL would make from it would press twice.
@@ -146,7 +225,61 @@ SdlInput::SdlInput() : impl_(std::make_unique<Impl>()) {
         break;
       }
   }
+  load_mappings(def);
   for (int i = 0; i < SDL_NumJoysticks(); ++i) impl_->open_pad(i);
+}
+
+namespace {
+
+struct MappingCount {
+  int taken = 0, refused = 0;
+};
+
+// Hands SDL each mapping line meant for this platform, one at a time: SDL's own file reader
+// counts only pads it did not know yet, and a line that replaces a built-in one counts as
+// much to the player.
+MappingCount add_mappings(std::istream& in) {
+  MappingCount n;
+  const std::string here = std::string("platform:") + SDL_GetPlatform() + ",";
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (line.find("platform:") != std::string::npos && (line + ",").find(here) == std::string::npos) continue;
+    if (SDL_GameControllerAddMapping(line.c_str()) < 0)
+      ++n.refused;
+    else
+      ++n.taken;
+  }
+  return n;
+}
+
+std::string mapping_line(const MappingCount& n, const std::string& from) {
+  std::string s = std::to_string(n.taken) + " controller mappings from " + from;
+  if (n.refused)
+    s += " (" + std::to_string(n.refused) + (n.refused == 1 ? " line" : " lines") + " not understood)";
+  return s;
+}
+
+}  // namespace
+
+void SdlInput::load_mappings(const SdlInputDef& def) {
+  for (const std::filesystem::path& file : def.mapping_files) {
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::exists(file, ec)) continue;
+    std::ifstream in(file);
+    if (!in || std::filesystem::is_directory(file, ec)) {
+      mapping_report_.push_back("Controller mappings not read from " + file.string());
+      continue;
+    }
+    mapping_report_.push_back(mapping_line(add_mappings(in), file.string()));
+  }
+  // SDL reads the variable when the subsystem starts, before the files above: given again,
+  // so the player's own line wins over the shipped one for the same pad.
+  if (const char* env = SDL_getenv("SDL_GAMECONTROLLERCONFIG"); env && *env) {
+    std::istringstream in(env);
+    mapping_report_.push_back(mapping_line(add_mappings(in), "SDL_GAMECONTROLLERCONFIG"));
+  }
 }
 
 SdlInput::~SdlInput() {
@@ -176,10 +309,10 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
       impl_->open_pad(e.cdevice.which);
       return true;
     case SDL_CONTROLLERDEVICEREMOVED:
-      impl_->close_pad(e.cdevice.which);
+      impl_->close_pad(e.cdevice.which, input);
       return true;
     case SDL_CONTROLLERAXISMOTION:
-      pad_axis(e);
+      pad_axis(e, input);
       return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
@@ -194,7 +327,7 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
 }
 
 void SdlInput::key(const SDL_Event& e, Input& input) {
-  const Key k = key_from_sdl(e.key.keysym.sym);
+  const Key k = key_from_sdl(e.key.keysym.scancode);
   if (e.type == SDL_KEYUP)
     input.release(k);
   else if (e.key.repeat)
@@ -225,31 +358,64 @@ void SdlInput::finger(const SDL_Event& e, Input& input) {
       {kind, {e.tfinger.x * static_cast<float>(drawable_w_), e.tfinger.y * static_cast<float>(drawable_h_)}});
 }
 
-void SdlInput::pad_axis(const SDL_Event& e) {
+void SdlInput::pad_axis(const SDL_Event& e, Input& input) {
   Pad* p = impl_->pad(e.caxis.which);
   if (!p) return;
-  const float v = axis(e.caxis.value);
-  if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) p->state.left_x = v;
-  if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) p->state.trigger_left = std::max(v, 0.f);
-  if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) p->state.trigger_right = std::max(v, 0.f);
+  const PadControl control = pad_axis_control(e.caxis.axis);
+  if (control == PadControl::None) return;
+  float v = axis(e.caxis.value);
+  if (!pad_control_is_stick(control)) v = std::max(v, 0.f);
+  p->state[control] = v;
+  if (std::abs(v) > kCapturePush) {
+    input.note_pad_used(p->style);
+    if (input.capturing() == CaptureKind::Pad) input.capture_pad(control);
+  }
+  update_held(*p, input);
 }
 
 void SdlInput::pad_button(const SDL_Event& e, Input& input) {
   Pad* p = impl_->pad(e.cbutton.which);
   if (!p) return;
   const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-  if (e.cbutton.button == SDL_CONTROLLER_BUTTON_X) p->x_held = down;
-  if (e.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) p->shoulder_held = down;
-  p->state.handbrake = p->x_held || p->shoulder_held;
+  const PadControl control = pad_button_control(e.cbutton.button);
+  if (control != PadControl::None) p->state[control] = down ? 1.f : 0.f;
+  if (down) input.note_pad_used(p->style);
+  if (down && input.capturing() != CaptureKind::None) {
+    // Rebinding: the button is the answer (a pad), or B gives up on waiting for a key.
+    if (input.capturing() == CaptureKind::Pad)
+      input.capture_pad(control);
+    else if (control == PadControl::B)
+      input.cancel_capture();
+    p->state[control] = 0;  // chosen, not pressed: it does nothing else until let go
+    return;
+  }
+  update_held(*p, input);
   if (!down) return;
   // The pad's menu buttons are menu commands, as the focus keys are: the UI's hit test
   // decides what they press.
   if (const std::optional<UiCommand> c = pad_command(e.cbutton.button)) input.add_command({*c});
-  // Y is the pad's reset key: what reads the key (putting the car back on the road) reads
-  // the button too.
-  if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y && !input.key_held(Key::R)) {
-    input.press(Key::R);
-    input.release(Key::R);
+  if (control != PadControl::None && input.bindings().pad_of(Action::Pause) == control)
+    input.add_command({UiCommand::Pause});
+}
+
+// The actions a pad holds, from its controls through the bindings; a change reaches the
+// input at once, so a press and release within one frame still counts.
+void SdlInput::update_held(Pad& p, Input& input) {
+  const Bindings& b = input.bindings();
+  for (std::size_t i = 0; i < kActionCount; ++i) {
+    const auto a = static_cast<Action>(i);
+    if (is_drive_action(a)) continue;  // read as axes each frame
+    const std::uint32_t bit = 1u << i;
+    const bool now = pad_action_value(p.state, a, b) > kHeldPush;
+    const bool was = (p.held & bit) != 0;
+    if (now == was) continue;
+    if (now) {
+      p.held |= bit;
+      input.press_pad_action(a);
+    } else {
+      p.held &= ~bit;
+      if (!impl_->held_elsewhere(a)) input.release_pad_action(a);
+    }
   }
 }
 
@@ -266,7 +432,7 @@ void SdlInput::finish_frame(Input& input) {
   Impl& m = *impl_;
   DriveAxes sum;
   for (const Pad& p : m.pads) {
-    const DriveAxes a = pad_axes(p.state);
+    const DriveAxes a = pad_axes(p.state, input.bindings());
     sum.throttle += a.throttle;
     sum.steer += a.steer;
     sum.handbrake = sum.handbrake || a.handbrake;

@@ -3,7 +3,10 @@
 // (plugged in or out while the game runs) and an accelerometer for tilt where the platform
 // has one. Every device feeds the same Input at once; none locks out another, and a device
 // at rest contributes nothing, so no input means coasting.
+#include <array>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/input/input.h"
@@ -15,21 +18,34 @@ namespace eng {
 // The driving controls the scene has chosen (the player vehicle's input mode).
 enum class DriveMode { Buttons, SteeringWheel, Tilt };
 
-// SDL game controller axes and buttons as the game reads them. Exposed for tests.
+// One pad's controls as SDL last reported them: buttons 0 or 1, triggers 0..1, sticks
+// -1..1 (right and down positive). Exposed for tests.
 struct PadState {
-  float left_x = 0;         // -1..1
-  float trigger_left = 0;   // 0..1
-  float trigger_right = 0;  // 0..1
-  bool handbrake = false;
+  std::array<float, static_cast<std::size_t>(PadControl::Count)> raw{};
+  float& operator[](PadControl c) { return raw[static_cast<std::size_t>(c)]; }
+  float operator[](PadControl c) const { return raw[static_cast<std::size_t>(c)]; }
 };
-// Driving axes of one pad: a dead zone on the stick (worn sticks rest off centre), the right
-// trigger for throttle, the left one for brake and reverse.
-DriveAxes pad_axes(const PadState& pad);
+// How far a pad pushes an action, 0..1: a stick past the dead zone (worn sticks rest off
+// centre), rescaled so a light touch steers lightly; a trigger past its resting noise; a
+// button. A stick axis gives the steering actions their own side (left, right), throttle
+// the upper half and brake the lower; any other action either half.
+float pad_action_value(const PadState& pad, Action action, const Bindings& bindings);
+// Driving axes of one pad through the bindings: throttle less brake, right less left.
+DriveAxes pad_axes(const PadState& pad, const Bindings& bindings);
+
+// Where SDL's controller mappings come from, in order, later ones overriding: the shipped
+// community database, then the player's own file; SDL_GAMECONTROLLERCONFIG last of all.
+struct SdlInputDef {
+  std::vector<std::filesystem::path> mapping_files;
+};
+
+struct Pad;
 
 class SdlInput {
  public:
-  // Starts SDL's game controller and sensor subsystems and opens what is plugged in.
-  SdlInput();
+  // Starts SDL's game controller and sensor subsystems, loads the mappings and opens what is
+  // plugged in.
+  explicit SdlInput(const SdlInputDef& def = {});
   ~SdlInput();
   SdlInput(const SdlInput&) = delete;
   SdlInput& operator=(const SdlInput&) = delete;
@@ -61,21 +77,28 @@ class SdlInput {
 
   int gamepad_count() const;
   bool has_tilt() const;
+  // What loading the mappings did, a line per file ("412 controller mappings from ...",
+  // or why a file could not be read); a missing file is left out.
+  const std::vector<std::string>& mapping_report() const { return mapping_report_; }
 
  private:
   struct Impl;
   void key(const SDL_Event& event, Input& input);
   void mouse(const SDL_Event& event, Input& input);
   void finger(const SDL_Event& event, Input& input);
-  void pad_axis(const SDL_Event& event);
+  void pad_axis(const SDL_Event& event, Input& input);
   void pad_button(const SDL_Event& event, Input& input);
   void sensor(const SDL_Event& event);
+  void update_held(Pad& pad, Input& input);
+  void load_mappings(const SdlInputDef& def);
   std::unique_ptr<Impl> impl_;
+  std::vector<std::string> mapping_report_;
   float scale_x_ = 1, scale_y_ = 1;
   int drawable_w_ = 1280, drawable_h_ = 720;
 };
 
-// The engine key of an SDL keycode; Key::Unknown for keys the game does not use.
-Key key_from_sdl(int sdl_keycode);
+// The engine key at an SDL scancode (a physical position); Key::Unknown for keys the game
+// does not use.
+Key key_from_sdl(int sdl_scancode);
 
 }  // namespace eng

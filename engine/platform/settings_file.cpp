@@ -101,6 +101,7 @@ std::string limits_text(const SettingDef& d) {
     for (std::size_t i = 0; i < d.choices.size(); ++i) s += (i ? ", " : " ") + quote_text(d.choices[i]);
     return s;
   }
+  if (!d.allowed.empty()) return "one of the codes listed at the top of the file";
   const char* kind = std::holds_alternative<int*>(d.field) ? "a whole number" : "a number";
   return std::string(kind) + " from " + number_text(d.min) + " to " + number_text(d.max);
 }
@@ -128,6 +129,9 @@ bool assign(const SettingDef& d, std::string_view v) {
   if (!parse_number(v, n) || n < d.min || n > d.max) return false;
   if (auto* i = std::get_if<int*>(&d.field)) {
     if (n != std::floor(n)) return false;
+    if (!d.allowed.empty() &&
+        std::find(d.allowed.begin(), d.allowed.end(), static_cast<int>(n)) == d.allowed.end())
+      return false;
     **i = static_cast<int>(n);
   } else {
     *std::get<float*>(d.field) = static_cast<float>(n);
@@ -202,8 +206,13 @@ std::string format_settings(const std::vector<SettingDef>& table, const std::vec
       first = false;
     }
     out += "\n# " + std::string(d.description) + "\n# " + limits_text(d);
-    if (i < defaults.size()) out += "; default " + value_text(defaults[i]);
-    out += "\n" + std::string(d.key) + " = " + value_text(d) + "\n";
+    if (i < defaults.size()) {
+      out += "; default " + value_text(defaults[i]);
+      if (auto* n = std::get_if<int*>(&defaults[i].field); n && d.note) out += " (" + d.note(**n) + ")";
+    }
+    out += "\n" + std::string(d.key) + " = " + value_text(d);
+    if (auto* n = std::get_if<int*>(&d.field); n && d.note) out += "  # " + d.note(**n);
+    out += "\n";
   }
   return out;
 }

@@ -24,6 +24,8 @@ struct SettingDef {
   std::variant<bool*, int*, float*, std::string*> field;
   double min = 0, max = 0;                // numbers: inclusive limits
   std::vector<std::string> choices = {};  // strings: the allowed values; empty allows any
+  std::vector<int> allowed = {};          // whole numbers: the allowed values; empty allows the range
+  std::string (*note)(int) = nullptr;     // whole numbers: a reminder written beside the value
 };
 
 struct SettingsProblem {

@@ -3,13 +3,83 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/input/keys.h"
+
 namespace eng {
+namespace {
+
+// Every key a binding may name: what the game knows, less Escape, which backs out of
+// menus and cancels a rebinding. 0 stands for no key.
+std::vector<int> bindable_scancodes() {
+  std::vector<int> out{0};
+  for (std::size_t i = 1; i < static_cast<std::size_t>(Key::Count); ++i)
+    if (static_cast<Key>(i) != Key::Escape) out.push_back(key_scancode(static_cast<Key>(i)));
+  return out;
+}
+
+std::string scancode_note(int scancode) {
+  return scancode == 0 ? "none" : std::string(key_name(key_from_scancode(scancode)));
+}
+
+std::vector<std::string> pad_control_ids() {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(PadControl::Count); ++i)
+    out.emplace_back(pad_control_id(static_cast<PadControl>(i)));
+  return out;
+}
+
+// "throttle", "throttle_alt", ...: kept alive for the table's string_views.
+const std::array<std::array<std::string, 2>, kActionCount>& key_setting_names() {
+  static const auto names = [] {
+    std::array<std::array<std::string, 2>, kActionCount> n;
+    for (std::size_t i = 0; i < kActionCount; ++i) {
+      const std::string id(action_id(static_cast<Action>(i)));
+      n[i] = {id, id + "_alt"};
+    }
+    return n;
+  }();
+  return names;
+}
+
+}  // namespace
+
+std::array<std::array<int, 2>, kActionCount> UserSettings::default_key_scancodes() {
+  const Bindings b = default_bindings();
+  std::array<std::array<int, 2>, kActionCount> out{};
+  for (std::size_t i = 0; i < kActionCount; ++i)
+    out[i] = {key_scancode(b.keys[i][0]), key_scancode(b.keys[i][1])};
+  return out;
+}
+
+std::array<std::string, kActionCount> UserSettings::default_pad_controls() {
+  const Bindings b = default_bindings();
+  std::array<std::string, kActionCount> out;
+  for (std::size_t i = 0; i < kActionCount; ++i) out[i] = std::string(pad_control_id(b.pad[i]));
+  return out;
+}
+
+Bindings UserSettings::bindings() const {
+  Bindings b;
+  for (std::size_t i = 0; i < kActionCount; ++i) {
+    b.keys[i] = {key_from_scancode(key_scancodes[i][0]), key_from_scancode(key_scancodes[i][1])};
+    b.pad[i] = pad_control_from_id(pad_controls[i]).value_or(PadControl::None);
+  }
+  b.stick_dead_zone = pad_dead_zone;
+  return b;
+}
+
+void UserSettings::set_bindings(const Bindings& b) {
+  for (std::size_t i = 0; i < kActionCount; ++i) {
+    key_scancodes[i] = {key_scancode(b.keys[i][0]), key_scancode(b.keys[i][1])};
+    pad_controls[i] = std::string(pad_control_id(b.pad[i]));
+  }
+}
 
 std::vector<SettingDef> settings_table(UserSettings& s) {
   const auto volume = [](std::string_view key, std::string_view what, float* f) {
     return SettingDef{"audio", key, what, f, 0, 1};
   };
-  return {
+  std::vector<SettingDef> table{
       volume("master_volume", "Volume of everything, 0 silent to 1 full", &s.master_volume),
       volume("effects_volume", "Volume of pickups, checkpoints and buttons", &s.effects_volume),
       volume("engine_volume", "Volume of the engine and the tyres", &s.engine_volume),
@@ -44,6 +114,27 @@ std::vector<SettingDef> settings_table(UserSettings& s) {
       {"game", "minimap", "Show the minimap in the corner", &s.minimap},
       {"game", "ghost", "Race against the ghost of your best run", &s.ghost},
   };
+  const auto& names = key_setting_names();
+  static const std::vector<int> scancodes = bindable_scancodes();
+  for (std::size_t i = 0; i < kActionCount; ++i)
+    for (std::size_t slot = 0; slot < 2; ++slot)
+      table.push_back(
+          {.section = "keys",
+           .key = names[i][slot],
+           .description = slot == 0 ? action_caption(static_cast<Action>(i)) : "Another key for the same",
+           .field = &s.key_scancodes[i][slot],
+           .min = 0,
+           .max = 255,
+           .allowed = scancodes,
+           .note = scancode_note});
+  static const std::vector<std::string> pads = pad_control_ids();
+  for (std::size_t i = 0; i < kActionCount; ++i)
+    table.push_back({.section = "pad",
+                     .key = names[i][0],
+                     .description = action_caption(static_cast<Action>(i)),
+                     .field = &s.pad_controls[i],
+                     .choices = pads});
+  return table;
 }
 
 UserSettings load_user_settings(const std::filesystem::path& path) {
@@ -68,7 +159,13 @@ bool save_user_settings(const std::filesystem::path& path, const UserSettings& s
       settings_table(copy), settings_table(defaults),
       "Drift Missions settings. Edit freely while the game is closed: a value it cannot use is\n"
       "reported with its line when the game starts and its default is used instead.\n"
-      "Progress (coins, cars, levels) is kept elsewhere, in progress.db.");
+      "Progress (coins, cars, levels) is kept elsewhere, in progress.db.\n"
+      "Keys are stored by their place on the keyboard (USB scancodes), whatever the layout prints:\n"
+      "4-29 A-Z, 30-38 1-9, 39 0, 40 Return, 42 Backspace, 43 Tab, 44 Space, 58-69 F1-F12,\n"
+      "79 Right, 80 Left, 81 Down, 82 Up, 224 LeftCtrl, 225 LeftShift, 228 RightCtrl,\n"
+      "229 RightShift; 0 for none. Pad controls take SDL's names: a b x y back start\n"
+      "leftshoulder rightshoulder lefttrigger righttrigger leftstick rightstick dpup dpdown\n"
+      "dpleft dpright leftx rightx lefty righty guide, or none.");
   return write_file_atomically(path, text, error);
 }
 

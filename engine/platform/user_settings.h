@@ -3,11 +3,13 @@
 // controls, display and accessibility. Every setting is declared once, in user_settings.cpp,
 // with its default, its limits and the description written into the file. A game-wide
 // service, so the engine's backends and the game read the same values.
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/core/game.h"
+#include "engine/input/bindings.h"
 #include "engine/platform/settings_file.h"
 
 namespace eng {
@@ -35,6 +37,17 @@ struct UserSettings : Service {
   // [game]
   bool minimap = true;
   bool ghost = true;
+  // [keys] each action's two keys by scancode (0 for none); [pad] its pad control by SDL's
+  // name. Read through bindings() and changed through set_bindings().
+  std::array<std::array<int, 2>, kActionCount> key_scancodes = default_key_scancodes();
+  std::array<std::string, kActionCount> pad_controls = default_pad_controls();
+
+  static std::array<std::array<int, 2>, kActionCount> default_key_scancodes();
+  static std::array<std::string, kActionCount> default_pad_controls();
+  // The stored bindings with the dead zone, as the input model takes them.
+  Bindings bindings() const;
+  // Stores b's keys and pad controls (its dead zone is pad_dead_zone's business).
+  void set_bindings(const Bindings& b);
 
   // Where these came from, and what was wrong with the file (line and words).
   std::filesystem::path file;

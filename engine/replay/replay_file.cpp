@@ -22,7 +22,8 @@ enum Field : std::uint64_t {
   kPointer = 64,
   kScreen = 128,
   kEvents = 256,
-  kAllFields = 511,
+  kPad = 512,  // the pad's action buttons, held and went down (older files have none)
+  kAllFields = 1023,
 };
 
 class Out {
@@ -150,6 +151,7 @@ std::uint64_t mask_of(const ReplayFrame& f, const ReplayFrame& last) {
   if (!a.pointer.empty()) m |= kPointer;
   if (f.screen_width != last.screen_width || f.screen_height != last.screen_height) m |= kScreen;
   if (!f.events.empty()) m |= kEvents;
+  if (a.pad_held != b.pad_held || a.pad_down) m |= kPad;
   return m;
 }
 
@@ -225,10 +227,15 @@ void read_fields(In& in, std::uint64_t mask, ReplayFrame& f) {
       f.events.push_back(std::move(e));
     }
   }
+  if (mask & kPad) {
+    f.input.pad_held = static_cast<std::uint32_t>(in.v());
+    f.input.pad_down = static_cast<std::uint32_t>(in.v());
+  }
 }
 
 void clear_per_frame(ReplayFrame& f) {
   f.input.down = f.input.up = 0;
+  f.input.pad_down = 0;
   f.input.pointer.clear();
   f.events.clear();
 }
@@ -304,6 +311,10 @@ void ReplayWriter::add_frame(const ReplayFrame& frame) {
       o.f32(e.h);
       o.s(e.name);
     }
+  }
+  if (mask & kPad) {
+    o.v(in.pad_held);
+    o.v(in.pad_down);
   }
   last_ = frame;
   clear_per_frame(last_);

@@ -465,7 +465,7 @@ void FollowCamera::apply_feel() {
   cam->fov_deg = base_fov_deg + fov_widen_deg * speed_share;
 
   // Looking back: the same height and distance, in front of the car, facing its tail.
-  cam->view_override = game().input().key_held(look_back_key);
+  cam->view_override = game().input().action_held(Action::LookBack);
   if (cam->view_override) {
     Vec3 f = tt.forward();
     f.y = 0;

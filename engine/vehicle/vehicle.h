@@ -155,11 +155,10 @@ class FollowCamera : public Component {
   float stiffness = 6.0f;  // 1/s, how fast the camera catches up
   // What drivers expect on top of the follow rules, drawn through the Camera and never
   // moving this object: the field of view widens with the target vehicle's speed, the
-  // look-back key (held) shows the road behind, hard hits shake the view a little.
+  // look-back action (held) shows the road behind, hard hits shake the view a little.
   float base_fov_deg = 60;
   float fov_widen_deg = 9;  // added at full_fov_kmh and above
   float full_fov_kmh = 160;
-  Key look_back_key = Key::C;
   bool shake_enabled = true;    // the player's setting
   float shake_metres = 0.18f;   // amplitude of a full-strength shake
   float shake_seconds = 0.35f;  // how long a full-strength shake takes to die out

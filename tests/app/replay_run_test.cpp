@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "content/scenes.h"
+#include "engine/input/bindings.h"
 #include "engine/replay/state_hash.h"
 #include "tests/support/harness.h"
 
@@ -195,6 +196,52 @@ TEST(ReplaySession, SaysWhereAChangedInputPartsTheRunFromItsRecording) {
   EXPECT_EQ(s->parting()->frame, 1560u);
   EXPECT_NEAR(s->parting()->second, 26.0, 1e-6);
   EXPECT_FALSE(s->matches());
+}
+
+// A run recorded with throttle on I instead of W keeps I's presses: the recording's key
+// bindings make them drive again, and without them the same presses part from the run.
+TEST(ReplaySession, ReboundKeysRecordedWithTheRunDriveItsReplayAlike) {
+  const eng::Replay r = golden("drift-payout");
+  const auto move_bit = [](std::uint64_t& bits) {
+    const std::uint64_t w = std::uint64_t{1} << static_cast<int>(eng::Key::W);
+    const std::uint64_t i = std::uint64_t{1} << static_cast<int>(eng::Key::I);
+    if (bits & w) bits = (bits & ~w) | i;
+  };
+  eng::Bindings rebound = eng::default_bindings();
+  rebound.keys_of(eng::Action::Throttle)[0] = eng::Key::I;
+  const struct {
+    bool keys_kept;
+    bool matches;
+  } cases[] = {{true, true}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys_kept);
+    const auto bytes = rewritten(
+        r,
+        [&](std::uint64_t, eng::ReplayFrame& f) {
+          move_bit(f.input.held);
+          move_bit(f.input.down);
+          move_bit(f.input.up);
+        },
+        [&](eng::ReplayHeader& h) {
+          if (c.keys_kept) h.settings["keys"] = eng::key_bindings_text(rebound);
+        });
+    std::string error;
+    auto replay = eng::parse_replay(bytes, error);
+    ASSERT_TRUE(replay) << error;
+    auto s = app::ReplaySession::create(std::move(*replay), error);
+    ASSERT_NE(s, nullptr) << error;
+    while (s->step()) {
+    }
+    EXPECT_EQ(s->matches(), c.matches);
+  }
+  // Bindings no game could read refuse the file.
+  const auto bytes = rewritten(
+      r, [](std::uint64_t, eng::ReplayFrame&) {}, [](eng::ReplayHeader& h) { h.settings["keys"] = "26 x"; });
+  std::string error;
+  auto replay = eng::parse_replay(bytes, error);
+  ASSERT_TRUE(replay) << error;
+  EXPECT_EQ(app::ReplaySession::create(std::move(*replay), error), nullptr);
+  EXPECT_EQ(error, "its key bindings '26 x' are not ones this game reads");
 }
 
 TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {

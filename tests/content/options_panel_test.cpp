@@ -9,6 +9,7 @@
 
 #include "content/scenes.h"
 #include "engine/audio/audio.h"
+#include "engine/input/input.h"
 #include "engine/platform/user_settings.h"
 #include "tests/engine/store/scratch_dir.h"
 #include "tests/support/harness.h"
@@ -72,7 +73,8 @@ TEST_F(OptionsPanelTest, FromTheMainPanelEveryKindOfRowStepsAndBackSavesTheFile)
     press(c.button, c.times);
     EXPECT_EQ(value(c.key), c.shows);
   }
-  // The master volume is heard at once.
+  // The dead zone reaches the sticks at once, as the master volume is heard at once.
+  EXPECT_FLOAT_EQ(h.game().input().bindings().stick_dead_zone, 0.2f);
   EXPECT_FLOAT_EQ(h.game().audio().master(), 0.6f);
   press("OptionsBack");
   EXPECT_FALSE(shown("OptionsPanel"));

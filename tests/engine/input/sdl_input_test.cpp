@@ -7,10 +7,30 @@
 
 namespace {
 
+// The key's place on a US keyboard, as SDL reports it beside the symbol (SDL's own table
+// needs the video subsystem, which these tests leave off).
+SDL_Scancode scancode_of(SDL_Keycode sym) {
+  if (sym & SDLK_SCANCODE_MASK) return static_cast<SDL_Scancode>(sym & ~SDLK_SCANCODE_MASK);
+  if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (sym - SDLK_a));
+  switch (sym) {
+    case SDLK_RETURN:
+      return SDL_SCANCODE_RETURN;
+    case SDLK_ESCAPE:
+      return SDL_SCANCODE_ESCAPE;
+    case SDLK_TAB:
+      return SDL_SCANCODE_TAB;
+    case SDLK_SPACE:
+      return SDL_SCANCODE_SPACE;
+    default:
+      return SDL_SCANCODE_UNKNOWN;
+  }
+}
+
 SDL_Event key_event(Uint32 type, SDL_Keycode sym, bool repeat = false) {
   SDL_Event e{};
   e.type = type;
   e.key.keysym.sym = sym;
+  e.key.keysym.scancode = scancode_of(sym);
   e.key.repeat = repeat ? 1 : 0;
   return e;
 }
@@ -42,43 +62,81 @@ class SdlInputTest : public ::testing::Test {
   std::unique_ptr<eng::SdlInput> devices_;
 };
 
-TEST(SdlInputKeys, KeycodesMapToEngineKeys) {
+// Keys are places on the keyboard: SDL's scancodes, which also name what settings.toml
+// stores, so every engine key must round-trip through its number.
+TEST(SdlInputKeys, ScancodesMapToEngineKeys) {
   const struct {
-    SDL_Keycode sdl;
+    SDL_Scancode sdl;
     eng::Key key;
-  } cases[] = {{SDLK_a, eng::Key::A},
-               {SDLK_z, eng::Key::Z},
-               {SDLK_0, eng::Key::Num0},
-               {SDLK_9, eng::Key::Num9},
-               {SDLK_F12, eng::Key::F12},
-               {SDLK_RETURN, eng::Key::Return},
-               {SDLK_KP_ENTER, eng::Key::Return},
-               {SDLK_ESCAPE, eng::Key::Escape},
-               {SDLK_LEFT, eng::Key::Left},
-               {SDLK_SPACE, eng::Key::Space},
-               {SDLK_CAPSLOCK, eng::Key::Unknown}};
-  for (const auto& c : cases) EXPECT_EQ(eng::key_from_sdl(c.sdl), c.key) << SDL_GetKeyName(c.sdl);
+  } cases[] = {{SDL_SCANCODE_A, eng::Key::A},
+               {SDL_SCANCODE_Z, eng::Key::Z},
+               {SDL_SCANCODE_0, eng::Key::Num0},
+               {SDL_SCANCODE_1, eng::Key::Num1},
+               {SDL_SCANCODE_9, eng::Key::Num9},
+               {SDL_SCANCODE_F1, eng::Key::F1},
+               {SDL_SCANCODE_F12, eng::Key::F12},
+               {SDL_SCANCODE_RETURN, eng::Key::Return},
+               {SDL_SCANCODE_KP_ENTER, eng::Key::Return},
+               {SDL_SCANCODE_ESCAPE, eng::Key::Escape},
+               {SDL_SCANCODE_BACKSPACE, eng::Key::Backspace},
+               {SDL_SCANCODE_TAB, eng::Key::Tab},
+               {SDL_SCANCODE_LEFT, eng::Key::Left},
+               {SDL_SCANCODE_RIGHT, eng::Key::Right},
+               {SDL_SCANCODE_UP, eng::Key::Up},
+               {SDL_SCANCODE_DOWN, eng::Key::Down},
+               {SDL_SCANCODE_SPACE, eng::Key::Space},
+               {SDL_SCANCODE_LSHIFT, eng::Key::LeftShift},
+               {SDL_SCANCODE_RSHIFT, eng::Key::RightShift},
+               {SDL_SCANCODE_LCTRL, eng::Key::LeftCtrl},
+               {SDL_SCANCODE_RCTRL, eng::Key::RightCtrl},
+               {SDL_SCANCODE_CAPSLOCK, eng::Key::Unknown}};
+  for (const auto& c : cases) EXPECT_EQ(eng::key_from_sdl(c.sdl), c.key) << SDL_GetScancodeName(c.sdl);
+  for (int k = 1; k < static_cast<int>(eng::Key::Count); ++k) {
+    const auto key = static_cast<eng::Key>(k);
+    EXPECT_EQ(eng::key_from_scancode(eng::key_scancode(key)), key) << eng::key_name(key);
+  }
 }
 
-TEST(SdlInputPad, AxesAtRestMeanCoasting) {
+// On a French keyboard the key left of S prints Q: it still steers left, because the
+// binding is the place, not the letter.
+TEST_F(SdlInputTest, KeysDriveByPlaceWhateverTheLayoutPrints) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_A;
+  e.key.keysym.sym = SDLK_q;
+  frame({e});
+  EXPECT_FLOAT_EQ(input_.drive().key_steer, -1);
+  EXPECT_TRUE(input_.key_held(eng::Key::A));
+}
+
+TEST(SdlInputPad, AxesAtRestMeanCoastingAndTheDeadZoneIsThePlayers) {
+  using P = eng::PadControl;
   const struct {
-    eng::PadState pad;
+    float left_x, trigger_left, trigger_right;
+    float dead_zone;
     float throttle, steer;
   } cases[] = {
-      {{}, 0, 0},                          // untouched: coasting, never accelerating
-      {{.left_x = 0.1f}, 0, 0},            // inside the dead zone
-      {{.left_x = -1}, 0, -1},             // full left
-      {{.left_x = 0.575f}, 0, 0.5f},       // halfway past the dead zone
-      {{.trigger_right = 1}, 1, 0},        // full throttle
-      {{.trigger_left = 0.5f}, -0.5f, 0},  // brake
-      {{.trigger_left = 1, .trigger_right = 1}, 0, 0},
-      {{.trigger_right = 0.03f}, 0, 0},  // a resting trigger's noise
+      {0, 0, 0, 0.15f, 0, 0},                                      // untouched: coasting, never accelerating
+      {0.1f, 0, 0, 0.15f, 0, 0},                                   // inside the dead zone
+      {-1, 0, 0, 0.15f, 0, -1},                                    // full left
+      {0.575f, 0, 0, 0.15f, 0, 0.5f},                              // halfway past the dead zone
+      {0.1f, 0, 0, 0, 0, 0.1f},                                    // no dead zone: a light touch steers
+      {0.3f, 0, 0, 0.4f, 0, 0},                                    // a wide dead zone swallows more
+      {0.7f, 0, 0, 0.4f, 0, 0.5f},                                 // and rescales the rest
+      {0, 0, 1, 0.15f, 1, 0},                                      // full throttle
+      {0, 0.5f, 0, 0.15f, -0.5f, 0},                               // brake
+      {0, 1, 1, 0.15f, 0, 0},         {0, 0, 0.03f, 0.15f, 0, 0},  // a resting trigger's noise
   };
   for (const auto& c : cases) {
-    const eng::DriveAxes a = eng::pad_axes(c.pad);
-    EXPECT_NEAR(a.throttle, c.throttle, 1e-5)
-        << c.pad.left_x << " " << c.pad.trigger_left << " " << c.pad.trigger_right;
-    EXPECT_NEAR(a.steer, c.steer, 1e-5) << c.pad.left_x;
+    eng::PadState pad;
+    pad[P::LeftStickX] = c.left_x;
+    pad[P::LeftTrigger] = c.trigger_left;
+    pad[P::RightTrigger] = c.trigger_right;
+    eng::Bindings b = eng::default_bindings();
+    b.stick_dead_zone = c.dead_zone;
+    const eng::DriveAxes a = eng::pad_axes(pad, b);
+    EXPECT_NEAR(a.throttle, c.throttle, 1e-5) << c.left_x << " " << c.trigger_left << " " << c.trigger_right;
+    EXPECT_NEAR(a.steer, c.steer, 1e-5) << c.left_x << " dead zone " << c.dead_zone;
   }
 }
 
@@ -217,23 +275,119 @@ TEST_F(SdlInputTest, TiltSteersFromTheNeutralTakenWhenChosen) {
 
 namespace {
 
-TEST_F(SdlInputTest, ThePadsYIsTheResetKey) {
+// A virtual pad of SDL's, with a vendor and product so SDL tells its type.
+int attach_pad(Uint16 vendor = 0, Uint16 product = 0) {
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
   desc.naxes = SDL_CONTROLLER_AXIS_MAX;
   desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  desc.vendor_id = vendor;
+  desc.product_id = product;
+  return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+SDL_Joystick* pad_at(int index) { return SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index)); }
+
+TEST_F(SdlInputTest, PadButtonsDoTheirBoundActionsAndFollowARebinding) {
+  const int index = attach_pad();
   ASSERT_GE(index, 0) << SDL_GetError();
   pump();
-  SDL_Joystick* js = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  SDL_Joystick* js = pad_at(index);
   ASSERT_NE(js, nullptr);
   SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_Y, 1);
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
   pump();
-  EXPECT_TRUE(input_.key_down(eng::Key::R));
-  EXPECT_FALSE(input_.key_held(eng::Key::R)) << "one reset per press";
+  EXPECT_TRUE(input_.action_down(eng::Action::Reset)) << "Y resets";
+  EXPECT_TRUE(input_.action_held(eng::Action::LookBack)) << "LB looks back";
+  EXPECT_FALSE(input_.key_held(eng::Key::R)) << "a pad button is no key";
+  EXPECT_EQ(input_.last_device(), eng::InputDevice::Pad);
+  pump();
+  EXPECT_FALSE(input_.action_down(eng::Action::Reset)) << "one reset per press";
+  EXPECT_TRUE(input_.action_held(eng::Action::LookBack));
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_Y, 0);
+  pump();
+
+  eng::Bindings b = eng::default_bindings();
+  b.pad_of(eng::Action::Reset) = eng::PadControl::RightShoulder;
+  input_.set_bindings(b);
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_Y, 1);
+  pump();
+  EXPECT_FALSE(input_.action_down(eng::Action::Reset)) << "Y is free now";
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+  pump();
+  EXPECT_TRUE(input_.action_down(eng::Action::Reset));
+  EXPECT_EQ(eng::action_prompt(input_, eng::Action::Reset), "RB");
+
+  // Pulled out with LB held: the look back lets go with it.
   ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
   pump();
+  EXPECT_FALSE(input_.action_held(eng::Action::LookBack));
+}
+
+TEST_F(SdlInputTest, RebindingTakesTheNextPadControlAndNothingElseSeesIt) {
+  const int index = attach_pad();
+  ASSERT_GE(index, 0) << SDL_GetError();
+  pump();
+  SDL_Joystick* js = pad_at(index);
+  const struct {
+    int button;  // -1: push the right stick sideways instead
+    eng::PadControl want;
+  } cases[] = {{SDL_CONTROLLER_BUTTON_B, eng::PadControl::B},
+               {SDL_CONTROLLER_BUTTON_DPAD_UP, eng::PadControl::DpadUp},
+               {-1, eng::PadControl::RightStickX}};
+  for (const auto& c : cases) {
+    input_.begin_capture(eng::CaptureKind::Pad);
+    if (c.button >= 0)
+      SDL_JoystickSetVirtualButton(js, c.button, 1);
+    else
+      SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_RIGHTX, 30000);
+    pump();
+    EXPECT_TRUE(input_.commands().empty()) << "B does not go back, the D-pad does not move the focus";
+    const auto got = input_.take_captured();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->pad, c.want);
+    EXPECT_EQ(input_.capturing(), eng::CaptureKind::None);
+    if (c.button >= 0)
+      SDL_JoystickSetVirtualButton(js, c.button, 0);
+    else
+      SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    pump();
+  }
+  // Waiting for a key, the pad's B gives up.
+  input_.begin_capture(eng::CaptureKind::Key);
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_B, 1);
+  pump();
+  const auto got = input_.take_captured();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->cancelled);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  pump();
+}
+
+// The prompts name the buttons as printed on the pad in use.
+TEST_F(SdlInputTest, PromptsNameThePadsOwnButtons) {
+  const struct {
+    Uint16 vendor, product;
+    const char* reset;
+  } cases[] = {{0x045e, 0x028e, "Y"},          // an Xbox 360 pad
+               {0x054c, 0x09cc, "TRIANGLE"},   // a DualShock 4
+               {0x054c, 0x0ce6, "TRIANGLE"}};  // a DualSense
+  for (const auto& c : cases) {
+    const int index = attach_pad(c.vendor, c.product);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pump();
+    EXPECT_EQ(eng::action_prompt(input_, eng::Action::Reset), "R") << "the keys were used last";
+    SDL_JoystickSetVirtualButton(pad_at(index), SDL_CONTROLLER_BUTTON_A, 1);
+    pump();
+    EXPECT_EQ(eng::action_prompt(input_, eng::Action::Reset), c.reset)
+        << std::hex << c.vendor << ":" << c.product;
+    frame({key_event(SDL_KEYDOWN, SDLK_w)});
+    EXPECT_EQ(eng::action_prompt(input_, eng::Action::Reset), "R") << "back on the keys";
+    input_.release_all();
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    pump();
+  }
 }
 
 }  // namespace

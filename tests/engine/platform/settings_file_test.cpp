@@ -157,4 +157,52 @@ TEST(SettingsFileTest, TheFileLivesInTheXdgConfigFolder) {
   }
 }
 
+// Bindings are stored by the key's place (its scancode) with its name beside it as a
+// reminder, and pad controls by SDL's names; a code the game cannot bind keeps the default.
+TEST(SettingsFileTest, BindingsRoundTripByScancodeAndABadOneKeepsItsDefault) {
+  test::ScratchDir dir;
+  const auto path = dir.path() / "settings.toml";
+  eng::UserSettings s;
+  eng::Bindings b = s.bindings();
+  b.keys_of(eng::Action::Throttle) = {eng::Key::I, eng::Key::Unknown};
+  b.pad_of(eng::Action::LookBack) = eng::PadControl::RightStick;
+  s.set_bindings(b);
+  s.pad_dead_zone = 0.3f;
+  std::string error;
+  ASSERT_TRUE(eng::save_user_settings(path, s, error)) << error;
+  const std::string text = read_all(path);
+  EXPECT_NE(text.find("[keys]"), std::string::npos);
+  EXPECT_NE(text.find("default 26 (W)\nthrottle = 12  # I\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nthrottle_alt = 0  # none\n"), std::string::npos);
+  EXPECT_NE(text.find("\nsteer_left = 4  # A\n"), std::string::npos);
+  EXPECT_NE(text.find("\nlook_back = \"rightstick\""), std::string::npos);
+  const eng::Bindings back = eng::load_user_settings(path).bindings();
+  EXPECT_EQ(back.keys_of(eng::Action::Throttle)[0], eng::Key::I);
+  EXPECT_EQ(back.keys_of(eng::Action::Throttle)[1], eng::Key::Unknown);
+  EXPECT_EQ(back.pad_of(eng::Action::LookBack), eng::PadControl::RightStick);
+  EXPECT_FLOAT_EQ(back.stick_dead_zone, 0.3f);
+
+  const struct {
+    const char* line;
+    const char* says;
+  } bad[] = {
+      {"[keys]\nbrake = 41",
+       "keys.brake = 41 is not one of the codes listed at the top of the file; using 22"},
+      {"[keys]\nbrake = 300", "keys.brake = 300 is not one of the codes"},
+      {"[keys]\nbrake = \"S\"", "keys.brake = \"S\" is not one of the codes"},
+      {"[pad]\nbrake = \"trigger\"", "pad.brake = \"trigger\" is not one of"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.line);
+    write_all(path, c.line);
+    const eng::UserSettings got = eng::load_user_settings(path);
+    ASSERT_EQ(got.problems.size(), 1u);
+    EXPECT_EQ(got.problems[0].line, 2);
+    EXPECT_NE(got.problems[0].message.find(c.says), std::string::npos) << got.problems[0].message;
+    const eng::Bindings kept = got.bindings();
+    EXPECT_EQ(kept.keys_of(eng::Action::Brake)[0], eng::Key::S);
+    EXPECT_EQ(kept.pad_of(eng::Action::Brake), eng::PadControl::LeftTrigger);
+  }
+}
+
 }  // namespace

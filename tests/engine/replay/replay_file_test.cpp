@@ -45,6 +45,8 @@ void expect_same(const eng::ReplayFrame& a, const eng::ReplayFrame& b, std::size
     EXPECT_EQ(a.input.pointer[p].position, b.input.pointer[p].position);
     EXPECT_EQ(a.input.pointer[p].down, b.input.pointer[p].down);
   }
+  EXPECT_EQ(a.input.pad_held, b.input.pad_held) << "frame " << i;
+  EXPECT_EQ(a.input.pad_down, b.input.pad_down) << "frame " << i;
   EXPECT_EQ(a.screen_width, b.screen_width) << "frame " << i;
   EXPECT_EQ(a.screen_height, b.screen_height) << "frame " << i;
   EXPECT_EQ(a.events, b.events) << "frame " << i;
@@ -68,6 +70,7 @@ TEST(ReplayFile, FramesComeBackExactlyAsWritten) {
     for (int i = 0; i < n; ++i) {
       eng::ReplayFrame f = frames.empty() ? frame() : frames.back();
       f.input.down = f.input.up = 0;
+      f.input.pad_down = 0;
       f.input.pointer.clear();
       f.events.clear();
       frames.push_back(f);
@@ -84,6 +87,13 @@ TEST(ReplayFile, FramesComeBackExactlyAsWritten) {
   plain(2);
   frames.back().input.analog = {.throttle = 0.75f, .steer = -1.f, .handbrake = true};
   frames.back().input.pointer = {{{640.5f, 360.f}, true}, {{10.f, 700.f}, false}};
+  plain(1);
+  // The pad's look-back held over frames, its reset pressed in one.
+  frames.back().input.pad_held = 1u << static_cast<unsigned>(eng::Action::LookBack);
+  frames.back().input.pad_down =
+      frames.back().input.pad_held | 1u << static_cast<unsigned>(eng::Action::Reset);
+  plain(2);
+  frames.back().input.pad_held = 0;
   plain(1);
   frames.back().step = 33'000'000;  // a slow frame in a window
   frames.back().events = {{.kind = 4, .name = "PlayBtn"},
