@@ -431,6 +431,8 @@ void build_modes_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& 
         panel, "SelectMode" + std::to_string(i), {200.f + 293.f * static_cast<float>(i), 380, 270, 330}, "",
         [m, i] { m->SelectMode(i); }, kCard);
     auto& o = b.object();
+    // The row stays together around the middle on a wider window.
+    ui::hold(o, ui::kMiddle);
     // The highlight: the chosen button pulses under its shine; the others rest at 0.8 scale.
     auto& anim = o.add<eng::Animator>();
     anim.states = {"Selected"};

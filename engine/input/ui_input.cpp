@@ -100,17 +100,9 @@ std::vector<Button*> UiInput::reachable_buttons(Scene& scene) {
   return out;
 }
 
-Vec2 UiInput::to_reference(Game& game, Vec2 screen) {
-  const float w = static_cast<float>(std::max(1, game.gui().screen_width()));
-  const float h = static_cast<float>(std::max(1, game.gui().screen_height()));
-  return {screen.x * kReferenceWidth / w, kReferenceHeight - screen.y * kReferenceHeight / h};
-}
+Vec2 UiInput::to_reference(Game& game, Vec2 screen) { return canvas_space(game).to_reference(screen); }
 
-Vec2 UiInput::to_screen(Game& game, Vec2 ref) {
-  const auto w = static_cast<float>(game.gui().screen_width());
-  const auto h = static_cast<float>(game.gui().screen_height());
-  return {ref.x * w / kReferenceWidth, (kReferenceHeight - ref.y) * h / kReferenceHeight};
-}
+Vec2 UiInput::to_screen(Game& game, Vec2 ref) { return canvas_space(game).to_window(ref); }
 
 bool UiInput::pointer_down(Game& game, Vec2 at) {
   show_focus_ = false;

@@ -52,7 +52,7 @@ float shine_center(float t) {
 class Walker {
  public:
   Walker(const UiViewport& view, const UiState& state, const FontAtlas* font, float time, UiBatch& out)
-      : view_(view), state_(state), font_(font), time_(time), out_(out) {}
+      : view_(view.canvas()), state_(state), font_(font), time_(time), out_(out) {}
 
   void walk(const Object& o, const Affine& parent, float parent_alpha);
   // Window corners (tl, tr, br, bl) of the focused button, once walked.
@@ -80,7 +80,7 @@ class Walker {
             float alpha);
   void shine(const Object& o, const Affine& m, const RectTransform::Rect& r, float alpha);
 
-  const UiViewport& view_;
+  const CanvasSpace view_;
   const UiState& state_;
   const FontAtlas* font_;
   float time_;
@@ -226,7 +226,8 @@ void add_full_screen_ad(Game& game, const UiViewport& view, const FontAtlas* fon
   const auto* overlay = game.find_service<AdOverlay>();
   if (!overlay || !overlay->current()) return;
   const ShownAd& ad = *overlay->current();
-  const float w = view.width, h = view.height, k = h / kReferenceHeight;
+  // Text sizes follow the canvas' one scale, so the card's lines keep to its width.
+  const float w = view.width, h = view.height, k = view.canvas().scale;
   add_rect(out, "white", 0, 0, w, h, {0.02f, 0.02f, 0.04f, 0.92f});
   const float cw = w * 0.7f, ch = h * 0.7f, cx = (w - cw) / 2, cy = (h - ch) / 2;
   add_rect(out, "white", cx, cy, cw, ch, {0.96f, 0.96f, 0.93f, 1});
@@ -281,9 +282,10 @@ bool has_canvas_ancestor(const Object& o) {
 
 RectTransform::Rect full_screen_ad_close_rect(float width, float height) {
   // Where the layer's CloseAd button is, so what is drawn is what a press reaches.
-  const UiViewport view{width, height};
-  const Vec2 top_left = view.to_window({kAdCloseRect.x, kAdCloseRect.y + kAdCloseRect.h});
-  const Vec2 bottom_right = view.to_window({kAdCloseRect.x + kAdCloseRect.w, kAdCloseRect.y});
+  const CanvasSpace c = CanvasSpace::of_screen(width, height);
+  const Vec2 at{c.width * kAdCloseAnchor.x + kAdCloseRect.x, c.height * kAdCloseAnchor.y + kAdCloseRect.y};
+  const Vec2 top_left = c.to_window({at.x, at.y + kAdCloseRect.h});
+  const Vec2 bottom_right = c.to_window({at.x + kAdCloseRect.w, at.y});
   return {top_left.x, top_left.y, bottom_right.x - top_left.x, bottom_right.y - top_left.y};
 }
 
