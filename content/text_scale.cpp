@@ -1,7 +1,8 @@
 #include "content/text_scale.h"
 
 #include <algorithm>
-#include <utility>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "content/ui_kit.h"
@@ -27,9 +28,19 @@ bool inside(const Rect& r, const Rect& room) {
          r.y + r.h <= room.y + room.h + kSlack;
 }
 
-Rect grown(const Rect& r, float g) {
+// The box grown by g, held at fx of its width (0: its left edge stays, for left-aligned
+// text) and about its middle upright.
+Rect grown(const Rect& r, float g, float fx) {
   const float w = r.w * g, h = r.h * g;
-  return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
+  return {r.x + (r.w - w) * fx, r.y + (r.h - h) / 2, w, h};
+}
+
+// Where along its width a box holds still as it grows: its text's aligned side.
+float hold_x(const eng::Object& o) {
+  const auto* t = o.get<eng::Text>();
+  if (!t) return 0.5f;
+  const int column = static_cast<int>(t->align()) % 3;  // left, centre, right in each row
+  return column == 0 ? 0.f : column == 2 ? 1.f : 0.5f;
 }
 
 // What grows for a label: the button it captions, else the label itself.
@@ -45,41 +56,64 @@ bool fills(const eng::Object& label, const eng::Object& button) {
   return a.w >= b.w - 0.5f && a.h >= b.h - 0.5f;
 }
 
-// The largest growth up to scale that keeps the box in its room and off its siblings.
-float room_to_grow(const eng::Object& o, float scale) {
-  const Rect now = o.get<eng::RectTransform>()->canvas_rect();
+Rect room_of(const eng::Object& o) {
   const eng::Object* parent = o.transform().parent();
-  Rect room{0, 0, 0, 0};
   if (!parent || ui::spans_screen(*parent)) {
     const eng::CanvasSpace c = eng::canvas_space(o.scene().game());
-    room = {0, 0, c.width, c.height};
-  } else if (const auto* pr = parent->get<eng::RectTransform>()) {
-    room = pr->canvas_rect();
+    return {0, 0, c.width, c.height};
   }
-  std::vector<Rect> clear;  // siblings it does not overlap now
+  if (const auto* pr = parent->get<eng::RectTransform>()) return pr->canvas_rect();
+  return {0, 0, 0, 0};
+}
+
+// Boxes of one size under one parent (a column of rows, a row of buttons) grow together,
+// so they stay even; each group takes the largest growth up to scale that keeps every box
+// in its room, off the siblings it does not overlap now and off the others of its group.
+float room_to_grow(const std::vector<eng::Object*>& group, float scale) {
+  const eng::Object* parent = group.front()->transform().parent();
+  struct Member {
+    Rect now;
+    float fx;
+    Rect room;
+  };
+  std::vector<Member> members;
+  for (const eng::Object* o : group)
+    members.push_back({o->get<eng::RectTransform>()->canvas_rect(), hold_x(*o), room_of(*o)});
+  std::vector<Rect> others;
   if (parent)
     for (const eng::Object* s : parent->transform().children())
-      if (const auto* sr = s->get<eng::RectTransform>(); s != &o && sr)
-        if (const Rect r = sr->canvas_rect(); !overlaps(r, now)) clear.push_back(r);
+      if (const auto* sr = s->get<eng::RectTransform>();
+          sr && std::find(group.begin(), group.end(), s) == group.end())
+        others.push_back(sr->canvas_rect());
   // Steps of 5 %: finer is not visible on a label.
   for (float g = scale; g > 1; g -= 0.05f) {
-    const Rect r = grown(now, g);
-    if (room.w > 0 && !inside(r, room)) continue;
-    if (std::none_of(clear.begin(), clear.end(), [&](const Rect& c) { return overlaps(c, r); })) return g;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < members.size(); ++i) {
+      const Member& m = members[i];
+      const Rect r = grown(m.now, g, m.fx);
+      if (m.room.w > 0 && !inside(r, m.room)) ok = false;
+      for (const Rect& c : others)
+        if (ok && !overlaps(c, m.now) && overlaps(c, r)) ok = false;
+      for (std::size_t j = 0; ok && j < members.size(); ++j)
+        if (j != i && !overlaps(members[j].now, m.now) &&
+            overlaps(grown(members[j].now, g, members[j].fx), r))
+          ok = false;
+    }
+    if (ok) return g;
   }
   return 1;
 }
 
-// Scales the box of o about its middle, and the boxes inside it with it.
-void grow(eng::Object& o, float g, bool top = true) {
+// Scales the box of o by g, held at fx of its width, and the boxes inside it with it.
+void grow(eng::Object& o, float g, float fx, bool top = true) {
   auto* r = o.get<eng::RectTransform>();
   if (!r || !fixed(*r)) return;
-  if (top)  // about its middle, wherever its pivot is
-    r->anchored_position += (r->pivot - eng::Vec2(0.5f)) * r->size * (g - 1);
+  if (top)  // the held point stays where it is, wherever the pivot is
+    r->anchored_position += (r->pivot - eng::Vec2(fx, 0.5f)) * r->size * (g - 1);
   else  // inside a grown box, places measured from its corner scale too
     r->anchored_position *= g;
   r->size *= g;
-  for (eng::Object* child : o.transform().children()) grow(*child, g, false);
+  for (eng::Object* child : o.transform().children()) grow(*child, g, fx, false);
 }
 
 }  // namespace
@@ -90,22 +124,38 @@ void apply_text_scale(eng::Scene& scene) {
   const float scale = std::clamp(settings->text_scale, 1.f, 2.f);
   if (scale == 1.f) return;
   const std::vector<eng::Text*> texts = scene.find_all<eng::Text>(true);
-  std::vector<eng::Object*> holders;
+  // The holders, grouped by parent and size, in the scene's order.
+  std::vector<std::vector<eng::Object*>> groups;
+  const auto key = [](const eng::Object& o) {
+    const auto* r = o.get<eng::RectTransform>();
+    return std::tuple(o.transform().parent(), r->size.x, r->size.y);
+  };
+  std::vector<eng::Object*> seen;
   for (eng::Text* t : texts) {
     eng::Object& h = holder_of(t->object());
-    if (std::find(holders.begin(), holders.end(), &h) == holders.end()) holders.push_back(&h);
+    const auto* r = h.get<eng::RectTransform>();
+    if (!r || !fixed(*r) || std::find(seen.begin(), seen.end(), &h) != seen.end()) continue;
+    seen.push_back(&h);
+    auto g = std::find_if(groups.begin(), groups.end(),
+                          [&](const auto& gr) { return key(*gr.front()) == key(h); });
+    if (g == groups.end())
+      groups.push_back({&h});
+    else
+      g->push_back(&h);
   }
-  std::vector<std::pair<const eng::Object*, float>> growth;
-  for (eng::Object* h : holders) {
-    const auto* r = h->get<eng::RectTransform>();
-    const float g = r && fixed(*r) ? room_to_grow(*h, scale) : 1.f;
-    if (g > 1) grow(*h, g);
-    growth.emplace_back(h, g);
+  std::map<const eng::Object*, float> growth;
+  for (const auto& group : groups) {
+    const float g = room_to_grow(group, scale);
+    for (eng::Object* h : group) {
+      const float fx = hold_x(*h);
+      if (g > 1) grow(*h, g, fx);
+      growth[h] = g;
+    }
   }
   for (eng::Text* t : texts) {
     eng::Object& h = holder_of(t->object());
-    const float g =
-        std::find_if(growth.begin(), growth.end(), [&](const auto& e) { return e.first == &h; })->second;
+    const auto it = growth.find(&h);
+    const float g = it == growth.end() ? 1.f : it->second;
     // A label that is its own box, or a caption filling its button, takes the whole scale
     // and is fitted to the grown box; a label beside other pictures inside a button grows
     // only with the button, so its letters stay off them.
