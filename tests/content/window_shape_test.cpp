@@ -8,6 +8,9 @@
 
 #include "content/scenes.h"
 #include "engine/input/ui_input.h"
+#include "engine/platform/ad_overlay.h"
+#include "engine/platform/services.h"
+#include "engine/render/ui_batch.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/harness.h"
 
@@ -86,6 +89,29 @@ TEST_P(WindowShape, ButtonsKeepTheirShapeAndPlacesAndAPressAtTheirMiddleReachesT
 
 INSTANTIATE_TEST_SUITE_P(Scenes, WindowShape, ::testing::Values(content::kMenuScene, content::kGameplayScene),
                          [](const auto& info) { return std::string(info.param); });
+
+// The full-screen ad's close control is drawn on the card's corner and pressed there, at
+// any window shape: the drawn mark and the layer's control are one place.
+TEST(WindowShapeAd, TheCloseControlIsPressedWhereItIsDrawn) {
+  for (const Shape s : {Shape{1280, 720}, Shape{1920, 800}, Shape{1024, 768}, Shape{800, 600}}) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    test::Harness h;
+    h.game().gui().set_screen_size(s.w, s.h);
+    h.load([](eng::Scene& sc) { sc.create("Empty"); });
+    eng::ShownAd ad;
+    ad.network = "primary";
+    ad.unit = std::string(eng::kTestInterstitialUnit);
+    ASSERT_TRUE(eng::ad_overlay(h.game()).show(ad, {}));
+    h.step();
+    const auto drawn = eng::full_screen_ad_close_rect(static_cast<float>(s.w), static_cast<float>(s.h));
+    // On the top right corner of the card, which covers the middle 70 % of the window.
+    EXPECT_NEAR(drawn.x + drawn.w / 2, s.w * 0.85f, 1);
+    EXPECT_NEAR(drawn.y + drawn.h / 2, s.h * 0.15f, 1);
+    const eng::Vec2 mid{drawn.x + drawn.w / 2, drawn.y + drawn.h / 2};
+    const eng::Object* hit = eng::UiInput::hit(h.scene(), eng::UiInput::to_reference(h.game(), mid));
+    EXPECT_TRUE(hit && hit->name() == eng::kCloseAdObject);
+  }
+}
 
 // A still layout is not worked out again each frame; a new window size works it all out.
 TEST(LayoutCache, AStillMenuDoesNoLayoutWorkAFrameAndAResizeRedoesIt) {
