@@ -50,10 +50,12 @@ TEST(TextScaleTest, AtTwoTheLabelsAreDrawnLargerNotSqueezedBackIntoTheirBoxes) {
         EXPECT_GE(it->second, size * 0.99f) << path << " is smaller at text scale 2";
       }
     ASSERT_FALSE(ratios.empty());
-    std::sort(ratios.begin(), ratios.end());
-    const float median = ratios[ratios.size() / 2];
-    std::printf("%s: median shown-size ratio %.2f over %zu labels\n", scene, median, ratios.size());
-    EXPECT_GE(median, 1.5f);
+    // Most labels have room to grow: at least half are drawn 1.6 times their size or more
+    // (boxes that stay fixed let barely a quarter get there, the rest squeezed back).
+    const auto grown = std::count_if(ratios.begin(), ratios.end(), [](float r) { return r >= 1.6f; });
+    std::printf("%s: %zu of %zu labels drawn at 1.6x or more\n", scene, static_cast<std::size_t>(grown),
+                ratios.size());
+    EXPECT_GE(2 * static_cast<std::size_t>(grown), ratios.size());
   }
 }
 
