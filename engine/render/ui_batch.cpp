@@ -12,6 +12,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/text_layout.h"
+#include "engine/ui/ui_system.h"
 
 namespace eng {
 namespace {
@@ -272,12 +273,6 @@ void add_focus(const Vec2 q[4], UiBatch& out) {
   add_rect(out, "white", x1 - t, y0 + t, t, y1 - y0 - 2 * t, kFocusColor);
 }
 
-bool has_canvas_ancestor(const Object& o) {
-  for (const Object* p = o.transform().parent(); p; p = p->transform().parent())
-    if (p->get<Canvas>()) return true;
-  return false;
-}
-
 }  // namespace
 
 RectTransform::Rect full_screen_ad_close_rect(float width, float height) {
@@ -338,10 +333,7 @@ void add_label(UiBatch& batch, const FontAtlas& font, float x, float y, float w,
 void build_ui(Game& game, const UiViewport& view, const UiState& state, const FontAtlas* font,
               float real_time, UiBatch& out) {
   if (game.has_scene()) {
-    std::vector<Canvas*> canvases = game.scene().find_all<Canvas>();
-    std::erase_if(canvases, [](Canvas* c) { return has_canvas_ancestor(c->object()); });
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
+    const std::vector<Canvas*> canvases = game.scene().system<UiSystem>().root_canvases();
     Walker walker(view, state, font, real_time, out);
     for (Canvas* c : canvases) walker.walk(c->object(), Affine{}, 1);
     if (walker.focus_found) add_focus(walker.focus_corners, out);

@@ -1,6 +1,7 @@
 #include "engine/ui/widgets.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
@@ -98,6 +99,20 @@ void Text::on_enable() {
 void Text::late_update() { join_ui_system(); }
 
 void Text::join_ui_system() {
+  if (ui_token_.expired()) scene().system<UiSystem>().add(*this);
+}
+
+namespace {
+std::atomic<std::uint64_t> next_canvas_serial{0};
+}  // namespace
+
+Canvas::Canvas() : serial_(next_canvas_serial.fetch_add(1, std::memory_order_relaxed)) {}
+
+void Canvas::on_enable() { join_ui_system(); }
+
+void Canvas::late_update() { join_ui_system(); }
+
+void Canvas::join_ui_system() {
   if (ui_token_.expired()) scene().system<UiSystem>().add(*this);
 }
 

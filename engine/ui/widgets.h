@@ -89,10 +89,25 @@ class RectTransform : public Component {
   mutable Ref<RectTransform> parent_rt_;
 };
 
-// Marks the root of a UI tree; draw order is the order of objects under it.
+// Marks the root of a UI tree; draw order is the order of objects under it. Canvases join
+// their scene's UiSystem when enabled, so drawing and the hit test find them without a
+// search of every component of the scene.
 class Canvas : public Component {
  public:
   int sort_order = 0;
+
+  Canvas();
+  // The order canvases were made in, which breaks ties of sort_order.
+  std::uint64_t serial() const { return serial_; }
+  void on_enable() override;
+  // Joins the UiSystem of a scene it was carried into (an object kept across loads).
+  void late_update() override;
+
+ private:
+  friend class UiSystem;
+  void join_ui_system();
+  std::uint64_t serial_;
+  std::weak_ptr<char> ui_token_;
 };
 
 // A text label. Its mesh (glyph quads in the label's local space, see TextVertex) is rebuilt
