@@ -3,8 +3,8 @@
 // main panel standing still and for gameplay driving a curve, at 1280x720. Only the engine's
 // public calls are used, so the same file builds against an older tree: run it from two
 // builds with bench/ui_layout.sh to set the layout's cost side by side with another's.
-//   ui_layout_bench [--frames=N]   (Google Benchmark's flags, as scripts/bench passes them,
-//   are ignored)
+//   ui_layout_bench [--frames=N] [--only=menu|gameplay]   (Google Benchmark's flags, as
+//   scripts/bench passes them, are ignored; --only measures one scene, for a profiler)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,11 +54,14 @@ double run(const char* scene, int frames, bool drive) {
 
 int main(int argc, char** argv) {
   int frames = 1500;
-  for (int i = 1; i < argc; ++i)
+  const char* only = "";
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(100, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+  }
   // The menu opens on its main panel and waits there: nothing of its layout changes.
-  const double menu = run(content::kMenuScene, frames, false);
-  const double gameplay = run(content::kGameplayScene, frames, true);
+  const double menu = std::strcmp(only, "gameplay") == 0 ? 0 : run(content::kMenuScene, frames, false);
+  const double gameplay = std::strcmp(only, "menu") == 0 ? 0 : run(content::kGameplayScene, frames, true);
   std::printf("ui_layout_bench: menu %.4f ms  gameplay %.4f ms  (median a frame, %d frames)\n", menu,
               gameplay, frames);
   return 0;
