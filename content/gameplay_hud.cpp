@@ -127,6 +127,8 @@ void drift_panel(eng::Object& canvas, DriftManager& drift) {
       ui::image(canvas, "DamageIcon", {990, 505, 34, 34}, {1, 0.2f, 0.1f, 1}, "warning").object();
   drift.damageIcon->set_active(false);
   auto& delay = ui::image(canvas, "DelayBar", {1130, 480, 240, 10}, {0.3f, 0.8f, 1, 1}, "bar");
+  // Under the health bar, wherever the window's shape puts that.
+  ui::hold(delay.object(), ui::kTopRight);
   drift.delaySliderImage = delay;
 }
 

@@ -62,8 +62,12 @@ void build_garage_sheet_scene(eng::Scene& scene) {
     look.transform().set_local_position({0, h.wheel_radius - h.wheel_y + h.suspension_rest * 0.5f, 0});
     build_vehicle_look(look, data);
     const eng::Vec2 label = on_canvas(at + eng::Vec3(0, 0, -3.2f));
-    ui::label(canvas, "Name" + std::to_string(i), {label.x, label.y, 240, 24}, data.name, 19,
-              {0.92f, 0.93f, 0.97f, 1});
+    auto& name = ui::label(canvas, "Name" + std::to_string(i), {label.x, label.y, 240, 24}, data.name, 19,
+                           {0.92f, 0.93f, 0.97f, 1});
+    // Held from the middle: on a wider window (the same upright field of view) a point of
+    // the world keeps its offset from the middle in canvas pixels, so the name stays under
+    // its car.
+    ui::hold(name.object(), ui::kMiddle);
   }
 
   auto& camera = scene.create("SheetCamera");

@@ -138,7 +138,7 @@ ScreenSpot screen_spot(const CameraPose& camera, eng::Vec3 world, float margin) 
                          glm::lookAt(camera.position, camera.position + camera.forward, camera.up);
   const eng::Mat4 proj = glm::perspective(glm::radians(camera.fov_deg), camera.aspect, 0.3f, 5000.f);
   const glm::vec4 clip = proj * view * glm::vec4(world, 1);
-  const eng::Vec2 half{eng::kReferenceWidth / 2, eng::kReferenceHeight / 2};
+  const eng::Vec2 half = camera.canvas / 2.f;
   ScreenSpot s;
   if (clip.w > 1e-3f) {
     const eng::Vec2 ndc{clip.x / clip.w, clip.y / clip.w};
@@ -230,6 +230,8 @@ std::optional<CameraPose> Guidance::cameraPose() const {
   p.aspect = gui.screen_height() > 0
                  ? static_cast<float>(gui.screen_width()) / static_cast<float>(gui.screen_height())
                  : 16.f / 9.f;
+  const eng::CanvasSpace canvas = eng::canvas_space(game());
+  p.canvas = {canvas.width, canvas.height};
   return p;
 }
 
@@ -321,9 +323,20 @@ float Guidance::belowPanels(eng::Vec2 at) const {
   return at.y;
 }
 
+eng::Vec2 Guidance::minimapCentre() const {
+  // The disc holds on to the right edge: on a wider window it moves out with it.
+  if (minimap)
+    if (const auto* r = minimap->get<eng::RectTransform>()) {
+      const auto cr = r->canvas_rect();
+      return {cr.x + cr.w / 2, cr.y + cr.h / 2};
+    }
+  return kMiniCentre;
+}
+
 void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car, bool zonesShown,
                              const std::optional<eng::Vec3>& next) {
   std::array<eng::Vec2, 3> placed{};
+  const eng::Vec2 miniCentre = minimapCentre();
   for (std::size_t z = 0; z < 3; ++z) {
     const bool on = zonesShown && cam && !bigOpen_;
     show(zoneMarkers[z], on);
@@ -333,9 +346,9 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
     // Above the speedometer and the drive buttons along the bottom.
     s.at.y = std::max(s.at.y, kMarkerLowest);
     // Never over the minimap: a marker that would cover it moves past its left side.
-    const eng::Vec2 d = s.at - kMiniCentre;
+    const eng::Vec2 d = s.at - miniCentre;
     if (std::abs(d.x) < kMiniRadiusPx + 60 && std::abs(d.y) < kMiniRadiusPx + 40)
-      s.at.x = kMiniCentre.x - kMiniRadiusPx - 60;
+      s.at.x = miniCentre.x - kMiniRadiusPx - 60;
     s.at.y = belowPanels(s.at);
     // Two zones in the same direction: the later marker steps towards the screen's middle
     // so both names stay readable.
@@ -348,8 +361,9 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
     const eng::Vec2 wanted = s.at;
     for (int k = 1; k < 8 && !clear(s.at); ++k) {
       const float dy = kMarkerH * static_cast<float>((k + 1) / 2) * (k % 2 ? 1.f : -1.f);
-      s.at = {wanted.x, belowPanels({wanted.x, std::clamp(wanted.y + dy, kMarkerLowest,
-                                                          eng::kReferenceHeight - kMarkerMargin)})};
+      s.at = {
+          wanted.x,
+          belowPanels({wanted.x, std::clamp(wanted.y + dy, kMarkerLowest, cam->canvas.y - kMarkerMargin)})};
     }
     placed[z] = s.at;
     zoneMarkers[z]->get<eng::RectTransform>()->anchored_position = s.at;
@@ -413,7 +427,7 @@ void Guidance::update() {
     MapView v{.centre = {0, 0},
               .up = {0, 1},
               .pixels_per_metre = 2 * (kBigHalfPx - 10) / std::max(mapSize, 1.f),
-              .screen = {640, 360},
+              .screen = cam ? cam->canvas / 2.f : eng::Vec2(640, 360),
               .half_size = kBigHalfPx,
               .round = false};
     layout(big_, v, planar(carPos), yaw, zonesShown, left);
@@ -423,7 +437,7 @@ void Guidance::update() {
     MapView v{.centre = planar(carPos),
               .up = heading(upYaw),
               .pixels_per_metre = kMiniRadiusPx / kMiniMetres,
-              .screen = kMiniCentre,
+              .screen = minimapCentre(),
               .half_size = kMiniRadiusPx,
               .round = true};
     layout(mini_, v, planar(carPos), yaw, zonesShown, left);

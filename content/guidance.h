@@ -57,6 +57,9 @@ struct CameraPose {
   eng::Vec3 up{0, 1, 0};
   float fov_deg = 60;  // vertical
   float aspect = 16.f / 9.f;
+  // The canvas the spot is drawn on, reference pixels (wider or taller than 1280x720 on a
+  // window of another shape).
+  eng::Vec2 canvas{eng::kReferenceWidth, eng::kReferenceHeight};
 };
 
 // Projects world onto the screen; points behind the camera or off the screen are put on
@@ -121,6 +124,8 @@ class Guidance : public eng::Component {
   std::vector<eng::Vec3> remainingOf(const Checkpint_Manager* cm) const;
   std::optional<CameraPose> cameraPose() const;
   float belowPanels(eng::Vec2 at) const;
+  // Where the minimap's disc is on the canvas, reference pixels.
+  eng::Vec2 minimapCentre() const;
   const Checkpint_Manager* activeCourse() const;
 
   Pool mini_, big_;

@@ -279,9 +279,12 @@ void build_main_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& d
   for (std::size_t i = 0; i < data.links.size(); ++i) {
     const LinkDef& link = data.links[i];
     const std::string url = link.url;
-    ui::button(
-        panel, "OpenUrlBtn" + link.name, {150, 330 - 70.f * static_cast<float>(i), 230, 56}, link.caption,
-        [m, url] { m->OpenUrlBtn(url); }, kBlueBtn, 24);
+    auto& linkBtn = ui::button(
+                        panel, "OpenUrlBtn" + link.name, {150, 330 - 70.f * static_cast<float>(i), 230, 56},
+                        link.caption, [m, url] { m->OpenUrlBtn(url); }, kBlueBtn, 24)
+                        .object();
+    // The links stay one column on a taller window.
+    ui::hold(linkBtn, ui::kLeft);
   }
 
   // Under the title, over the plain back wall where it reads clearly.
@@ -431,6 +434,8 @@ void build_modes_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& 
         panel, "SelectMode" + std::to_string(i), {200.f + 293.f * static_cast<float>(i), 380, 270, 330}, "",
         [m, i] { m->SelectMode(i); }, kCard);
     auto& o = b.object();
+    // The row stays together around the middle on a wider window.
+    ui::hold(o, ui::kMiddle);
     // The highlight: the chosen button pulses under its shine; the others rest at 0.8 scale.
     auto& anim = o.add<eng::Animator>();
     anim.states = {"Selected"};

@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/ui_system.h"
 
 namespace eng {
 namespace {
@@ -36,20 +37,8 @@ void collect_buttons(Object& o, std::vector<Button*>& out) {
   for (Object* child : o.transform().children()) collect_buttons(*child, out);
 }
 
-bool nested_canvas(const Object& o) {
-  for (const Object* p = o.transform().parent(); p; p = p->transform().parent())
-    if (p->get<Canvas>()) return true;
-  return false;
-}
-
-// Root canvases in draw order: by sort order, then in the order they were made.
-std::vector<Canvas*> root_canvases(Scene& scene) {
-  std::vector<Canvas*> canvases = scene.find_all<Canvas>();
-  std::erase_if(canvases, [](Canvas* c) { return nested_canvas(c->object()); });
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
-  return canvases;
-}
+// Root canvases in draw order, the same list drawing walks.
+std::vector<Canvas*> root_canvases(Scene& scene) { return scene.system<UiSystem>().root_canvases(); }
 
 // Pointer hooks of every enabled component of o, stopping if a hook destroys the object.
 template <class Hook>
@@ -105,17 +94,9 @@ bool UiInput::reachable(Scene& scene, const Button& button) {
   return enabled_button(o) == &button && o.get<RectTransform>() && hit(scene, centre(button)) == &o;
 }
 
-Vec2 UiInput::to_reference(Game& game, Vec2 screen) {
-  const float w = static_cast<float>(std::max(1, game.gui().screen_width()));
-  const float h = static_cast<float>(std::max(1, game.gui().screen_height()));
-  return {screen.x * kReferenceWidth / w, kReferenceHeight - screen.y * kReferenceHeight / h};
-}
+Vec2 UiInput::to_reference(Game& game, Vec2 screen) { return canvas_space(game).to_reference(screen); }
 
-Vec2 UiInput::to_screen(Game& game, Vec2 ref) {
-  const auto w = static_cast<float>(game.gui().screen_width());
-  const auto h = static_cast<float>(game.gui().screen_height());
-  return {ref.x * w / kReferenceWidth, (kReferenceHeight - ref.y) * h / kReferenceHeight};
-}
+Vec2 UiInput::to_screen(Game& game, Vec2 ref) { return canvas_space(game).to_window(ref); }
 
 bool UiInput::pointer_down(Game& game, Vec2 at) {
   show_focus_ = false;

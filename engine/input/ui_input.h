@@ -6,7 +6,8 @@
 // press itself and so blocks what lies under it.
 //
 // Positions are screen pixels, origin top left, on the screen the game's Gui reports; the
-// canvas maps them to its 1280x720 reference space.
+// canvas maps them to its reference space with one scale for both axes (CanvasSpace), the
+// same placement the widgets are drawn at.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,7 @@ class UiInput : public Service {
   // Reference point of a button's centre.
   static Vec2 centre(const Button& button);
 
-  // Screen pixels to reference pixels and back, on the game's screen.
+  // Screen pixels to reference pixels and back, on the game's screen (canvas_space).
   static Vec2 to_reference(Game& game, Vec2 screen);
   static Vec2 to_screen(Game& game, Vec2 ref);
 

@@ -100,10 +100,10 @@ Object& make_overlay_layer(Game& game, const char* name, int sort_order) {
   return layer;
 }
 
-Button& add_overlay_button(Object& layer, const char* name, const RectTransform::Rect& rect) {
+Button& add_overlay_button(Object& layer, const char* name, const RectTransform::Rect& rect, Vec2 anchor) {
   Object& o = layer.scene().create(name, &layer);
   auto& r = o.add<RectTransform>();
-  r.anchor_min = r.anchor_max = {0, 0};
+  r.anchor_min = r.anchor_max = anchor;
   r.pivot = {0, 0};
   r.anchored_position = {rect.x, rect.y};
   r.size = {rect.w, rect.h};
@@ -114,7 +114,7 @@ Button& add_overlay_button(Object& layer, const char* name, const RectTransform:
 void AdOverlay::make_close_object() {
   if (!game_->has_scene()) return;
   Object& layer = make_overlay_layer(*game_, kFullScreenAdLayer);
-  Button& close_button = add_overlay_button(layer, kCloseAdObject, kAdCloseRect);
+  Button& close_button = add_overlay_button(layer, kCloseAdObject, kAdCloseRect, kAdCloseAnchor);
   close_button.back_control = true;
   close_button.on_click.add([this] { close(); });
   close_object_.reset(&layer);

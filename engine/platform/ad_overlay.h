@@ -25,18 +25,21 @@ inline constexpr const char* kTestAdTitle = "Test ad";
 // The ad's layer: drawn over every canvas of the scene.
 inline constexpr const char* kFullScreenAdLayer = "FullScreenAd";
 inline constexpr int kOverlaySortOrder = 1 << 20;
-// The close control in canvas reference pixels (y up): on the top right corner of the card,
-// which covers the middle 70 % of the screen.
-inline constexpr RectTransform::Rect kAdCloseRect{0.85f * kReferenceWidth - 24, 0.85f * kReferenceHeight - 24,
-                                                  48, 48};
+// The close control: on the top right corner of the card, which covers the middle 70 % of
+// the screen, so it is anchored at that fraction of the canvas (any window shape) and placed
+// from there in reference pixels (y up).
+inline constexpr Vec2 kAdCloseAnchor{0.85f, 0.85f};
+inline constexpr RectTransform::Rect kAdCloseRect{-24, -24, 48, 48};
 
 // An overlay's layer of the scene's UI, kept across scene loads: a canvas above every other
 // with a backdrop over the whole screen that takes the presses meant for what lies below
 // (transparent: the window backend draws the overlay itself). Returns the canvas object;
 // add the overlay's own controls under it.
 Object& make_overlay_layer(Game& game, const char* name, int sort_order = kOverlaySortOrder);
-// A control of such a layer at a rectangle in reference pixels (y up).
-Button& add_overlay_button(Object& layer, const char* name, const RectTransform::Rect& rect);
+// A control of such a layer at a rectangle in reference pixels (y up), its corner placed
+// from the anchor (fractions of the layer, (0, 0) bottom left).
+Button& add_overlay_button(Object& layer, const char* name, const RectTransform::Rect& rect,
+                           Vec2 anchor = {0, 0});
 
 enum class FullScreenFormat { Interstitial, Rewarded };
 

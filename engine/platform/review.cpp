@@ -88,7 +88,9 @@ void ReviewService::show_prompt(std::function<void()> finish) {
         0, 0, 0, 0.55f};
     prompt->layer.reset(&layer);
     Object& card = layer.scene().create("Card", &layer);
-    place(card, 390, 200, 500, 320);
+    // Held at the canvas' middle, however wide or tall the window is.
+    auto& card_rect = place(card, -250, -160, 500, 320);
+    card_rect.anchor_min = card_rect.anchor_max = {0.5f, 0.5f};
     auto& bg = card.add<Image>();
     bg.color = kCard;
     bg.sprite = "round";

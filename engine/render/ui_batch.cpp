@@ -12,6 +12,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/text_layout.h"
+#include "engine/ui/ui_system.h"
 
 namespace eng {
 namespace {
@@ -52,7 +53,7 @@ float shine_center(float t) {
 class Walker {
  public:
   Walker(const UiViewport& view, const UiState& state, const FontAtlas* font, float time, UiBatch& out)
-      : view_(view), state_(state), font_(font), time_(time), out_(out) {}
+      : view_(view.canvas()), state_(state), font_(font), time_(time), out_(out) {}
 
   void walk(const Object& o, const Affine& parent, float parent_alpha);
   // Window corners (tl, tr, br, bl) of the focused button, once walked.
@@ -80,7 +81,7 @@ class Walker {
             float alpha);
   void shine(const Object& o, const Affine& m, const RectTransform::Rect& r, float alpha);
 
-  const UiViewport& view_;
+  const CanvasSpace view_;
   const UiState& state_;
   const FontAtlas* font_;
   float time_;
@@ -226,7 +227,8 @@ void add_full_screen_ad(Game& game, const UiViewport& view, const FontAtlas* fon
   const auto* overlay = game.find_service<AdOverlay>();
   if (!overlay || !overlay->current()) return;
   const ShownAd& ad = *overlay->current();
-  const float w = view.width, h = view.height, k = h / kReferenceHeight;
+  // Text sizes follow the canvas' one scale, so the card's lines keep to its width.
+  const float w = view.width, h = view.height, k = view.canvas().scale;
   add_rect(out, "white", 0, 0, w, h, {0.02f, 0.02f, 0.04f, 0.92f});
   const float cw = w * 0.7f, ch = h * 0.7f, cx = (w - cw) / 2, cy = (h - ch) / 2;
   add_rect(out, "white", cx, cy, cw, ch, {0.96f, 0.96f, 0.93f, 1});
@@ -271,19 +273,14 @@ void add_focus(const Vec2 q[4], UiBatch& out) {
   add_rect(out, "white", x1 - t, y0 + t, t, y1 - y0 - 2 * t, kFocusColor);
 }
 
-bool has_canvas_ancestor(const Object& o) {
-  for (const Object* p = o.transform().parent(); p; p = p->transform().parent())
-    if (p->get<Canvas>()) return true;
-  return false;
-}
-
 }  // namespace
 
 RectTransform::Rect full_screen_ad_close_rect(float width, float height) {
   // Where the layer's CloseAd button is, so what is drawn is what a press reaches.
-  const UiViewport view{width, height};
-  const Vec2 top_left = view.to_window({kAdCloseRect.x, kAdCloseRect.y + kAdCloseRect.h});
-  const Vec2 bottom_right = view.to_window({kAdCloseRect.x + kAdCloseRect.w, kAdCloseRect.y});
+  const CanvasSpace c = CanvasSpace::of_screen(width, height);
+  const Vec2 at{c.width * kAdCloseAnchor.x + kAdCloseRect.x, c.height * kAdCloseAnchor.y + kAdCloseRect.y};
+  const Vec2 top_left = c.to_window({at.x, at.y + kAdCloseRect.h});
+  const Vec2 bottom_right = c.to_window({at.x + kAdCloseRect.w, at.y});
   return {top_left.x, top_left.y, bottom_right.x - top_left.x, bottom_right.y - top_left.y};
 }
 
@@ -336,10 +333,7 @@ void add_label(UiBatch& batch, const FontAtlas& font, float x, float y, float w,
 void build_ui(Game& game, const UiViewport& view, const UiState& state, const FontAtlas* font,
               float real_time, UiBatch& out) {
   if (game.has_scene()) {
-    std::vector<Canvas*> canvases = game.scene().find_all<Canvas>();
-    std::erase_if(canvases, [](Canvas* c) { return has_canvas_ancestor(c->object()); });
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
+    const std::vector<Canvas*> canvases = game.scene().system<UiSystem>().root_canvases();
     Walker walker(view, state, font, real_time, out);
     for (Canvas* c : canvases) walker.walk(c->object(), Affine{}, 1);
     if (walker.focus_found) add_focus(walker.focus_corners, out);

@@ -51,16 +51,13 @@ struct UiState {
   const Button* focused = nullptr;  // the keyboard/gamepad focus
 };
 
-// Canvas reference pixels to window pixels: each axis scaled to the window, y flipped.
+// Canvas reference pixels to window pixels: one scale for both axes (CanvasSpace), y flipped.
 struct UiViewport {
   float width = kReferenceWidth, height = kReferenceHeight;
-  Vec2 to_window(Vec2 ref) const {
-    return {ref.x * width / kReferenceWidth, (kReferenceHeight - ref.y) * height / kReferenceHeight};
-  }
+  CanvasSpace canvas() const { return CanvasSpace::of_screen(width, height); }
+  Vec2 to_window(Vec2 ref) const { return canvas().to_window(ref); }
   // Window pixels to reference pixels (pointer positions).
-  Vec2 to_reference(Vec2 win) const {
-    return {win.x * kReferenceWidth / width, kReferenceHeight - win.y * kReferenceHeight / height};
-  }
+  Vec2 to_reference(Vec2 win) const { return canvas().to_reference(win); }
 };
 
 // Where the full-screen ad's close control is, in window pixels.

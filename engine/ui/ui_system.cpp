@@ -16,6 +16,29 @@ void UiSystem::add(Text& text) {
   if (std::find(texts_.begin(), texts_.end(), &text) == texts_.end()) texts_.emplace_back(text);
 }
 
+void UiSystem::add(Canvas& canvas) {
+  canvas.ui_token_ = token_;
+  if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end())
+    canvases_.emplace_back(canvas);
+}
+
+std::vector<Canvas*> UiSystem::root_canvases() {
+  std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
+  std::vector<Canvas*> out;
+  for (const Ref<Canvas>& ref : canvases_) {
+    Canvas* c = ref.get();
+    if (!c->is_active_and_enabled()) continue;
+    bool nested = false;
+    for (const Object* p = c->object().transform().parent(); p && !nested; p = p->transform().parent())
+      nested = p->get<Canvas>() != nullptr;
+    if (!nested) out.push_back(c);
+  }
+  std::sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    return a->sort_order != b->sort_order ? a->sort_order < b->sort_order : a->serial() < b->serial();
+  });
+  return out;
+}
+
 // FNV-1a over the addresses of the enabled components: switching an effect on or off, or
 // adding or removing one, changes the key and so triggers a rebuild.
 std::uint64_t UiSystem::effects_key(const Text& text) {

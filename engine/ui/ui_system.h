@@ -26,6 +26,11 @@ class UiSystem : public SceneSystem {
 
   // Takes text into the per-frame check; adding it twice is harmless.
   void add(Text& text);
+  // Takes a canvas into the scene's list of canvases; adding it twice is harmless.
+  void add(Canvas& canvas);
+  // The active, enabled canvases that are no part of another canvas, in draw order: by
+  // sort order, then in the order they were made.
+  std::vector<Canvas*> root_canvases();
   // Builds the label's mesh now and runs its object's effects, as the frame step does for
   // a changed label. A font that cannot be read leaves the mesh empty and is logged once.
   void rebuild(Text& text);
@@ -38,6 +43,7 @@ class UiSystem : public SceneSystem {
 
   Scene& scene_;
   std::vector<Ref<Text>> texts_;
+  std::vector<Ref<Canvas>> canvases_;
   // Labels hold a weak copy of this: it expires with the system (and so with its scene).
   std::shared_ptr<char> token_;
   bool font_error_logged_ = false;

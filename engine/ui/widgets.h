@@ -10,17 +10,40 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/ui/text_mesh.h"
 
 namespace eng {
 
+class Game;
 class Scene;
 class FontAtlas;
 class UiSystem;
 
-// The canvas lays widgets out in a 1280x720 reference space scaled to the window.
+// The canvas lays widgets out in reference pixels: 1280x720 on a 16:9 window.
 inline constexpr float kReferenceWidth = 1280;
 inline constexpr float kReferenceHeight = 720;
+
+// How reference pixels sit on a window. One scale for both axes, set by whichever side
+// binds (720 high or 1280 wide), so nothing is squashed; along the other side the canvas
+// grows past the reference size and widgets anchored to edges and corners move out with
+// them, while those anchored to the middle keep their places around the centre.
+struct CanvasSpace {
+  float screen_width = kReferenceWidth;  // window pixels
+  float screen_height = kReferenceHeight;
+  float scale = 1;  // window pixels per reference pixel
+  // The canvas in reference pixels: at least 1280x720, the window's shape.
+  float width = kReferenceWidth;
+  float height = kReferenceHeight;
+
+  // A window of that size (sizes below one pixel count as one).
+  static CanvasSpace of_screen(float width, float height);
+  // Reference pixels (y up, origin bottom left) to window pixels (y down) and back.
+  Vec2 to_window(Vec2 ref) const { return {ref.x * scale, screen_height - ref.y * scale}; }
+  Vec2 to_reference(Vec2 win) const { return {win.x / scale, (screen_height - win.y) / scale}; }
+};
+// The canvas of the game's screen (Gui::screen_width/height; headless 1280x720).
+CanvasSpace canvas_space(Game& game);
 
 struct PointerEvent {
   Vec2 position;  // screen pixels, origin top left
@@ -39,15 +62,52 @@ class RectTransform : public Component {
   struct Rect {
     float x, y, w, h;  // bottom-left corner and size, reference pixels, y up
     bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    friend bool operator==(const Rect&, const Rect&) = default;
   };
-  // The rectangle on the canvas, resolved through the parents' rectangles.
+  // The rectangle on the canvas, resolved through the parents' rectangles; a root's parent
+  // is the whole canvas of the game's screen (see CanvasSpace). The result is kept and
+  // worked out again only when a field above, the parent's rectangle or the canvas changed,
+  // so a still layout costs a comparison per level, not a resolve.
   Rect canvas_rect() const;
+  // How many times the rectangle has been worked out (layout work, for tests and benches).
+  int layout_count() const { return layouts_; }
+
+ private:
+  struct Inputs {
+    Vec2 anchor_min, anchor_max, pivot, anchored_position, size;
+    Rect parent;
+    friend bool operator==(const Inputs&, const Inputs&) = default;
+  };
+  Rect parent_rect() const;
+
+  mutable Inputs built_{};
+  mutable Rect rect_{};
+  mutable bool built_once_ = false;
+  mutable int layouts_ = 0;
+  // The parent whose rectangle this one hangs from, found again when the object moves.
+  mutable const Object* parent_object_ = nullptr;
+  mutable Ref<RectTransform> parent_rt_;
 };
 
-// Marks the root of a UI tree; draw order is the order of objects under it.
+// Marks the root of a UI tree; draw order is the order of objects under it. Canvases join
+// their scene's UiSystem when enabled, so drawing and the hit test find them without a
+// search of every component of the scene.
 class Canvas : public Component {
  public:
   int sort_order = 0;
+
+  Canvas();
+  // The order canvases were made in, which breaks ties of sort_order.
+  std::uint64_t serial() const { return serial_; }
+  void on_enable() override;
+  // Joins the UiSystem of a scene it was carried into (an object kept across loads).
+  void late_update() override;
+
+ private:
+  friend class UiSystem;
+  void join_ui_system();
+  std::uint64_t serial_;
+  std::weak_ptr<char> ui_token_;
 };
 
 // A text label. Its mesh (glyph quads in the label's local space, see TextVertex) is rebuilt

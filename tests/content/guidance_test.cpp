@@ -164,7 +164,11 @@ class GuidanceScene : public ::testing::Test {
     }
     return *o;
   }
-  Vec2 at(const std::string& name) { return any(name).get<eng::RectTransform>()->anchored_position; }
+  // Where a widget's middle is on the canvas, whatever it is anchored to.
+  Vec2 at(const std::string& name) {
+    const auto r = any(name).get<eng::RectTransform>()->canvas_rect();
+    return {r.x + r.w / 2, r.y + r.h / 2};
+  }
   void tap(const std::string& key) {
     h.play_script("0 key " + key + "\n");
     h.step(2);

@@ -9,6 +9,7 @@
 #include "content/scenes.h"
 #include "effects/TW_Regular.h"
 #include "engine/core/object.h"
+#include "engine/platform/user_settings.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/harness.h"
@@ -73,12 +74,21 @@ bool is_ancestor(const eng::Object& a, const eng::Object& o) {
   return false;
 }
 
-class TextFit : public ::testing::TestWithParam<const char*> {};
+// A scene, and the player's text scale it is built at.
+struct FitCase {
+  const char* scene;
+  float text_scale;
+};
+
+class TextFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(TextFit, EveryLabelFitsItsRectangleAndNothingCoversIt) {
   test::Harness h;
+  auto settings = std::make_unique<eng::UserSettings>();
+  settings->text_scale = GetParam().text_scale;
+  h.game().set_service(std::move(settings));
   content::add_scenes(h.game());
-  h.game().load_scene_now(h.game().scene_index(GetParam()));
+  h.game().load_scene_now(h.game().scene_index(GetParam().scene));
   h.step(2);
   eng::UiSystem& ui = h.scene().system<eng::UiSystem>();
   std::vector<std::string> faults;
@@ -103,7 +113,9 @@ TEST_P(TextFit, EveryLabelFitsItsRectangleAndNothingCoversIt) {
         if (ink.x0 < room.x0 - kTolerance || ink.x1 > room.x1 + kTolerance || ink.y0 < room.y0 - kTolerance ||
             ink.y1 > room.y1 + kTolerance)
           faults.push_back(name + " runs past its rectangle");
-        if (t->shown_font_size() < t->font_size() * kReadableShare)
+        // Readable against the size the scene asks for at text scale 1: where a larger
+        // scale finds no room to grow the box, the text may come back to that size.
+        if (t->shown_font_size() < t->font_size() / GetParam().text_scale * kReadableShare)
           faults.push_back(name + " shrinks from " + std::to_string(t->font_size()) + " to " +
                            std::to_string(t->shown_font_size()) + " px to fit");
         if (!shown_with(*order[i], *panel)) continue;
@@ -126,7 +138,13 @@ TEST_P(TextFit, EveryLabelFitsItsRectangleAndNothingCoversIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScenes, TextFit,
-                         ::testing::Values(content::kBootScene, content::kMenuScene, content::kGameplayScene),
-                         [](const auto& info) { return std::string(info.param); });
+                         ::testing::Values(FitCase{content::kBootScene, 1}, FitCase{content::kMenuScene, 1},
+                                           FitCase{content::kGameplayScene, 1},
+                                           FitCase{content::kMenuScene, 2},
+                                           FitCase{content::kGameplayScene, 2}),
+                         [](const auto& info) {
+                           return std::string(info.param.scene) +
+                                  (info.param.text_scale > 1 ? "AtTextScale2" : "");
+                         });
 
 }  // namespace
