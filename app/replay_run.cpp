@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/build_id.h"
 #include "content/autopilot.h"
 #include "content/ghost.h"
 #include "content/models.h"
@@ -219,6 +220,56 @@ std::optional<eng::LaunchOptions> options_from_settings(const std::map<std::stri
   return o;
 }
 
+void record_user_settings(const eng::UserSettings& user, std::map<std::string, std::string>& settings) {
+  eng::UserSettings copy = user;
+  for (const eng::SettingDef& d : eng::settings_table(copy)) {
+    std::string text;
+    if (auto* b = std::get_if<bool*>(&d.field))
+      text = **b ? "1" : "0";
+    else if (auto* i = std::get_if<int*>(&d.field))
+      text = std::to_string(**i);
+    else if (auto* f = std::get_if<float*>(&d.field))
+      text = format_double(static_cast<double>(**f));  // 17 digits: the float comes back exactly
+    else
+      text = *std::get<std::string*>(d.field);
+    settings[kUserSettingPrefix + std::string(d.key)] = text;
+  }
+}
+
+std::optional<eng::UserSettings> user_settings_from(const std::map<std::string, std::string>& settings,
+                                                    std::string& error) {
+  eng::UserSettings s;
+  for (const eng::SettingDef& d : eng::settings_table(s)) {
+    const auto it = settings.find(kUserSettingPrefix + std::string(d.key));
+    if (it == settings.end()) continue;
+    const std::string& v = it->second;
+    bool ok = true;
+    double number = 0;
+    if (auto* b = std::get_if<bool*>(&d.field)) {
+      ok = parse_bool(v, **b);
+    } else if (auto* i = std::get_if<int*>(&d.field)) {
+      ok = parse_double(v, number) && std::isfinite(number) && number == std::floor(number) &&
+           number >= d.min && number <= d.max;
+      if (ok) **i = static_cast<int>(number);
+    } else if (auto* f = std::get_if<float*>(&d.field)) {
+      // Held to its limits as a float, as it was written: 0.1 is a hair above 0.1f.
+      // Near its limits first: a huge double has no float to become.
+      ok = parse_double(v, number) && number >= d.min - 1 && number <= d.max + 1;
+      const float value = ok ? static_cast<float>(number) : 0.f;
+      ok = ok && value >= static_cast<float>(d.min) && value <= static_cast<float>(d.max);
+      if (ok) **f = value;
+    } else {
+      ok = d.choices.empty() || std::find(d.choices.begin(), d.choices.end(), v) != d.choices.end();
+      if (ok) *std::get<std::string*>(d.field) = v;
+    }
+    if (!ok) {
+      error = "its setting " + std::string(d.key) + " is '" + v + "'";
+      return std::nullopt;
+    }
+  }
+  return s;
+}
+
 // ---- Recording ----
 
 RunRecorder::RunRecorder(eng::Game& game, eng::ReplayHeader header)
@@ -313,6 +364,7 @@ eng::ReplayHeader run_header(const eng::LaunchOptions& options) {
   h.data_files = data_file_hashes(eng::data_files_dir());
   h.seed = options.seed;
   h.settings = recorded_settings(options);
+  record_build(h.settings);
   h.meta["date"] = utc_stamp();
   return h;
 }
@@ -372,6 +424,8 @@ std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::st
   if (!error.empty()) return nullptr;
   const auto options = options_from_settings(replay.header.settings, eng::LaunchOptions{}, error);
   if (!options) return nullptr;
+  auto user = user_settings_from(replay.header.settings, error);
+  if (!user) return nullptr;
   try {
     content::validate_content();
   } catch (const content::DataError& e) {
@@ -385,6 +439,10 @@ std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::st
   s->game_ = std::make_unique<eng::GameWithModels>(s->store_, eng::GameDef{.seed = opt.seed});
   eng::Game& game = *s->game_;
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  // The recorded settings.toml, never written back (no file): the replayed options panel
+  // changes them as the player did.
+  game.audio().set_master(user->master_volume);
+  game.set_service(std::make_unique<eng::UserSettings>(std::move(*user)));
   // A replay keeps no ghost and shows none unless its player asks (the window's replay).
   auto ghosts = std::make_unique<content::GhostOptions>();
   ghosts->show = ghosts->keep = false;
@@ -446,6 +504,25 @@ bool ReplaySession::step() {
 std::uint64_t ReplaySession::final_hash() { return eng::hash_game_state(*game_); }
 
 bool ReplaySession::matches() { return finished() && !parting_ && final_hash() == replay_.final_hash; }
+
+std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note) {
+  note.clear();
+  const std::string differs = build_difference(replay.header.settings);
+  if (differs.empty()) return ReplaySession::create(std::move(replay), error);
+  auto probe = ReplaySession::create(replay, error);
+  if (!probe) return nullptr;
+  while (!probe->parting() && probe->step()) {
+  }
+  if (!probe->matches()) {
+    error = "it was recorded by another build of " + std::string(game_version()) + " (" + differs +
+            ") and plays otherwise here";
+    if (const auto& p = probe->parting())
+      error += ": it parts from the recording at " + std::to_string(static_cast<long>(p->second)) + " s";
+    return nullptr;
+  }
+  note = "it was recorded by another build (" + differs + ") and plays the same here";
+  return ReplaySession::create(std::move(replay), error);
+}
 
 namespace {
 
@@ -670,11 +747,13 @@ bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& win
   std::string error;
   auto replay = load_replay_file(file.string(), error);
   std::unique_ptr<ReplaySession> session;
-  if (replay) session = ReplaySession::create(std::move(*replay), error);
+  std::string note;
+  if (replay) session = open_replay(std::move(*replay), error, note);
   if (!session) {
     log.warn("Cannot replay " + file.filename().string() + ": " + error);
     return false;
   }
+  if (!note.empty()) log.line("Replay " + file.filename().string() + ": " + note);
   play_in_window(*session, window, renderer, 1.0, follow);
   return true;
 }
@@ -701,11 +780,13 @@ int run_replay(const Parsed& parsed) {
   std::string error;
   auto replay = load_replay_file(parsed.replay_file, error);
   std::unique_ptr<ReplaySession> session;
-  if (replay) session = ReplaySession::create(std::move(*replay), error);
+  std::string note;
+  if (replay) session = open_replay(std::move(*replay), error, note);
   if (!session) {
     std::fprintf(stderr, "drift-missions: cannot replay %s: %s\n", parsed.replay_file.c_str(), error.c_str());
     return 2;
   }
+  if (!note.empty()) std::printf("Replay %s: %s\n", parsed.replay_file.c_str(), note.c_str());
   if (cli.headless || !missing_display_reason().empty())
     play_headless(*session, parsed.speed);
   else

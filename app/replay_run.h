@@ -20,6 +20,7 @@
 #include "engine/core/game.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/launch_options.h"
+#include "engine/platform/user_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_batch.h"
 #include "engine/render/window.h"
@@ -58,6 +59,16 @@ std::string replay_mismatch(const eng::ReplayHeader& recorded, std::string_view 
 std::map<std::string, std::string> recorded_settings(const eng::LaunchOptions& options);
 std::optional<eng::LaunchOptions> options_from_settings(const std::map<std::string, std::string>& settings,
                                                         eng::LaunchOptions base, std::string& error);
+
+// The player's settings.toml as a recording carries them, "user.<key>" = value, and back
+// onto the defaults. Several shape the run (the keys' steering, which parts of the HUD
+// exist), so a replay is made with the recorded ones, never the watcher's own. A recording
+// that carries none (made before they were recorded) gets the defaults; a value past its
+// limits is refused with its key in error.
+inline constexpr const char* kUserSettingPrefix = "user.";
+void record_user_settings(const eng::UserSettings& user, std::map<std::string, std::string>& settings);
+std::optional<eng::UserSettings> user_settings_from(const std::map<std::string, std::string>& settings,
+                                                    std::string& error);
 
 // ---- Recording ----
 class RunRecorder {
@@ -147,6 +158,13 @@ class ReplaySession {
   std::size_t next_checkpoint_ = 0;
   std::optional<Parting> parting_;
 };
+
+// How a recording is opened to be watched or checked. Refused, with the reason in error, on
+// another version or other data files; one made by another build of this version (another
+// commit, compiler, flags or physics library) is first replayed out of sight and opened only
+// when it reaches the state it recorded, with note saying so. Same source built the same way
+// again is the same build; a build from edited files counts as another.
+std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note);
 
 // Plays s in window from where it stands: paced to the recording over speed, through the
 // game's camera (follow) or a free one. Space pauses, Right/+ and Left/- change the speed,

@@ -256,6 +256,7 @@ int run(const Parsed& parsed) {
   set_up_game(game, parsed);
   // The player's settings.toml: the master volume now, the rest read where it is used.
   std::unique_ptr<eng::UserSettings> settings = load_settings(opt);
+  record_user_settings(*settings, recorder.writer().header().settings);
   game.audio().set_master(settings->master_volume);
   game.set_service(std::move(settings));
   std::ofstream log_file, run_log;

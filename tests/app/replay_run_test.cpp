@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/build_id.h"
 #include "content/scenes.h"
 #include "engine/replay/state_hash.h"
 #include "tests/support/harness.h"
@@ -232,6 +233,80 @@ TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
     EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
     EXPECT_NE(run.output.find(c.said), std::string::npos) << c.args << "\n" << run.output;
   }
+}
+
+// The keys' steering sensitivity shapes the drive and the minimap switch which objects
+// exist: a run made with the player's own settings.toml replays to its state only when the
+// replay is made with them too. A recording of another build of this version plays only
+// where it reaches the state it recorded.
+TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
+  std::ofstream(dir / "settings.toml") << "[controls]\nsteering_sensitivity = 3.0\n[game]\nminimap = false\n";
+  const fs::path rec = dir / "own.dmr";
+  const BinaryRun made = run_binary("--headless --scene Gameplay --seed 1 --seconds 6 --script " +
+                                    (kGolden / "drift-payout.script").string() + " --settings " +
+                                    (dir / "settings.toml").string() + " --data-dir " +
+                                    (dir / "data").string() + " --record " + rec.string());
+  ASSERT_EQ(made.status, 0) << made.output;
+  std::string error;
+  const auto r = eng::parse_replay(read_bytes(rec), error);
+  ASSERT_TRUE(r) << error;
+  EXPECT_EQ(r->header.settings.at("user.steering_sensitivity"), "3");
+  EXPECT_EQ(r->header.settings.at("user.minimap"), "0");
+  EXPECT_EQ(r->header.settings.at("build.compiler"), app::build_identity()[1].second);
+
+  auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
+  auto steer = [](std::uint64_t frame, eng::ReplayFrame& f) {
+    if (frame > 100) f.input.analog.steer = -1;
+  };
+  auto write = [&](const std::string& name, const std::vector<std::uint8_t>& b) {
+    std::ofstream(dir / name, std::ios::binary) << std::string(b.begin(), b.end());
+    return (dir / name).string();
+  };
+  auto other_build = [](eng::ReplayHeader& h) { h.settings["build.commit"] = "0123456789ab"; };
+  struct Case {
+    std::string file;
+    int status;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {rec.string(), 0, "The replay matches the recording"},
+      // As if replayed without them: the HUD differs from the first second.
+      {write("defaults.dmr", rewritten(*r, keep,
+                                       [](eng::ReplayHeader& h) {
+                                         std::erase_if(h.settings, [](const auto& kv) {
+                                           return kv.first.starts_with("user.");
+                                         });
+                                       })),
+       1, "parts from the recording at 1 s"},
+      {write("other-build.dmr", rewritten(*r, keep, other_build)), 0,
+       "recorded by another build (its commit was '0123456789ab', this is '"},
+      {write("other-build-steered.dmr", rewritten(*r, steer, other_build)), 2,
+       "plays otherwise here: it parts from the recording at 2 s"},
+      {write(
+           "bad-setting.dmr",
+           rewritten(*r, keep, [](eng::ReplayHeader& h) { h.settings["user.steering_sensitivity"] = "40"; })),
+       2, "its setting steering_sensitivity is '40'"},
+  };
+  for (const Case& c : cases) {
+    const BinaryRun run = run_binary("--headless --replay " + c.file + " --verify");
+    EXPECT_EQ(run.status, c.status) << c.file << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.file << "\n" << run.output;
+  }
+}
+
+TEST(ReplayBuild, NamesWhatDiffersFromThisBuild) {
+  std::map<std::string, std::string> same;
+  app::record_build(same);
+  EXPECT_EQ(app::build_difference(same), "");
+  EXPECT_EQ(app::build_difference({{"scene", "Gameplay"}}), "")
+      << "older recordings say nothing of their build";
+  auto other = same;
+  other["build.compiler"] = "Clang 99";
+  other.erase("build.physics");
+  const std::string said = app::build_difference(other);
+  EXPECT_NE(said.find("its compiler was 'Clang 99'"), std::string::npos) << said;
+  EXPECT_NE(said.find("its physics was not said"), std::string::npos) << said;
+  EXPECT_EQ(said.find("commit"), std::string::npos) << said;
 }
 
 // A run that draws (a window, or a screenshot off-screen) dresses its scenes with models,
