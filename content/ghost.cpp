@@ -10,6 +10,7 @@
 
 #include "content/ui_kit.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/platform/user_settings.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/state_hash.h"
 #include "engine/store/store.h"
@@ -70,6 +71,12 @@ void copy_look(eng::Object& from, eng::Object& to) {
 }
 
 }  // namespace
+
+bool GhostOptions::shown(const eng::Game& game) const {
+  if (show) return *show;
+  const auto* settings = game.find_service<eng::UserSettings>();
+  return !settings || settings->ghost;
+}
 
 GhostSample GhostTrack::at(float t) const {
   if (samples.empty()) return {};
@@ -249,7 +256,7 @@ void GhostRun::begin_mission() {
   if (ghostCar_) ghostCar_->destroy();
   ghostCar_ = nullptr;
   eng::Object* car = gc_->PlayerVehicle();
-  if (best_ && options_->show && car && !best_->samples.empty()) {
+  if (best_ && options_->shown(game()) && car && !best_->samples.empty()) {
     eng::Object& ghost = scene().create("GhostCar");
     ghost.set_tag(std::string(eng::kUnrecordedTag));
     copy_look(*car, ghost);

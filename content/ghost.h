@@ -24,7 +24,11 @@ namespace content {
 
 // How ghosts behave in this run; without this service there are none (tests, small games).
 struct GhostOptions : eng::Service {
-  bool show = true;           // drive the best run's ghost beside the player
+  // Whether the best run's ghost drives beside the player: set by --ghost; unset, the ghost
+  // setting of settings.toml decides (on without one). Read as each mission starts, so the
+  // options panel's ghost row counts from the next level on.
+  std::optional<bool> show;
+  bool shown(const eng::Game& game) const;
   bool keep = true;           // write new bests (a replay never does)
   std::filesystem::path dir;  // where the ghost files live; empty: none are read or kept
   // Told of each completed mission: its level's file stem ("fire-3"), the course's time and

@@ -9,6 +9,7 @@
 #include "content/autopilot.h"
 #include "content/scenes.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/user_settings.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/state_hash.h"
 #include "engine/ui/widgets.h"
@@ -105,10 +106,17 @@ struct GhostGame {
   content::GhostOptions* options = nullptr;
   std::vector<std::pair<std::string, bool>> completed;  // level, new best
 
-  explicit GhostGame(const fs::path& dir) {
+  explicit GhostGame(const fs::path& dir, std::optional<bool> cli = std::nullopt,
+                     std::optional<bool> setting = std::nullopt) {
+    if (setting) {
+      auto s = std::make_unique<eng::UserSettings>();
+      s->ghost = *setting;
+      h.game().set_service(std::move(s));
+    }
     if (!dir.empty()) {
       auto o = std::make_unique<content::GhostOptions>();
       o->dir = dir;
+      o->show = cli;
       o->on_completed = [this](const std::string& level, float, bool best) {
         completed.emplace_back(level, best);
       };
@@ -185,6 +193,38 @@ TEST_F(GhostRunTest, AFasterRunReplacesTheGhostAndSaysByHowMuch) {
   const auto kept = content::load_ghost(dir / "fire-1.ghost", error);
   ASSERT_TRUE(kept) << error;
   EXPECT_LT(kept->time, 500.f);
+}
+
+// settings.toml's ghost switch decides unless --ghost was given, and it is read as each
+// mission starts: the options panel's row counts from the next level on.
+TEST_F(GhostRunTest, TheGhostSettingDecidesUnlessTheCommandLineSaid) {
+  std::string error;
+  content::GhostTrack best = track();
+  best.mission_type = 1;
+  best.level = 0;
+  best.time = 500;
+  ASSERT_TRUE(content::save_ghost(dir / "fire-1.ghost", best, error)) << error;
+  const struct {
+    const char* what;
+    std::optional<bool> cli, setting, set_later;
+    bool shown;
+  } cases[] = {
+      {"no settings file", {}, {}, {}, true},
+      {"setting on", {}, true, {}, true},
+      {"setting off", {}, false, {}, false},
+      {"--ghost on over the setting", true, false, {}, true},
+      {"--ghost off over the setting", false, true, {}, false},
+      {"turned off in the options before the mission", {}, true, false, false},
+      {"turned on in the options before the mission", {}, false, true, true},
+  };
+  for (const auto& c : cases) {
+    GhostGame g(dir, c.cli, c.setting);
+    g.h.step();
+    if (c.set_later) g.h.game().service<eng::UserSettings>().ghost = *c.set_later;
+    ASSERT_TRUE(g.h.run_until([&] { return g.gc().isRunning; }, 120)) << c.what;
+    g.h.step();
+    EXPECT_EQ(g.ghost().ghost_car() != nullptr, c.shown) << c.what;
+  }
 }
 
 }  // namespace
