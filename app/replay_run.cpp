@@ -30,6 +30,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/replay/state_hash.h"
+#include "engine/ui/ui_system.h"
 #include "keys/StoredKeys.h"
 
 namespace app {
@@ -450,6 +451,8 @@ std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::st
   // No opener: a replay presses the link buttons again but never opens the browser.
   eng::install_platform_services(game, opt);
   game.log().set_level(eng::LogLevel::Warn);
+  // Label meshes are only drawn, never part of the state: built only where a frame is shown.
+  game.set_service(std::make_unique<eng::UiMeshes>()).build = false;
   content::add_scenes(game);
   if (const auto m = s->replay_.header.settings.find("models");
       m != s->replay_.header.settings.end() && m->second == "1") {
@@ -644,6 +647,7 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
   FreeCamera cam;
   bool cam_placed = false;
   eng::Game& game = s.game();
+  game.service<eng::UiMeshes>().build = true;
   auto last = std::chrono::steady_clock::now();
   double budget_ns = 0;
   std::string title;

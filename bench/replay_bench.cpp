@@ -18,10 +18,12 @@
 #include "content/autopilot.h"
 #include "content/scenes.h"
 #include "engine/core/game.h"
+#include "engine/input/ui_input.h"
 #include "engine/platform/game_models.h"
 #include "engine/platform/services.h"
 #include "engine/replay/state_hash.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -47,8 +49,14 @@ struct Run {
       recorder = std::make_unique<app::RunRecorder>(game, app::run_header(opt));
       recorder->keep_in({file});
       hooks = recorder->hooks();
-      game.poll_input = hooks.input_read;
     }
+    // As the headless run loop plays: the recorder reads the input step, the UI takes the
+    // frame's presses, and label meshes are not built (nothing is drawn).
+    game.poll_input = [this](eng::Game& g) {
+      if (hooks.input_read) hooks.input_read(g);
+      eng::ui_input(g).read(g);
+    };
+    game.set_service(std::make_unique<eng::UiMeshes>()).build = false;
     content::add_scenes(game);
     game.load_scene_now(game.scene_index(scene));
     auto& pilot = game.scene().create("Autopilot");
@@ -108,7 +116,7 @@ void BM_StateHash(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(eng::hash_game_state(run.game));
   state.counters["objects"] = static_cast<double>(run.game.scene().object_count());
 }
-BENCHMARK(BM_StateHash)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateHash)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
