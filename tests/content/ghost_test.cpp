@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 
 #include "content/autopilot.h"
+#include "content/models.h"
 #include "content/scenes.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/user_settings.h"
@@ -74,6 +76,30 @@ TEST(GhostFile, ComesBackAsWrittenAndRefusesWhatIsNotAGhost) {
     EXPECT_FALSE(content::parse_ghost(b, error)) << reason;
     EXPECT_NE(error.find(reason), std::string::npos) << reason << ": " << error;
   }
+
+  // A ghost kept before samples carried the wheels (format 1: 8 floats a sample) still
+  // drives, its wheels still.
+  std::vector<std::uint8_t> old(bytes.begin(), bytes.begin() + 26);
+  old[4] = 1;
+  for (const content::GhostSample& s : track().samples)
+    for (float f : {s.t, s.position.x, s.position.y, s.position.z, s.rotation.w, s.rotation.x, s.rotation.y,
+                    s.rotation.z})
+      for (int i = 0; i < 4; ++i)
+        old.push_back(static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(f) >> (8 * i)));
+  old.resize(old.size() + 8);
+  const auto kept = content::parse_ghost(sealed(old), error);
+  ASSERT_TRUE(kept) << error;
+  ASSERT_EQ(kept->samples.size(), 3u);
+  EXPECT_EQ(kept->samples[2].position, eng::Vec3(10, 0, 20));
+  EXPECT_EQ(kept->samples[2].spin_deg[3], 0.f);
+  auto roll = track();
+  roll.samples[1].steer_deg = 12;
+  roll.samples[1].spin_deg = {400, 410, 420, 1e6f};
+  const auto wheels = content::parse_ghost(content::encode_ghost(roll), error);
+  ASSERT_TRUE(wheels) << error;
+  EXPECT_EQ(wheels->samples[1].steer_deg, 12.f);
+  EXPECT_EQ(wheels->samples[1].spin_deg[3], 1e6f);
+  EXPECT_EQ(wheels->at(0.5f).spin_deg[0], 200.f);  // halfway from 0 to 400: no wrapping
 }
 
 TEST(GhostFile, PlacesTheGhostBetweenItsSamples) {
@@ -165,6 +191,32 @@ TEST_F(GhostRunTest, TheFirstCompletionBecomesTheGhostTheNextRunRacesWithoutTouc
   EXPECT_TRUE(ghost->get<eng::Collider>() == nullptr);
   const eng::Vec3 car = second.gc().PlayerVehicle()->transform().position();
   EXPECT_LT(glm::distance(ghost->transform().position(), car), 1.5f);
+  // Its wheels roll and steer as the car's did, relative to the car (the same drive twice).
+  // On the frames a sample was taken (every third) they sit exactly as the car's; between,
+  // the ghost rolls evenly where the car's wheels roll in 50 Hz physics steps. A still
+  // wheel would be some 40 degrees further off each frame.
+  eng::Object& player = *second.gc().PlayerVehicle();
+  auto turn_in = [](const eng::Object& body, const eng::Object& wheel) {
+    return glm::inverse(body.transform().rotation()) * wheel.transform().rotation();
+  };
+  auto degrees_apart = [](eng::Quat a, eng::Quat b) {
+    return glm::degrees(2.f * std::acos(std::min(1.f, std::abs(glm::dot(a, b)))));
+  };
+  const char* names[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
+  std::array<int, 4> exact{};
+  for (int frame = 0; frame < 9; ++frame) {
+    second.h.step();
+    for (std::size_t i = 0; i < 4; ++i) {
+      const eng::Ref<eng::Object>& copy = second.ghost().ghost_wheels()[i];
+      ASSERT_TRUE(copy) << names[i];
+      eng::Object* wheel = content::find_descendant(player, names[i]);
+      ASSERT_NE(wheel, nullptr) << names[i];
+      const float apart = degrees_apart(turn_in(*ghost, *copy), turn_in(player, *wheel));
+      EXPECT_LT(apart, 45.f) << names[i] << ", frame " << frame;
+      exact[i] += apart < 1.f;
+    }
+  }
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_GE(exact[i], 3) << names[i];
   ASSERT_TRUE(second.h.run_until([&] { return second.gc().CompletePanel->active_in_hierarchy(); }, 200));
   EXPECT_EQ(second.completed[0], std::make_pair(std::string("fire-1"), false));  // a tie is no new best
   EXPECT_EQ(second.times(), "TIME " + content::format_race_time(kept->time) + "   BEST " +
