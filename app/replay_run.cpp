@@ -20,6 +20,7 @@
 #include "content/models.h"
 #include "content/replay_menu.h"
 #include "content/scenes.h"
+#include "engine/audio/sdl_mixer.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/ui_input.h"
 #include "engine/paths/data_root.h"
@@ -506,6 +507,18 @@ bool ReplaySession::step() {
 
 std::uint64_t ReplaySession::final_hash() { return eng::hash_game_state(*game_); }
 
+void ReplaySession::hear(std::unique_ptr<eng::Mixer> mixer, const eng::VolumeMix& mix) {
+  // Loops already sounding (the engine of a car on the road when the watching starts) go
+  // on in the new mixer; one-shots have had their moment.
+  std::vector<eng::AudioSource*> looping;
+  if (game_->has_scene())
+    for (eng::AudioSource* a : game_->scene().find_all<eng::AudioSource>())
+      if (a->loop && a->is_playing()) looping.push_back(a);
+  game_->audio().set_mix(mix);
+  game_->audio().set_mixer(std::move(mixer));
+  for (eng::AudioSource* a : looping) a->play();
+}
+
 bool ReplaySession::matches() { return finished() && !parting_ && final_hash() == replay_.final_hash; }
 
 std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note) {
@@ -637,8 +650,8 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
 
 }  // namespace
 
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
-                    bool follow) {
+void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
+                    const eng::VolumeMix& mix) {
   int speed_index = 2;
   for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
     if (kSpeeds[i] <= speed) speed_index = i;
@@ -648,6 +661,11 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
   bool cam_placed = false;
   eng::Game& game = s.game();
   game.service<eng::UiMeshes>().build = true;
+  std::string no_sound;
+  if (auto device = eng::SdlMixer::open(no_sound))
+    s.hear(std::move(device), mix);
+  else
+    std::fprintf(stderr, "drift-missions: the replay plays without sound: %s\n", no_sound.c_str());
   auto last = std::chrono::steady_clock::now();
   double budget_ns = 0;
   std::string title;
@@ -721,13 +739,15 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
     if (title != buf) SDL_SetWindowTitle(window.sdl(), (title = buf).c_str());
     draw_replay(s, window, renderer, free ? &cam : nullptr);
   }
+  // The device closes before the replayed scene's sources go with its game.
+  s.hear(nullptr, mix);
   SDL_SetWindowTitle(window.sdl(), "Drift Missions");
 }
 
 namespace {
 
 // In a window of its own (--replay FILE): paced to the recording's time.
-int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
+int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed, const eng::VolumeMix& mix) {
   std::string error;
   auto window = eng::Window::open(
       {.width = cli.window_width, .height = cli.window_height, .fullscreen = cli.fullscreen}, error);
@@ -739,7 +759,7 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
     play_headless(s, std::nullopt);
     return 0;
   }
-  play_in_window(s, *window, *renderer, speed, true);
+  play_in_window(s, *window, *renderer, speed, true, mix);
   // Left early: the rest still runs, so the end state and its check are the recording's.
   while (s.step()) {
   }
@@ -747,7 +767,8 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
 }
 
 bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& window, eng::Renderer& renderer,
-                eng::Log& log) {
+                eng::Game& watcher) {
+  eng::Log& log = watcher.log();
   std::string error;
   auto replay = load_replay_file(file.string(), error);
   std::unique_ptr<ReplaySession> session;
@@ -758,7 +779,12 @@ bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& win
     return false;
   }
   if (!note.empty()) log.line("Replay " + file.filename().string() + ": " + note);
-  play_in_window(*session, window, renderer, 1.0, follow);
+  // The game watched from is silent meanwhile (its music would play on under the replay's),
+  // and the replay sounds under its player's volumes.
+  const float volume = watcher.audio().volume();
+  watcher.audio().set_volume(0);
+  play_in_window(*session, window, renderer, 1.0, follow, watcher.audio().mix());
+  watcher.audio().set_volume(volume);
   return true;
 }
 
@@ -770,7 +796,7 @@ FrameHooks::Between watch_from_library(eng::Game& game) {
     if (!library || !library->pending) return false;
     const content::ReplayLibrary::Watch watch = *library->pending;
     library->pending.reset();
-    watch_file(watch.file, watch.follow, window, renderer, game.log());
+    watch_file(watch.file, watch.follow, window, renderer, game);
     // Keys held when the replay began were let go during it, out of this game's sight.
     game.input().release_all();
     return true;
@@ -794,7 +820,7 @@ int run_replay(const Parsed& parsed) {
   if (cli.headless || !missing_display_reason().empty())
     play_headless(*session, parsed.speed);
   else
-    play_window(*session, cli, parsed.speed.value_or(1.0));
+    play_window(*session, cli, parsed.speed.value_or(1.0), parsed.presentation.volumes);
   const std::uint64_t hash = session->final_hash();
   std::printf("Replay %s: %" PRIu64 " frames, %.2f s, final state %s (recorded %s)\n",
               parsed.replay_file.c_str(), session->frames_run(), session->game().clock().real_time(),

@@ -148,6 +148,12 @@ class ReplaySession {
   std::uint64_t final_hash();
   bool matches();
 
+  // The replayed game's sounds (engine, tyres, chimes, music) through mixer, a window's
+  // audio device, under the watcher's volumes mix; the recorded master volume and the game's
+  // own sound switch, replayed with the rest, still mute what they muted in play. A replay
+  // is silent until told (the null mixer); hear(nullptr, ...) makes it silent again.
+  void hear(std::unique_ptr<eng::Mixer> mixer, const eng::VolumeMix& mix);
+
  private:
   ReplaySession(eng::Replay replay);
   eng::Replay replay_;
@@ -166,11 +172,11 @@ class ReplaySession {
 // again is the same build; a build from edited files counts as another.
 std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note);
 
-// Plays s in window from where it stands: paced to the recording over speed, through the
-// game's camera (follow) or a free one. Space pauses, Right/+ and Left/- change the speed,
-// C switches the camera, W A S D Q E and a dragged mouse move the free one, Escape ends.
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
-                    bool follow);
+// Plays s in window from where it stands, with sound under the volumes mix: paced to the
+// recording over speed, through the game's camera (follow) or a free one. Space pauses, Right/+ and Left/-
+// change the speed, C switches the camera, W A S D Q E and a dragged mouse move the free one, Escape ends.
+void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
+                    const eng::VolumeMix& mix);
 
 // The window loop's hook that plays what the replay menu asked to watch, then returns to
 // the game where it was.

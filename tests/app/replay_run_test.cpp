@@ -198,6 +198,51 @@ TEST(ReplaySession, SaysWhereAChangedInputPartsTheRunFromItsRecording) {
   EXPECT_FALSE(s->matches());
 }
 
+// A watched replay sounds as the play did: the engine and the tyres on the slide (the
+// engine's loop began before the watching did), the menu's click, at the recorded master
+// volume and under the menu's own sound switch.
+TEST(ReplaySession, AWatchedReplaySoundsAsThePlayDidUnderTheSameMuteRules) {
+  auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
+  const struct {
+    const char* what;
+    const char* golden;
+    std::function<void(eng::ReplayHeader&)> change;
+    std::vector<std::string> clips;
+    float volume;
+  } cases[] = {
+      {"a drive as recorded", "drift-payout", [](eng::ReplayHeader&) {}, {"engine", "skid"}, 1.f},
+      {"a master volume of a half",
+       "drift-payout",
+       [](eng::ReplayHeader& h) { h.settings["user.master_volume"] = "0.5"; },
+       {"engine", "skid"},
+       0.5f},
+      {"the menu as recorded", "rewarded-video", [](eng::ReplayHeader&) {}, {"click"}, 1.f},
+      {"the menu's sound switched off",
+       "rewarded-video",
+       [](eng::ReplayHeader& h) { h.stored["Sound"] = 1; },
+       {"click"},
+       0.f},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto changed = eng::parse_replay(rewritten(golden(c.golden), keep, c.change), error);
+    ASSERT_TRUE(changed) << error;
+    auto s = app::ReplaySession::create(std::move(*changed), error);
+    ASSERT_NE(s, nullptr) << error;
+    s->hear(std::make_unique<eng::NullMixer>(), eng::VolumeMix{});
+    while (s->step()) {
+    }
+    const eng::NullMixer* heard = s->game().audio().null_mixer();
+    ASSERT_NE(heard, nullptr);
+    for (const std::string& clip : c.clips) {
+      const auto play = std::find_if(heard->plays().begin(), heard->plays().end(),
+                                     [&](const eng::SoundPlay& p) { return p.clip == clip; });
+      ASSERT_NE(play, heard->plays().end()) << c.what << ": no " << clip;
+      EXPECT_FLOAT_EQ(play->volume, c.volume) << c.what << ": " << clip;
+    }
+  }
+}
+
 TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
   const eng::Replay r = golden("drift-payout");
   auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
