@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ads/AdsScript.h"
 #include "app/build_id.h"
 #include "content/autopilot.h"
 #include "content/ghost.h"
@@ -415,13 +416,18 @@ void prune_runs(const std::filesystem::path& dir, int keep) {
 
 // ---- Playback ----
 
+ReplaySession::OwnAdManager::OwnAdManager() : kept(AdsScript::instance) { AdsScript::instance.reset(); }
+
+ReplaySession::OwnAdManager::~OwnAdManager() { AdsScript::instance = kept; }
+
 ReplaySession::ReplaySession(eng::Replay replay) : replay_(std::move(replay)), cursor_(replay_) {}
 
 ReplaySession::~ReplaySession() {
   if (game_) game_->poll_input = nullptr;
 }
 
-std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::string& error) {
+std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::string& error,
+                                                     const eng::PresentationSettings* shown) {
   error = replay_mismatch(replay.header, game_version(), data_file_hashes(eng::data_files_dir()));
   if (!error.empty()) return nullptr;
   const auto options = options_from_settings(replay.header.settings, eng::LaunchOptions{}, error);
@@ -452,8 +458,10 @@ std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::st
   // No opener: a replay presses the link buttons again but never opens the browser.
   eng::install_platform_services(game, opt);
   game.log().set_level(eng::LogLevel::Warn);
-  // Label meshes are only drawn, never part of the state: built only where a frame is shown.
-  game.set_service(std::make_unique<eng::UiMeshes>()).build = false;
+  game.set_service(std::make_unique<eng::UiMeshes>()).build = shown != nullptr;
+  auto look = std::make_unique<eng::PresentationSettings>(shown ? *shown : eng::PresentationSettings{});
+  if (!shown) look->quality = eng::Quality::Low;
+  game.set_service(std::move(look));
   content::add_scenes(game);
   if (const auto m = s->replay_.header.settings.find("models");
       m != s->replay_.header.settings.end() && m->second == "1") {
@@ -521,23 +529,28 @@ void ReplaySession::hear(std::unique_ptr<eng::Mixer> mixer, const eng::VolumeMix
 
 bool ReplaySession::matches() { return finished() && !parting_ && final_hash() == replay_.final_hash; }
 
-std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note) {
+std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
+                                           const eng::PresentationSettings* shown) {
   note.clear();
   const std::string differs = build_difference(replay.header.settings);
-  if (differs.empty()) return ReplaySession::create(std::move(replay), error);
+  if (differs.empty()) return ReplaySession::create(std::move(replay), error, shown);
   auto probe = ReplaySession::create(replay, error);
   if (!probe) return nullptr;
   while (!probe->parting() && probe->step()) {
   }
-  if (!probe->matches()) {
+  const bool same = probe->matches();
+  const std::optional<ReplaySession::Parting> parting = probe->parting();
+  probe.reset();  // gone before the next one is made: each keeps the ad manager before it
+  if (!same) {
     error = "it was recorded by another build of " + std::string(game_version()) + " (" + differs +
             ") and plays otherwise here";
-    if (const auto& p = probe->parting())
-      error += ": it parts from the recording at " + std::to_string(static_cast<long>(p->second)) + " s";
+    if (parting)
+      error +=
+          ": it parts from the recording at " + std::to_string(static_cast<long>(parting->second)) + " s";
     return nullptr;
   }
   note = "it was recorded by another build (" + differs + ") and plays the same here";
-  return ReplaySession::create(std::move(replay), error);
+  return ReplaySession::create(std::move(replay), error, shown);
 }
 
 namespace {
@@ -660,7 +673,6 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
   FreeCamera cam;
   bool cam_placed = false;
   eng::Game& game = s.game();
-  game.service<eng::UiMeshes>().build = true;
   std::string no_sound;
   if (auto device = eng::SdlMixer::open(no_sound))
     s.hear(std::move(device), mix);
@@ -773,7 +785,9 @@ bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& win
   auto replay = load_replay_file(file.string(), error);
   std::unique_ptr<ReplaySession> session;
   std::string note;
-  if (replay) session = open_replay(std::move(*replay), error, note);
+  const auto* shown = watcher.find_service<eng::PresentationSettings>();
+  const eng::PresentationSettings fallback;
+  if (replay) session = open_replay(std::move(*replay), error, note, shown ? shown : &fallback);
   if (!session) {
     log.warn("Cannot replay " + file.filename().string() + ": " + error);
     return false;
@@ -811,13 +825,15 @@ int run_replay(const Parsed& parsed) {
   auto replay = load_replay_file(parsed.replay_file, error);
   std::unique_ptr<ReplaySession> session;
   std::string note;
-  if (replay) session = open_replay(std::move(*replay), error, note);
+  const bool in_window = !cli.headless && missing_display_reason().empty();
+  if (replay)
+    session = open_replay(std::move(*replay), error, note, in_window ? &parsed.presentation : nullptr);
   if (!session) {
     std::fprintf(stderr, "drift-missions: cannot replay %s: %s\n", parsed.replay_file.c_str(), error.c_str());
     return 2;
   }
   if (!note.empty()) std::printf("Replay %s: %s\n", parsed.replay_file.c_str(), note.c_str());
-  if (cli.headless || !missing_display_reason().empty())
+  if (!in_window)
     play_headless(*session, parsed.speed);
   else
     play_window(*session, cli, parsed.speed.value_or(1.0), parsed.presentation.volumes);

@@ -18,6 +18,8 @@
 #include "app/options.h"
 #include "app/window_run.h"
 #include "engine/core/game.h"
+#include "engine/core/ref.h"
+#include "engine/fx/quality.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/launch_options.h"
 #include "engine/platform/user_settings.h"
@@ -26,6 +28,8 @@
 #include "engine/render/window.h"
 #include "engine/replay/replay_file.h"
 #include "engine/store/store.h"
+
+class AdsScript;
 
 namespace app {
 
@@ -126,8 +130,12 @@ eng::ReplayHeader run_header(const eng::LaunchOptions& options);
 class ReplaySession {
  public:
   // Checks the recording against this game; on a mismatch or a fault returns null with
-  // the reason (the caller exits with status 2).
-  static std::unique_ptr<ReplaySession> create(eng::Replay replay, std::string& error);
+  // the reason (the caller exits with status 2). shown: how a replay watched in a window is
+  // drawn (the watcher's quality and volumes); null for a headless one, which draws nothing
+  // and so keeps the least of what is only ever drawn (no label meshes, the fewest
+  // particles). Neither touches the state a replay reproduces.
+  static std::unique_ptr<ReplaySession> create(eng::Replay replay, std::string& error,
+                                               const eng::PresentationSettings* shown = nullptr);
   ~ReplaySession();
 
   eng::Game& game() { return *game_; }
@@ -155,7 +163,21 @@ class ReplaySession {
   void hear(std::unique_ptr<eng::Mixer> mixer, const eng::VolumeMix& mix);
 
  private:
+  // The ad manager is one a process by the game's own rule (a second one removes itself and
+  // the game's rules reach the live one): while a replayed game lives, it has its own, and
+  // the game it was watched from gets its own back afterwards. Without this a replay
+  // watched from inside the game drove the watching game's ads, parted from its recording,
+  // and left the watching game's own recording unable to replay.
+  struct OwnAdManager {
+    OwnAdManager();
+    ~OwnAdManager();
+    OwnAdManager(const OwnAdManager&) = delete;
+    OwnAdManager& operator=(const OwnAdManager&) = delete;
+    eng::Ref<AdsScript> kept;
+  };
+
   ReplaySession(eng::Replay replay);
+  OwnAdManager ads_;  // first: it outlives the replayed game
   eng::Replay replay_;
   eng::FrameCursor cursor_;
   eng::MemoryStore store_;
@@ -170,7 +192,8 @@ class ReplaySession {
 // commit, compiler, flags or physics library) is first replayed out of sight and opened only
 // when it reaches the state it recorded, with note saying so. Same source built the same way
 // again is the same build; a build from edited files counts as another.
-std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note);
+std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
+                                           const eng::PresentationSettings* shown = nullptr);
 
 // Plays s in window from where it stands, with sound under the volumes mix: paced to the
 // recording over speed, through the game's camera (follow) or a free one. Space pauses, Right/+ and Left/-

@@ -4,9 +4,11 @@
 //    second, the file saved every 30 s). The goal: /1 within 1 % of /0, medians of one run.
 //  - BM_RecorderAlone: the recorder's own work per frame, without the frame around it.
 //  - BM_PlayThenReplay: plays DM_BENCH_REPLAY_MINUTES (default 10) of the autopilot from the
-//    boot scene headless with the recorder, then replays the recording; replay_over_play
-//    is the replay's time over the play's (the goal: at most 1).
+//    boot scene headless with the recorder, as the headless run loop plays, then replays the
+//    recording as --replay does headless; replay_over_play is the replay's time over the
+//    play's, cpu_replay_over_play the same in CPU time (the goal: at most 1), three times.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -118,6 +120,14 @@ void BM_StateHash(benchmark::State& state) {
 }
 BENCHMARK(BM_StateHash)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
+// This thread's CPU seconds: on a shared machine the wall clock also counts the time other
+// programs held the core.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -128,11 +138,13 @@ void BM_PlayThenReplay(benchmark::State& state) {
   const auto frames = static_cast<std::int64_t>(minutes * 60 * 60);
   const fs::path file = bench_file("dm_bench_play.dmr");
   for (auto _ : state) {
-    double play = 0, replay = 0;
+    double play = 0, replay = 0, play_cpu = 0, replay_cpu = 0;
     {
       Run run(content::kBootScene, true, file);
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = cpu_seconds();
       for (std::int64_t i = 0; i < frames; ++i) run.frame();
+      play_cpu = cpu_seconds() - c0;
       play = seconds_since(t0);
       run.recorder->save();
     }
@@ -147,19 +159,70 @@ void BM_PlayThenReplay(benchmark::State& state) {
       return;
     }
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_seconds();
     while (session->step()) {
     }
+    replay_cpu = cpu_seconds() - c0;
     replay = seconds_since(t0);
     if (!session->matches()) state.SkipWithError("the replay did not reproduce the recording");
     state.counters["play_s"] = play;
     state.counters["replay_s"] = replay;
     state.counters["replay_over_play"] = replay / play;
+    state.counters["play_cpu_s"] = play_cpu;
+    state.counters["replay_cpu_s"] = replay_cpu;
+    state.counters["cpu_replay_over_play"] = replay_cpu / play_cpu;
     state.counters["file_kb"] = static_cast<double>(bytes.size()) / 1024;
   }
   std::error_code ec;
   fs::remove(file, ec);
 }
 BENCHMARK(BM_PlayThenReplay)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same comparison with the two side by side: the run is recorded once, then played
+// again (with its recorder, to the same frames) and replayed in turn, a frame of each, so a
+// shared machine's load falls on both alike. The figure is the CPU time of all replayed
+// frames over that of all played ones (the goal: at most 1).
+void BM_PlayBesideReplay(benchmark::State& state) {
+  const char* env = std::getenv("DM_BENCH_REPLAY_MINUTES");
+  const double minutes = env ? std::atof(env) : 10;
+  const auto frames = static_cast<std::int64_t>(minutes * 60 * 60);
+  const fs::path file = bench_file("dm_bench_beside.dmr"), again = bench_file("dm_bench_beside_again.dmr");
+  for (auto _ : state) {
+    {
+      Run run(content::kBootScene, true, file);
+      for (std::int64_t i = 0; i < frames; ++i) run.frame();
+      run.recorder->save();
+    }
+    std::string error;
+    std::ifstream in(file, std::ios::binary);
+    auto recording = eng::parse_replay(
+        std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()},
+        error);
+    auto session = recording ? app::ReplaySession::create(std::move(*recording), error) : nullptr;
+    if (!session) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    Run run(content::kBootScene, true, again);
+    double play = 0, replay = 0;
+    for (std::int64_t i = 0; i < frames; ++i) {
+      const double t0 = cpu_seconds();
+      run.frame();
+      const double t1 = cpu_seconds();
+      session->step();
+      replay += cpu_seconds() - t1;
+      play += t1 - t0;
+    }
+    if (!session->matches()) state.SkipWithError("the replay did not reproduce the recording");
+    state.counters["play_cpu_s"] = play;
+    state.counters["replay_cpu_s"] = replay;
+    state.counters["cpu_replay_over_play"] = replay / play;
+  }
+  std::error_code ec;
+  fs::remove(file, ec);
+  fs::remove(again, ec);
+}
+BENCHMARK(BM_PlayBesideReplay)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 
 }  // namespace
 

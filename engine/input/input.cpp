@@ -116,11 +116,13 @@ namespace {
 template <std::size_t N>
 std::uint64_t key_bits(const std::array<bool, N>& flags) {
   std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < N; i += 8) {
-    std::uint64_t eight = 0;
-    std::memcpy(&eight, flags.data() + i, std::min<std::size_t>(8, N - i));
+  std::size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, flags.data() + i, 8);  // one load
     bits |= ((eight * 0x0102040810204080ull) >> 56) << i;
   }
+  for (; i < N; ++i) bits |= std::uint64_t{flags[i]} << i;
   return bits;
 }
 

@@ -243,6 +243,30 @@ TEST(ReplaySession, AWatchedReplaySoundsAsThePlayDidUnderTheSameMuteRules) {
   }
 }
 
+// A replay watched from inside the game runs beside the watching game in one process: it
+// must reach its recorded state, and the watching game must go on as if nothing had run,
+// though the game's ad manager is one a process. The watching game here is a replay too
+// (of a run through the menu and a rewarded video), so both can say whether they held.
+TEST(ReplaySession, AReplayWatchedFromInsideTheGameTouchesNeitherGame) {
+  std::string error;
+  auto watching = app::ReplaySession::create(golden("rewarded-video"), error);
+  ASSERT_NE(watching, nullptr) << error;
+  for (int i = 0; i < 420 && watching->step(); ++i) {
+  }
+  auto watched = app::ReplaySession::create(golden("mission-complete"), error);
+  ASSERT_NE(watched, nullptr) << error;
+  while (watched->step()) {
+  }
+  EXPECT_TRUE(watched->matches()) << "the watched replay parts from its recording";
+  watched.reset();
+  while (watching->step()) {
+  }
+  EXPECT_TRUE(watching->matches()) << "the watching game parts from its recording"
+                                   << (watching->parting()
+                                           ? " at frame " + std::to_string(watching->parting()->frame)
+                                           : std::string());
+}
+
 TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
   const eng::Replay r = golden("drift-payout");
   auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
