@@ -3,10 +3,14 @@
 //    driving, without and with the run's recorder (frame encoding, the state hash once a
 //    second, the file saved every 30 s). The goal: /1 within 1 % of /0, medians of one run.
 //  - BM_RecorderAlone: the recorder's own work per frame, without the frame around it.
+//  - BM_RecordingBeside: the same, as the CPU time of a run with its recorder beside the
+//    same run without, a frame of each in turn (the figure to quote on a shared machine).
 //  - BM_PlayThenReplay: plays DM_BENCH_REPLAY_MINUTES (default 10) of the autopilot from the
 //    boot scene headless with the recorder, as the headless run loop plays, then replays the
 //    recording as --replay does headless; replay_over_play is the replay's time over the
-//    play's, cpu_replay_over_play the same in CPU time (the goal: at most 1), three times.
+//    play's, cpu_replay_over_play the same in CPU time (the goal: at most 1).
+//  - BM_PlayBesideReplay: the same with the two a frame each in turn, in CPU time (the
+//    figure to quote on a shared machine).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ads/AdsScript.h"
 #include "app/options.h"
 #include "app/replay_run.h"
 #include "content/autopilot.h"
@@ -203,16 +208,27 @@ void BM_PlayBesideReplay(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
+    // A frame of each in turn. Each game has its own ad manager, which the game's rules keep
+    // one a process: it is handed over as the turn passes.
+    eng::Ref<AdsScript> replayed_ads = AdsScript::instance, played_ads;
+    AdsScript::instance.reset();
     Run run(content::kBootScene, true, again);
+    played_ads = AdsScript::instance;
     double play = 0, replay = 0;
     for (std::int64_t i = 0; i < frames; ++i) {
+      AdsScript::instance = played_ads;
       const double t0 = cpu_seconds();
       run.frame();
       const double t1 = cpu_seconds();
+      played_ads = AdsScript::instance;
+      AdsScript::instance = replayed_ads;
+      const double t2 = cpu_seconds();
       session->step();
-      replay += cpu_seconds() - t1;
+      replay += cpu_seconds() - t2;
+      replayed_ads = AdsScript::instance;
       play += t1 - t0;
     }
+    AdsScript::instance = replayed_ads;
     if (!session->matches()) state.SkipWithError("the replay did not reproduce the recording");
     state.counters["play_cpu_s"] = play;
     state.counters["replay_cpu_s"] = replay;
@@ -223,6 +239,47 @@ void BM_PlayBesideReplay(benchmark::State& state) {
   fs::remove(again, ec);
 }
 BENCHMARK(BM_PlayBesideReplay)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
+
+// What recording costs, side by side: the same seeded run played twice in turn, a frame of
+// each, one with its recorder and one without (each with its own ad manager, handed over as
+// the turn passes). recording_pct is the recorded frames' extra CPU time over the plain
+// ones', in per cent of a frame (the goal: under 1).
+void BM_RecordingBeside(benchmark::State& state) {
+  const char* env = std::getenv("DM_BENCH_REPLAY_MINUTES");
+  const double minutes = env ? std::atof(env) : 10;
+  const auto frames = static_cast<std::int64_t>(minutes * 60 * 60);
+  const fs::path file = bench_file("dm_bench_recording_beside.dmr");
+  for (auto _ : state) {
+    Run plain(content::kBootScene, false, {});
+    eng::Ref<AdsScript> plain_ads = AdsScript::instance;
+    AdsScript::instance.reset();
+    Run recorded(content::kBootScene, true, file);
+    eng::Ref<AdsScript> recorded_ads = AdsScript::instance;
+    double without = 0, with = 0;
+    for (std::int64_t i = 0; i < frames; ++i) {
+      AdsScript::instance = plain_ads;
+      const double t0 = cpu_seconds();
+      plain.frame();
+      const double t1 = cpu_seconds();
+      plain_ads = AdsScript::instance;
+      AdsScript::instance = recorded_ads;
+      const double t2 = cpu_seconds();
+      recorded.frame();
+      with += cpu_seconds() - t2;
+      recorded_ads = AdsScript::instance;
+      without += t1 - t0;
+    }
+    if (eng::hash_game_state(plain.game) != eng::hash_game_state(recorded.game))
+      state.SkipWithError("the recorded run went otherwise than the plain one");
+    AdsScript::instance.reset();
+    state.counters["frame_us"] = without / static_cast<double>(frames) * 1e6;
+    state.counters["recorded_frame_us"] = with / static_cast<double>(frames) * 1e6;
+    state.counters["recording_pct"] = (with - without) / without * 100;
+  }
+  std::error_code ec;
+  fs::remove(file, ec);
+}
+BENCHMARK(BM_RecordingBeside)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 
 }  // namespace
 
