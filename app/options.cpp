@@ -165,7 +165,9 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
                  "as fast as possible headless)")
       ->check(CLI::Range(0.05, 64.0));
   std::string ghost;
-  cli.add_option("--ghost", ghost, "The best run's ghost car beside the player in a mission: on or off")
+  cli.add_option("--ghost", ghost,
+                 "The best run's ghost car beside the player in a mission: on or off (without it, the ghost "
+                 "setting of settings.toml)")
       ->check(CLI::IsMember({"on", "off"}));
   if (man_page) {
     *man_page = write_man_page(cli);
