@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "ads/AdsScript.h"
 #include "app/build_id.h"
@@ -318,6 +319,7 @@ void RunRecorder::frame_done(eng::Game& game) {
     save();
     next_save_ = now + kSaveEvery;
   }
+  for (const std::filesystem::path& file : std::exchange(after_frame_, {})) write(file);
 }
 
 void RunRecorder::note_mission(const std::string& level, float time) {

@@ -101,6 +101,10 @@ class RunRecorder {
   // Writes the file whole (a temporary beside it, then renamed). A failure is logged on
   // the game's log the first time only and play goes on; returns whether it was written.
   bool write(const std::filesystem::path& path);
+  // The same once the frame now running has ended and been recorded: a recording ends at a
+  // frame's end, so its final state is one a replay reaches (a completed mission is told
+  // in the middle of its frame).
+  void write_after_frame(std::filesystem::path path) { after_frame_.push_back(std::move(path)); }
 
  private:
   eng::Game& game_;
@@ -109,6 +113,7 @@ class RunRecorder {
   eng::Nanos next_checkpoint_ = 1'000'000'000;
   eng::Nanos next_save_ = kSaveEvery;
   std::vector<std::filesystem::path> files_;
+  std::vector<std::filesystem::path> after_frame_;
   bool failure_told_ = false;
 };
 

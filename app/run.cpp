@@ -142,7 +142,8 @@ void keep_ghosts(eng::Game& game, const Parsed& parsed, RunRecorder& recorder) {
   if (!dir.empty()) options->dir = dir / "ghosts";
   options->on_completed = [&recorder, dir](const std::string& level, float time, bool new_best) {
     recorder.note_mission(level, time);
-    if (new_best && !dir.empty()) recorder.write(dir / ("best-" + level + "-" + utc_stamp() + ".dmr"));
+    if (new_best && !dir.empty())
+      recorder.write_after_frame(dir / ("best-" + level + "-" + utc_stamp() + ".dmr"));
   };
   game.set_service(std::move(options));
   auto library = std::make_unique<content::ReplayLibrary>();

@@ -378,6 +378,21 @@ TEST(ReplayBuild, NamesWhatDiffersFromThisBuild) {
   EXPECT_EQ(said.find("commit"), std::string::npos) << said;
 }
 
+// A completed mission's new best keeps the run's recording beside its ghost: it ends with
+// the frame the mission was completed in, and replays to the state it recorded.
+TEST_F(ReplayFiles, APersonalBestsRecordingReplaysToItsEnd) {
+  const BinaryRun run =
+      run_binary("--headless --autopilot --seed 3 --seconds 90 --data-dir " + (dir / "data").string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<fs::path> bests;
+  for (const auto& e : fs::directory_iterator(dir / "data" / "replays"))
+    if (e.path().filename().string().starts_with("best-fire-1-")) bests.push_back(e.path());
+  ASSERT_EQ(bests.size(), 1u);
+  const BinaryRun replayed = run_binary("--headless --replay " + bests[0].string() + " --verify");
+  EXPECT_EQ(replayed.status, 0) << replayed.output;
+  EXPECT_NE(replayed.output.find("The replay matches the recording"), std::string::npos) << replayed.output;
+}
+
 // A run that draws (a window, or a screenshot off-screen) dresses its scenes with models,
 // objects a headless run never makes: its replay reads them too, or it would part from the
 // recording as soon as the menu is built.
