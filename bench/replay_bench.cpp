@@ -203,7 +203,12 @@ void BM_PlayBesideReplay(benchmark::State& state) {
     auto recording = eng::parse_replay(
         std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()},
         error);
-    auto session = recording ? app::ReplaySession::create(std::move(*recording), error) : nullptr;
+    // /1: the replay made as one that is shown (label meshes, particles at medium), as every
+    // replay was before a headless one kept the least of what is only drawn.
+    const eng::PresentationSettings shown;
+    auto session = recording ? app::ReplaySession::create(std::move(*recording), error,
+                                                          state.range(0) == 1 ? &shown : nullptr)
+                             : nullptr;
     if (!session) {
       state.SkipWithError(error.c_str());
       return;
@@ -238,7 +243,7 @@ void BM_PlayBesideReplay(benchmark::State& state) {
   fs::remove(file, ec);
   fs::remove(again, ec);
 }
-BENCHMARK(BM_PlayBesideReplay)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlayBesideReplay)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 
 // What recording costs, side by side: the same seeded run played twice in turn, a frame of
 // each, one with its recorder and one without (each with its own ad manager, handed over as
