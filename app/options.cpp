@@ -164,8 +164,10 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
                  "With --replay: pace as a multiple of the recorded time (default 1 in a window, "
                  "as fast as possible headless)")
       ->check(CLI::Range(0.05, 64.0));
-  std::string ghost = "on";
-  cli.add_option("--ghost", ghost, "The best run's ghost car beside the player in a mission: on or off")
+  std::string ghost;
+  cli.add_option("--ghost", ghost,
+                 "The best run's ghost car beside the player in a mission: on or off (without it, the ghost "
+                 "setting of settings.toml)")
       ->check(CLI::IsMember({"on", "off"}));
   if (man_page) {
     *man_page = write_man_page(cli);
@@ -206,7 +208,7 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   p.presentation.quality = eng::quality_from_name(quality).value_or(eng::Quality::Medium);
   p.presentation.camera_shake = !no_shake;
   if (speed > 0) p.speed = speed;
-  p.ghost = ghost == "on";
+  if (cli.count("--ghost")) p.ghost = ghost == "on";
   if ((p.verify || p.speed) && p.replay_file.empty())
     return refuse("--verify and --speed go with --replay FILE");
   o.ads_fill = ads == "fill";

@@ -19,7 +19,8 @@ struct Parsed {
   std::string replay_file;      // --replay: play this recording instead of a new run
   bool verify = false;          // --verify: the replay's status says whether it matched
   std::optional<double> speed;  // --speed: replay pace, a multiple of the recorded time
-  bool ghost = true;            // --ghost on|off: the best run's ghost car beside the player
+  // --ghost on|off: the best run's ghost car beside the player; unset, settings.toml says.
+  std::optional<bool> ghost;
   // Set when the run should end right after parsing: 0 for --help/--version, 2 for a bad
   // command line. The text to print is in message (stdout for 0, stderr for 2).
   std::optional<int> exit_now;

@@ -13,12 +13,16 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <utility>
 
+#include "ads/AdsScript.h"
+#include "app/build_id.h"
 #include "content/autopilot.h"
 #include "content/ghost.h"
 #include "content/models.h"
 #include "content/replay_menu.h"
 #include "content/scenes.h"
+#include "engine/audio/sdl_mixer.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "engine/input/ui_input.h"
@@ -30,6 +34,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/replay/state_hash.h"
+#include "engine/ui/ui_system.h"
 #include "keys/StoredKeys.h"
 
 namespace app {
@@ -220,6 +225,74 @@ std::optional<eng::LaunchOptions> options_from_settings(const std::map<std::stri
   return o;
 }
 
+namespace {
+
+// "user.<key>", or "user.<section>.<key>" for a key that more than one section has (the
+// bindings' [keys] and [pad] both have a throttle).
+std::string recorded_user_key(const eng::SettingDef& d, const std::vector<eng::SettingDef>& table) {
+  const auto same =
+      std::count_if(table.begin(), table.end(), [&](const eng::SettingDef& o) { return o.key == d.key; });
+  std::string key = kUserSettingPrefix;
+  if (same > 1) key.append(d.section).append(".");
+  return key.append(d.key);
+}
+
+}  // namespace
+
+void record_user_settings(const eng::UserSettings& user, std::map<std::string, std::string>& settings) {
+  eng::UserSettings copy = user;
+  const std::vector<eng::SettingDef> table = eng::settings_table(copy);
+  for (const eng::SettingDef& d : table) {
+    std::string text;
+    if (auto* b = std::get_if<bool*>(&d.field))
+      text = **b ? "1" : "0";
+    else if (auto* i = std::get_if<int*>(&d.field))
+      text = std::to_string(**i);
+    else if (auto* f = std::get_if<float*>(&d.field))
+      text = format_double(static_cast<double>(**f));  // 17 digits: the float comes back exactly
+    else
+      text = *std::get<std::string*>(d.field);
+    settings[recorded_user_key(d, table)] = text;
+  }
+}
+
+std::optional<eng::UserSettings> user_settings_from(const std::map<std::string, std::string>& settings,
+                                                    std::string& error) {
+  eng::UserSettings s;
+  const std::vector<eng::SettingDef> table = eng::settings_table(s);
+  for (const eng::SettingDef& d : table) {
+    const auto it = settings.find(recorded_user_key(d, table));
+    if (it == settings.end()) continue;
+    const std::string& v = it->second;
+    bool ok = true;
+    double number = 0;
+    if (auto* b = std::get_if<bool*>(&d.field)) {
+      ok = parse_bool(v, **b);
+    } else if (auto* i = std::get_if<int*>(&d.field)) {
+      ok = parse_double(v, number) && std::isfinite(number) && number == std::floor(number) &&
+           number >= d.min && number <= d.max;
+      if (ok) **i = static_cast<int>(number);
+    } else if (auto* f = std::get_if<float*>(&d.field)) {
+      // Held to its limits as a float, as it was written: 0.1 is a hair above 0.1f.
+      // Near its limits first: a huge double has no float to become.
+      ok = parse_double(v, number) && number >= d.min - 1 && number <= d.max + 1;
+      const float value = ok ? static_cast<float>(number) : 0.f;
+      ok = ok && value >= static_cast<float>(d.min) && value <= static_cast<float>(d.max);
+      if (ok) **f = value;
+    } else {
+      ok = d.choices.empty() || std::find(d.choices.begin(), d.choices.end(), v) != d.choices.end();
+      if (ok) *std::get<std::string*>(d.field) = v;
+    }
+    if (!ok) {
+      error = "its setting " +
+              recorded_user_key(d, table).substr(std::string_view(kUserSettingPrefix).size()) + " is '" + v +
+              "'";
+      return std::nullopt;
+    }
+  }
+  return s;
+}
+
 // ---- Recording ----
 
 RunRecorder::RunRecorder(eng::Game& game, eng::ReplayHeader header)
@@ -265,6 +338,7 @@ void RunRecorder::frame_done(eng::Game& game) {
     save();
     next_save_ = now + kSaveEvery;
   }
+  for (const std::filesystem::path& file : std::exchange(after_frame_, {})) write(file);
 }
 
 void RunRecorder::note_mission(const std::string& level, float time) {
@@ -314,6 +388,7 @@ eng::ReplayHeader run_header(const eng::LaunchOptions& options) {
   h.data_files = data_file_hashes(eng::data_files_dir());
   h.seed = options.seed;
   h.settings = recorded_settings(options);
+  record_build(h.settings);
   h.meta["date"] = utc_stamp();
   return h;
 }
@@ -362,17 +437,24 @@ void prune_runs(const std::filesystem::path& dir, int keep) {
 
 // ---- Playback ----
 
+ReplaySession::OwnAdManager::OwnAdManager() : kept(AdsScript::instance) { AdsScript::instance.reset(); }
+
+ReplaySession::OwnAdManager::~OwnAdManager() { AdsScript::instance = kept; }
+
 ReplaySession::ReplaySession(eng::Replay replay) : replay_(std::move(replay)), cursor_(replay_) {}
 
 ReplaySession::~ReplaySession() {
   if (game_) game_->poll_input = nullptr;
 }
 
-std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::string& error) {
+std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::string& error,
+                                                     const eng::PresentationSettings* shown) {
   error = replay_mismatch(replay.header, game_version(), data_file_hashes(eng::data_files_dir()));
   if (!error.empty()) return nullptr;
   const auto options = options_from_settings(replay.header.settings, eng::LaunchOptions{}, error);
   if (!options) return nullptr;
+  auto user = user_settings_from(replay.header.settings, error);
+  if (!user) return nullptr;
   try {
     content::validate_content();
   } catch (const content::DataError& e) {
@@ -386,6 +468,10 @@ std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::st
   s->game_ = std::make_unique<eng::GameWithModels>(s->store_, eng::GameDef{.seed = opt.seed});
   eng::Game& game = *s->game_;
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
+  // The recorded settings.toml, never written back (no file): the replayed options panel
+  // changes them as the player did.
+  game.audio().set_master(user->master_volume);
+  game.set_service(std::make_unique<eng::UserSettings>(std::move(*user)));
   // Keys rebound when it was recorded: the recorded presses mean what they meant then.
   if (const auto k = s->replay_.header.settings.find("keys"); k != s->replay_.header.settings.end()) {
     eng::Bindings b = eng::default_bindings();
@@ -402,6 +488,10 @@ std::unique_ptr<ReplaySession> ReplaySession::create(eng::Replay replay, std::st
   // No opener: a replay presses the link buttons again but never opens the browser.
   eng::install_platform_services(game, opt);
   game.log().set_level(eng::LogLevel::Warn);
+  game.set_service(std::make_unique<eng::UiMeshes>()).build = shown != nullptr;
+  auto look = std::make_unique<eng::PresentationSettings>(shown ? *shown : eng::PresentationSettings{});
+  if (!shown) look->quality = eng::Quality::Low;
+  game.set_service(std::move(look));
   content::add_scenes(game);
   if (const auto m = s->replay_.header.settings.find("models");
       m != s->replay_.header.settings.end() && m->second == "1") {
@@ -455,7 +545,43 @@ bool ReplaySession::step() {
 
 std::uint64_t ReplaySession::final_hash() { return eng::hash_game_state(*game_); }
 
+void ReplaySession::hear(std::unique_ptr<eng::Mixer> mixer, const eng::VolumeMix& mix) {
+  // Loops already sounding (the engine of a car on the road when the watching starts) go
+  // on in the new mixer; one-shots have had their moment.
+  std::vector<eng::AudioSource*> looping;
+  if (game_->has_scene())
+    for (eng::AudioSource* a : game_->scene().find_all<eng::AudioSource>())
+      if (a->loop && a->is_playing()) looping.push_back(a);
+  game_->audio().set_mix(mix);
+  game_->audio().set_mixer(std::move(mixer));
+  for (eng::AudioSource* a : looping) a->play();
+}
+
 bool ReplaySession::matches() { return finished() && !parting_ && final_hash() == replay_.final_hash; }
+
+std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
+                                           const eng::PresentationSettings* shown) {
+  note.clear();
+  const std::string differs = build_difference(replay.header.settings);
+  if (differs.empty()) return ReplaySession::create(std::move(replay), error, shown);
+  auto probe = ReplaySession::create(replay, error);
+  if (!probe) return nullptr;
+  while (!probe->parting() && probe->step()) {
+  }
+  const bool same = probe->matches();
+  const std::optional<ReplaySession::Parting> parting = probe->parting();
+  probe.reset();  // gone before the next one is made: each keeps the ad manager before it
+  if (!same) {
+    error = "it was recorded by another build of " + std::string(game_version()) + " (" + differs +
+            ") and plays otherwise here";
+    if (parting)
+      error +=
+          ": it parts from the recording at " + std::to_string(static_cast<long>(parting->second)) + " s";
+    return nullptr;
+  }
+  note = "it was recorded by another build (" + differs + ") and plays the same here";
+  return ReplaySession::create(std::move(replay), error, shown);
+}
 
 namespace {
 
@@ -567,8 +693,8 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
 
 }  // namespace
 
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
-                    bool follow) {
+void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
+                    const eng::VolumeMix& mix) {
   int speed_index = 2;
   for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
     if (kSpeeds[i] <= speed) speed_index = i;
@@ -577,6 +703,11 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
   FreeCamera cam;
   bool cam_placed = false;
   eng::Game& game = s.game();
+  std::string no_sound;
+  if (auto device = eng::SdlMixer::open(no_sound))
+    s.hear(std::move(device), mix);
+  else
+    std::fprintf(stderr, "drift-missions: the replay plays without sound: %s\n", no_sound.c_str());
   auto last = std::chrono::steady_clock::now();
   double budget_ns = 0;
   std::string title;
@@ -650,13 +781,15 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
     if (title != buf) SDL_SetWindowTitle(window.sdl(), (title = buf).c_str());
     draw_replay(s, window, renderer, free ? &cam : nullptr);
   }
+  // The device closes before the replayed scene's sources go with its game.
+  s.hear(nullptr, mix);
   SDL_SetWindowTitle(window.sdl(), "Drift Missions");
 }
 
 namespace {
 
 // In a window of its own (--replay FILE): paced to the recording's time.
-int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
+int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed, const eng::VolumeMix& mix) {
   std::string error;
   auto window = eng::Window::open(
       {.width = cli.window_width, .height = cli.window_height, .fullscreen = cli.fullscreen}, error);
@@ -668,7 +801,7 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
     play_headless(s, std::nullopt);
     return 0;
   }
-  play_in_window(s, *window, *renderer, speed, true);
+  play_in_window(s, *window, *renderer, speed, true, mix);
   // Left early: the rest still runs, so the end state and its check are the recording's.
   while (s.step()) {
   }
@@ -676,16 +809,26 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed) {
 }
 
 bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& window, eng::Renderer& renderer,
-                eng::Log& log) {
+                eng::Game& watcher) {
+  eng::Log& log = watcher.log();
   std::string error;
   auto replay = load_replay_file(file.string(), error);
   std::unique_ptr<ReplaySession> session;
-  if (replay) session = ReplaySession::create(std::move(*replay), error);
+  std::string note;
+  const auto* shown = watcher.find_service<eng::PresentationSettings>();
+  const eng::PresentationSettings fallback;
+  if (replay) session = open_replay(std::move(*replay), error, note, shown ? shown : &fallback);
   if (!session) {
     log.warn("Cannot replay " + file.filename().string() + ": " + error);
     return false;
   }
-  play_in_window(*session, window, renderer, 1.0, follow);
+  if (!note.empty()) log.line("Replay " + file.filename().string() + ": " + note);
+  // The game watched from is silent meanwhile (its music would play on under the replay's),
+  // and the replay sounds under its player's volumes.
+  const float volume = watcher.audio().volume();
+  watcher.audio().set_volume(0);
+  play_in_window(*session, window, renderer, 1.0, follow, watcher.audio().mix());
+  watcher.audio().set_volume(volume);
   return true;
 }
 
@@ -697,7 +840,7 @@ FrameHooks::Between watch_from_library(eng::Game& game) {
     if (!library || !library->pending) return false;
     const content::ReplayLibrary::Watch watch = *library->pending;
     library->pending.reset();
-    watch_file(watch.file, watch.follow, window, renderer, game.log());
+    watch_file(watch.file, watch.follow, window, renderer, game);
     // Keys held when the replay began were let go during it, out of this game's sight.
     game.input().release_all();
     return true;
@@ -711,15 +854,19 @@ int run_replay(const Parsed& parsed) {
   std::string error;
   auto replay = load_replay_file(parsed.replay_file, error);
   std::unique_ptr<ReplaySession> session;
-  if (replay) session = ReplaySession::create(std::move(*replay), error);
+  std::string note;
+  const bool in_window = !cli.headless && missing_display_reason().empty();
+  if (replay)
+    session = open_replay(std::move(*replay), error, note, in_window ? &parsed.presentation : nullptr);
   if (!session) {
     std::fprintf(stderr, "drift-missions: cannot replay %s: %s\n", parsed.replay_file.c_str(), error.c_str());
     return 2;
   }
-  if (cli.headless || !missing_display_reason().empty())
+  if (!note.empty()) std::printf("Replay %s: %s\n", parsed.replay_file.c_str(), note.c_str());
+  if (!in_window)
     play_headless(*session, parsed.speed);
   else
-    play_window(*session, cli, parsed.speed.value_or(1.0));
+    play_window(*session, cli, parsed.speed.value_or(1.0), parsed.presentation.volumes);
   const std::uint64_t hash = session->final_hash();
   std::printf("Replay %s: %" PRIu64 " frames, %.2f s, final state %s (recorded %s)\n",
               parsed.replay_file.c_str(), session->frames_run(), session->game().clock().real_time(),

@@ -18,13 +18,18 @@
 #include "app/options.h"
 #include "app/window_run.h"
 #include "engine/core/game.h"
+#include "engine/core/ref.h"
+#include "engine/fx/quality.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/launch_options.h"
+#include "engine/platform/user_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_batch.h"
 #include "engine/render/window.h"
 #include "engine/replay/replay_file.h"
 #include "engine/store/store.h"
+
+class AdsScript;
 
 namespace app {
 
@@ -59,6 +64,17 @@ std::map<std::string, std::string> recorded_settings(const eng::LaunchOptions& o
 std::optional<eng::LaunchOptions> options_from_settings(const std::map<std::string, std::string>& settings,
                                                         eng::LaunchOptions base, std::string& error);
 
+// The player's settings.toml as a recording carries them, "user.<key>" = value ("user.
+// <section>.<key>" for a key two sections share), and back
+// onto the defaults. Several shape the run (the keys' steering, which parts of the HUD
+// exist), so a replay is made with the recorded ones, never the watcher's own. A recording
+// that carries none (made before they were recorded) gets the defaults; a value past its
+// limits is refused with its key in error.
+inline constexpr const char* kUserSettingPrefix = "user.";
+void record_user_settings(const eng::UserSettings& user, std::map<std::string, std::string>& settings);
+std::optional<eng::UserSettings> user_settings_from(const std::map<std::string, std::string>& settings,
+                                                    std::string& error);
+
 // ---- Recording ----
 class RunRecorder {
  public:
@@ -86,6 +102,10 @@ class RunRecorder {
   // Writes the file whole (a temporary beside it, then renamed). A failure is logged on
   // the game's log the first time only and play goes on; returns whether it was written.
   bool write(const std::filesystem::path& path);
+  // The same once the frame now running has ended and been recorded: a recording ends at a
+  // frame's end, so its final state is one a replay reaches (a completed mission is told
+  // in the middle of its frame).
+  void write_after_frame(std::filesystem::path path) { after_frame_.push_back(std::move(path)); }
 
  private:
   eng::Game& game_;
@@ -94,6 +114,7 @@ class RunRecorder {
   eng::Nanos next_checkpoint_ = 1'000'000'000;
   eng::Nanos next_save_ = kSaveEvery;
   std::vector<std::filesystem::path> files_;
+  std::vector<std::filesystem::path> after_frame_;
   bool failure_told_ = false;
 };
 
@@ -115,8 +136,12 @@ eng::ReplayHeader run_header(const eng::LaunchOptions& options);
 class ReplaySession {
  public:
   // Checks the recording against this game; on a mismatch or a fault returns null with
-  // the reason (the caller exits with status 2).
-  static std::unique_ptr<ReplaySession> create(eng::Replay replay, std::string& error);
+  // the reason (the caller exits with status 2). shown: how a replay watched in a window is
+  // drawn (the watcher's quality and volumes); null for a headless one, which draws nothing
+  // and so keeps the least of what is only ever drawn (no label meshes, the fewest
+  // particles). Neither touches the state a replay reproduces.
+  static std::unique_ptr<ReplaySession> create(eng::Replay replay, std::string& error,
+                                               const eng::PresentationSettings* shown = nullptr);
   ~ReplaySession();
 
   eng::Game& game() { return *game_; }
@@ -137,8 +162,28 @@ class ReplaySession {
   std::uint64_t final_hash();
   bool matches();
 
+  // The replayed game's sounds (engine, tyres, chimes, music) through mixer, a window's
+  // audio device, under the watcher's volumes mix; the recorded master volume and the game's
+  // own sound switch, replayed with the rest, still mute what they muted in play. A replay
+  // is silent until told (the null mixer); hear(nullptr, ...) makes it silent again.
+  void hear(std::unique_ptr<eng::Mixer> mixer, const eng::VolumeMix& mix);
+
  private:
+  // The ad manager is one a process by the game's own rule (a second one removes itself and
+  // the game's rules reach the live one): while a replayed game lives, it has its own, and
+  // the game it was watched from gets its own back afterwards. Without this a replay
+  // watched from inside the game drove the watching game's ads, parted from its recording,
+  // and left the watching game's own recording unable to replay.
+  struct OwnAdManager {
+    OwnAdManager();
+    ~OwnAdManager();
+    OwnAdManager(const OwnAdManager&) = delete;
+    OwnAdManager& operator=(const OwnAdManager&) = delete;
+    eng::Ref<AdsScript> kept;
+  };
+
   ReplaySession(eng::Replay replay);
+  OwnAdManager ads_;  // first: it outlives the replayed game
   eng::Replay replay_;
   eng::FrameCursor cursor_;
   eng::MemoryStore store_;
@@ -148,11 +193,19 @@ class ReplaySession {
   std::optional<Parting> parting_;
 };
 
-// Plays s in window from where it stands: paced to the recording over speed, through the
-// game's camera (follow) or a free one. Space pauses, Right/+ and Left/- change the speed,
-// C switches the camera, W A S D Q E and a dragged mouse move the free one, Escape ends.
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
-                    bool follow);
+// How a recording is opened to be watched or checked. Refused, with the reason in error, on
+// another version or other data files; one made by another build of this version (another
+// commit, compiler, flags or physics library) is first replayed out of sight and opened only
+// when it reaches the state it recorded, with note saying so. Same source built the same way
+// again is the same build; a build from edited files counts as another.
+std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
+                                           const eng::PresentationSettings* shown = nullptr);
+
+// Plays s in window from where it stands, with sound under the volumes mix: paced to the
+// recording over speed, through the game's camera (follow) or a free one. Space pauses, Right/+ and Left/-
+// change the speed, C switches the camera, W A S D Q E and a dragged mouse move the free one, Escape ends.
+void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
+                    const eng::VolumeMix& mix);
 
 // The window loop's hook that plays what the replay menu asked to watch, then returns to
 // the game where it was.

@@ -143,7 +143,8 @@ void keep_ghosts(eng::Game& game, const Parsed& parsed, RunRecorder& recorder) {
   if (!dir.empty()) options->dir = dir / "ghosts";
   options->on_completed = [&recorder, dir](const std::string& level, float time, bool new_best) {
     recorder.note_mission(level, time);
-    if (new_best && !dir.empty()) recorder.write(dir / ("best-" + level + "-" + utc_stamp() + ".dmr"));
+    if (new_best && !dir.empty())
+      recorder.write_after_frame(dir / ("best-" + level + "-" + utc_stamp() + ".dmr"));
   };
   game.set_service(std::move(options));
   auto library = std::make_unique<content::ReplayLibrary>();
@@ -257,6 +258,7 @@ int run(const Parsed& parsed) {
   set_up_game(game, parsed);
   // The player's settings.toml: the master volume now, the rest read where it is used.
   std::unique_ptr<eng::UserSettings> settings = load_settings(opt);
+  record_user_settings(*settings, recorder.writer().header().settings);
   game.audio().set_master(settings->master_volume);
   game.input().set_bindings(settings->bindings());
   // The recording keeps the keys pressed; rebound keys go with it so its replay drives alike.

@@ -8,12 +8,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "content/models.h"
 #include "content/ui_kit.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/platform/user_settings.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/state_hash.h"
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
 #include "keys/StoredKeys.h"
 
@@ -21,9 +24,13 @@ namespace content {
 namespace {
 
 constexpr char kMagic[4] = {'D', 'M', 'G', 'H'};
-constexpr std::uint16_t kFormat = 1;
+// Format 2 adds the wheels to each sample; a format 1 ghost still drives, its wheels still.
+constexpr std::uint16_t kFormat = 2;
+constexpr std::uint16_t kOldestFormat = 1;
 constexpr std::size_t kHeaderBytes = 4 + 2 + 4 * 4 + 4;  // magic, format, 4 fields, count
-constexpr std::size_t kSampleBytes = 8 * 4;
+constexpr std::size_t kSampleFloats = 13;                // t, position, rotation, steer, 4 spins
+constexpr std::size_t kFormat1SampleFloats = 8;
+constexpr const char* kWheelNames[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
 constexpr std::size_t kMaxSamples = 20 * 60 * 60;  // an hour at the sample rate
 // How the ghost looks: the player car's shapes in a pale see-through blue.
 constexpr eng::Color kGhostColor{0.55f, 0.8f, 1.f, 0.35f};
@@ -71,6 +78,12 @@ void copy_look(eng::Object& from, eng::Object& to) {
 
 }  // namespace
 
+bool GhostOptions::shown(const eng::Game& game) const {
+  if (show) return *show;
+  const auto* settings = game.find_service<eng::UserSettings>();
+  return !settings || settings->ghost;
+}
+
 GhostSample GhostTrack::at(float t) const {
   if (samples.empty()) return {};
   const auto after = std::upper_bound(samples.begin(), samples.end(), t,
@@ -80,7 +93,10 @@ GhostSample GhostTrack::at(float t) const {
   const GhostSample& a = *(after - 1);
   const GhostSample& b = *after;
   const float k = b.t > a.t ? (t - a.t) / (b.t - a.t) : 0.f;
-  return {t, glm::mix(a.position, b.position, k), glm::slerp(a.rotation, b.rotation, k)};
+  GhostSample s{t, glm::mix(a.position, b.position, k), glm::slerp(a.rotation, b.rotation, k),
+                a.steer_deg + (b.steer_deg - a.steer_deg) * k};
+  for (std::size_t i = 0; i < 4; ++i) s.spin_deg[i] = a.spin_deg[i] + (b.spin_deg[i] - a.spin_deg[i]) * k;
+  return s;
 }
 
 std::string ghost_level_name(std::int32_t mission_type, std::int32_t level) {
@@ -100,7 +116,7 @@ std::vector<std::uint8_t> encode_ghost(const GhostTrack& track) {
   put32(b, static_cast<std::uint32_t>(track.samples.size()));
   for (const GhostSample& s : track.samples)
     for (float f : {s.t, s.position.x, s.position.y, s.position.z, s.rotation.w, s.rotation.x, s.rotation.y,
-                    s.rotation.z})
+                    s.rotation.z, s.steer_deg, s.spin_deg[0], s.spin_deg[1], s.spin_deg[2], s.spin_deg[3]})
       putf(b, f);
   const std::uint64_t sum = checksum(b);
   for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
@@ -113,10 +129,12 @@ std::optional<GhostTrack> parse_ghost(std::span<const std::uint8_t> bytes, std::
     return std::nullopt;
   }
   const std::uint16_t format = static_cast<std::uint16_t>(bytes[4] | bytes[5] << 8);
-  if (format != kFormat) {
-    error = "ghost format " + std::to_string(format) + ", this game reads format " + std::to_string(kFormat);
+  if (format < kOldestFormat || format > kFormat) {
+    error = "ghost format " + std::to_string(format) + ", this game reads formats " +
+            std::to_string(kOldestFormat) + " to " + std::to_string(kFormat);
     return std::nullopt;
   }
+  const std::size_t floats = format == 1 ? kFormat1SampleFloats : kSampleFloats;
   std::uint64_t sum = 0;
   for (int i = 0; i < 8; ++i)
     sum |= std::uint64_t{bytes[bytes.size() - 8 + static_cast<std::size_t>(i)]} << (8 * i);
@@ -130,7 +148,7 @@ std::optional<GhostTrack> parse_ghost(std::span<const std::uint8_t> bytes, std::
   t.vehicle = static_cast<std::int32_t>(get32(bytes, 14));
   t.time = getf(bytes, 18);
   const std::uint32_t count = get32(bytes, 22);
-  if (count > kMaxSamples || bytes.size() - 8 - kHeaderBytes != std::size_t{count} * kSampleBytes) {
+  if (count > kMaxSamples || bytes.size() - 8 - kHeaderBytes != std::size_t{count} * floats * 4) {
     error = "the ghost file's samples do not fit it";
     return std::nullopt;
   }
@@ -140,15 +158,19 @@ std::optional<GhostTrack> parse_ghost(std::span<const std::uint8_t> bytes, std::
     return std::nullopt;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t at = kHeaderBytes + std::size_t{i} * kSampleBytes;
-    float f[8];
-    for (std::size_t k = 0; k < 8; ++k) f[k] = getf(bytes, at + 4 * k);
+    const std::size_t at = kHeaderBytes + std::size_t{i} * floats * 4;
+    float f[kSampleFloats] = {};
+    for (std::size_t k = 0; k < floats; ++k) f[k] = getf(bytes, at + 4 * k);
     if (!std::all_of(std::begin(f), std::end(f), [](float v) { return std::isfinite(v); }) ||
         (!t.samples.empty() && f[0] < t.samples.back().t)) {
       error = "ghost sample " + std::to_string(i) + " is out of order or not a number";
       return std::nullopt;
     }
-    t.samples.push_back({f[0], {f[1], f[2], f[3]}, glm::normalize(eng::Quat{f[4], f[5], f[6], f[7]})});
+    t.samples.push_back({f[0],
+                         {f[1], f[2], f[3]},
+                         glm::normalize(eng::Quat{f[4], f[5], f[6], f[7]}),
+                         f[8],
+                         {f[9], f[10], f[11], f[12]}});
   }
   return t;
 }
@@ -222,14 +244,49 @@ void GhostRun::update() {
     end_mission(gc_->CompleteNotice && gc_->CompleteNotice->active_self());
     return;
   }
+  roll_wheels();
   sample(t);
   drive_ghost(t);
+}
+
+void GhostRun::roll_wheels() {
+  eng::Object* car = gc_->PlayerVehicle();
+  const eng::Vehicle* v = car ? car->get<eng::Vehicle>() : nullptr;
+  if (!v) return;
+  for (std::size_t i = 0; i < 4; ++i) {
+    // Less than half a turn a frame at any speed the game reaches, so the shorter way round
+    // is the way the wheel went.
+    const float spin = v->wheels()[i].spin_deg;
+    rolled_[i] += std::remainder(spin - lastSpin_[i], 360.f);
+    lastSpin_[i] = spin;
+  }
+}
+
+void GhostRun::copy_wheels(eng::Object& car, eng::Object& ghost) {
+  const eng::Vehicle* v = car.get<eng::Vehicle>();
+  for (std::size_t i = 0; i < 4; ++i) {
+    ghostWheels_[i] = nullptr;
+    eng::Object* wheel = find_descendant(car, kWheelNames[i]);
+    eng::Object* copy = find_descendant(ghost, std::string("Ghost") + kWheelNames[i]);
+    if (!wheel || !copy || !v) continue;
+    // What the look adds to the physics wheel's turn (a cylinder laid on its side, a model's
+    // wheel as it is): the wheel's placement now, less its steering and roll now.
+    const eng::Wheel& w = v->wheels()[i];
+    const eng::Quat turned = car.transform().rotation() * eng::quat_angle_axis(w.steer_deg, {0, 1, 0}) *
+                             eng::quat_angle_axis(w.spin_deg, {1, 0, 0});
+    wheelLook_[i] = glm::inverse(turned) * wheel->transform().rotation();
+    ghostWheels_[i] = *copy;
+  }
 }
 
 void GhostRun::begin_mission() {
   running_ = true;
   timeAtStart_ = game().clock().time();
   nextSample_ = 0;
+  rolled_ = {};
+  if (eng::Object* car = gc_->PlayerVehicle(); car && car->get<eng::Vehicle>())
+    for (std::size_t i = 0; i < 4; ++i)
+      rolled_[i] = lastSpin_[i] = car->get<eng::Vehicle>()->wheels()[i].spin_deg;
   run_ = GhostTrack{.mission_type = gc_->MissionType,
                     .level = gc_->LevelNo,
                     .vehicle = game().store().get(keys::SelectedCar)};
@@ -249,10 +306,11 @@ void GhostRun::begin_mission() {
   if (ghostCar_) ghostCar_->destroy();
   ghostCar_ = nullptr;
   eng::Object* car = gc_->PlayerVehicle();
-  if (best_ && options_->show && car && !best_->samples.empty()) {
+  if (best_ && options_->shown(game()) && car && !best_->samples.empty()) {
     eng::Object& ghost = scene().create("GhostCar");
     ghost.set_tag(std::string(eng::kUnrecordedTag));
     copy_look(*car, ghost);
+    copy_wheels(*car, ghost);
     ghostCar_ = ghost;
     drive_ghost(0);
   }
@@ -264,7 +322,9 @@ void GhostRun::sample(float t) {
   // float) from counting as short of one sample step.
   if (!car || t + 1e-4f < nextSample_) return;
   if (run_.samples.size() >= kMaxSamples) return;  // an hour's path is plenty
-  run_.samples.push_back({t, car->transform().position(), car->transform().rotation()});
+  const eng::Vehicle* v = car->get<eng::Vehicle>();
+  run_.samples.push_back({t, car->transform().position(), car->transform().rotation(),
+                          v ? v->wheels()[0].steer_deg : 0.f, rolled_});
   nextSample_ = std::max(nextSample_ + kSampleEvery, t - kSampleEvery);
 }
 
@@ -273,6 +333,13 @@ void GhostRun::drive_ghost(float t) {
   const GhostSample s = best_->at(t);
   ghostCar_->transform().set_position(s.position);
   ghostCar_->transform().set_rotation(s.rotation);
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!ghostWheels_[i]) continue;
+    const float steer = i < 2 ? s.steer_deg : 0.f;  // the front wheels steer
+    ghostWheels_[i]->transform().set_rotation(
+        s.rotation * eng::quat_angle_axis(steer, {0, 1, 0}) *
+        eng::quat_angle_axis(std::fmod(s.spin_deg[i], 360.f), {1, 0, 0}) * wheelLook_[i]);
+  }
 }
 
 void GhostRun::end_mission(bool completed) {
@@ -281,8 +348,11 @@ void GhostRun::end_mission(bool completed) {
   ghostCar_ = nullptr;
   if (!completed) return;
   run_.time = game().clock().time() - timeAtStart_;
-  if (eng::Object* car = gc_->PlayerVehicle())
-    run_.samples.push_back({run_.time, car->transform().position(), car->transform().rotation()});
+  if (eng::Object* car = gc_->PlayerVehicle()) {
+    const eng::Vehicle* v = car->get<eng::Vehicle>();
+    run_.samples.push_back({run_.time, car->transform().position(), car->transform().rotation(),
+                            v ? v->wheels()[0].steer_deg : 0.f, rolled_});
+  }
   const std::optional<float> before = best_ ? std::optional<float>(best_->time) : std::nullopt;
   show_times(run_.time, before);
   const std::string level = ghost_level_name(run_.mission_type, run_.level);

@@ -5,6 +5,7 @@
 // state hash, which must not depend on which ghosts lie on this machine, leaves them out.
 // The completion panel shows this run's time, the best time and the difference; a new
 // best replaces the old ghost (and the app keeps the run's recording beside it).
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,7 +25,11 @@ namespace content {
 
 // How ghosts behave in this run; without this service there are none (tests, small games).
 struct GhostOptions : eng::Service {
-  bool show = true;           // drive the best run's ghost beside the player
+  // Whether the best run's ghost drives beside the player: set by --ghost; unset, the ghost
+  // setting of settings.toml decides (on without one). Read as each mission starts, so the
+  // options panel's ghost row counts from the next level on.
+  std::optional<bool> show;
+  bool shown(const eng::Game& game) const;
   bool keep = true;           // write new bests (a replay never does)
   std::filesystem::path dir;  // where the ghost files live; empty: none are read or kept
   // Told of each completed mission: its level's file stem ("fire-3"), the course's time and
@@ -36,6 +41,11 @@ struct GhostSample {
   float t = 0;  // mission seconds since the timer started
   eng::Vec3 position;
   eng::Quat rotation{1, 0, 0, 0};
+  // The wheels as the car turned them: the front wheels' steering and each wheel's roll
+  // (FL FR RL RR), in degrees. The roll is counted on without wrapping at 360, so samples a
+  // fast wheel turned more than half a turn between still interpolate the right way.
+  float steer_deg = 0;
+  std::array<float, 4> spin_deg{};
 };
 
 struct GhostTrack {
@@ -75,11 +85,15 @@ class GhostRun : public eng::Component {
   // The ghost being driven this mission (none: no best yet, or ghosts off).
   const GhostTrack* best() const { return best_ ? &*best_ : nullptr; }
   eng::Object* ghost_car() const { return ghostCar_.get(); }
+  // The ghost's wheels (FL FR RL RR), each empty where the car's look has no such wheel.
+  const std::array<eng::Ref<eng::Object>, 4>& ghost_wheels() const { return ghostWheels_; }
 
  private:
   void begin_mission();
   void end_mission(bool completed);
   void sample(float t);
+  void roll_wheels();
+  void copy_wheels(eng::Object& car, eng::Object& ghost);
   void drive_ghost(float t);
   void show_times(float time, std::optional<float> best_before);
 
@@ -91,6 +105,11 @@ class GhostRun : public eng::Component {
   GhostTrack run_;
   std::optional<GhostTrack> best_;
   eng::Ref<eng::Object> ghostCar_;
+  std::array<eng::Ref<eng::Object>, 4> ghostWheels_;
+  // Each ghost wheel's own turn on top of the steering and roll (how its look's mesh sits).
+  std::array<eng::Quat, 4> wheelLook_{};
+  // The player's wheels' roll, unwrapped frame by frame from where it stood at the start.
+  std::array<float, 4> lastSpin_{}, rolled_{};
   eng::Ref<eng::Object> timesLabel_;
 };
 

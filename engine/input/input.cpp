@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace eng {
 
@@ -97,13 +98,32 @@ void Input::set_drive(float throttle, float steer) {
 
 static_assert(static_cast<std::size_t>(Key::Count) <= 64, "key bits of InputState are one word");
 
-InputState Input::state() const {
-  InputState s;
-  for (std::size_t i = 0; i < kKeys; ++i) {
-    s.held |= std::uint64_t{held_[i]} << i;
-    s.down |= std::uint64_t{down_[i]} << i;
-    s.up |= std::uint64_t{up_[i]} << i;
+namespace {
+
+// Bit i of the word is key i's flag. Eight flags (bytes of 0 or 1) at a time: the multiply
+// moves byte k's low bit to bit 56 + k, with no carries into those bits, so the top byte
+// holds all eight. A recording takes this every frame.
+template <std::size_t N>
+std::uint64_t key_bits(const std::array<bool, N>& flags) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, flags.data() + i, 8);  // one load
+    bits |= ((eight * 0x0102040810204080ull) >> 56) << i;
   }
+  for (; i < N; ++i) bits |= std::uint64_t{flags[i]} << i;
+  return bits;
+}
+
+}  // namespace
+
+InputState Input::state() const {
+  static_assert(sizeof(bool) == 1);
+  InputState s;
+  s.held = key_bits(held_);
+  s.down = key_bits(down_);
+  s.up = key_bits(up_);
   s.scripted_throttle = scripted_throttle_;
   s.scripted_steer = scripted_steer_;
   s.scripted_handbrake = scripted_handbrake_;

@@ -368,9 +368,9 @@ std::optional<Replay> parse_replay(std::span<const std::uint8_t> bytes, std::str
   }
   In in(bytes, 4);
   const auto format = static_cast<std::uint16_t>(in.fixed(2));
-  if (format != kReplayFormat) {
-    error = "recording format " + std::to_string(format) + ", this game reads format " +
-            std::to_string(kReplayFormat);
+  if (format < kReplayOldestFormat || format > kReplayFormat) {
+    error = "recording format " + std::to_string(format) + ", this game reads formats " +
+            std::to_string(kReplayOldestFormat) + " to " + std::to_string(kReplayFormat);
     return std::nullopt;
   }
   Hash64 sum;

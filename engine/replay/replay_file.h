@@ -62,7 +62,12 @@ struct ReplayHeader {
   std::map<std::string, std::string> meta;      // for the player: level, vehicle, date
 };
 
-inline constexpr std::uint16_t kReplayFormat = 1;
+// Format 2 is laid out as 1; its settings also carry the build ("build.*") and the
+// player's settings ("user.*"), without which a format 1 recording is replayed as before.
+// A game that reads only format 1 would replay a format 2 file without them, wrongly: the
+// number tells it to refuse.
+inline constexpr std::uint16_t kReplayFormat = 2;
+inline constexpr std::uint16_t kReplayOldestFormat = 1;
 
 // Limits a loaded file must keep; anything past them is refused, not allocated.
 inline constexpr std::size_t kReplayMaxString = 4096;

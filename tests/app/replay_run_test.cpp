@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/build_id.h"
 #include "content/scenes.h"
 #include "engine/input/bindings.h"
 #include "engine/replay/state_hash.h"
@@ -244,6 +245,75 @@ TEST(ReplaySession, ReboundKeysRecordedWithTheRunDriveItsReplayAlike) {
   EXPECT_EQ(error, "its key bindings '26 x' are not ones this game reads");
 }
 
+// A watched replay sounds as the play did: the engine and the tyres on the slide (the
+// engine's loop began before the watching did), the menu's click, at the recorded master
+// volume and under the menu's own sound switch.
+TEST(ReplaySession, AWatchedReplaySoundsAsThePlayDidUnderTheSameMuteRules) {
+  auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
+  const struct {
+    const char* what;
+    const char* golden;
+    std::function<void(eng::ReplayHeader&)> change;
+    std::vector<std::string> clips;
+    float volume;
+  } cases[] = {
+      {"a drive as recorded", "drift-payout", [](eng::ReplayHeader&) {}, {"engine", "skid"}, 1.f},
+      {"a master volume of a half",
+       "drift-payout",
+       [](eng::ReplayHeader& h) { h.settings["user.master_volume"] = "0.5"; },
+       {"engine", "skid"},
+       0.5f},
+      {"the menu as recorded", "rewarded-video", [](eng::ReplayHeader&) {}, {"click"}, 1.f},
+      {"the menu's sound switched off",
+       "rewarded-video",
+       [](eng::ReplayHeader& h) { h.stored["Sound"] = 1; },
+       {"click"},
+       0.f},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto changed = eng::parse_replay(rewritten(golden(c.golden), keep, c.change), error);
+    ASSERT_TRUE(changed) << error;
+    auto s = app::ReplaySession::create(std::move(*changed), error);
+    ASSERT_NE(s, nullptr) << error;
+    s->hear(std::make_unique<eng::NullMixer>(), eng::VolumeMix{});
+    while (s->step()) {
+    }
+    const eng::NullMixer* heard = s->game().audio().null_mixer();
+    ASSERT_NE(heard, nullptr);
+    for (const std::string& clip : c.clips) {
+      const auto play = std::find_if(heard->plays().begin(), heard->plays().end(),
+                                     [&](const eng::SoundPlay& p) { return p.clip == clip; });
+      ASSERT_NE(play, heard->plays().end()) << c.what << ": no " << clip;
+      EXPECT_FLOAT_EQ(play->volume, c.volume) << c.what << ": " << clip;
+    }
+  }
+}
+
+// A replay watched from inside the game runs beside the watching game in one process: it
+// must reach its recorded state, and the watching game must go on as if nothing had run,
+// though the game's ad manager is one a process. The watching game here is a replay too
+// (of a run through the menu and a rewarded video), so both can say whether they held.
+TEST(ReplaySession, AReplayWatchedFromInsideTheGameTouchesNeitherGame) {
+  std::string error;
+  auto watching = app::ReplaySession::create(golden("rewarded-video"), error);
+  ASSERT_NE(watching, nullptr) << error;
+  for (int i = 0; i < 420 && watching->step(); ++i) {
+  }
+  auto watched = app::ReplaySession::create(golden("mission-complete"), error);
+  ASSERT_NE(watched, nullptr) << error;
+  while (watched->step()) {
+  }
+  EXPECT_TRUE(watched->matches()) << "the watched replay parts from its recording";
+  watched.reset();
+  while (watching->step()) {
+  }
+  EXPECT_TRUE(watching->matches()) << "the watching game parts from its recording"
+                                   << (watching->parting()
+                                           ? " at frame " + std::to_string(watching->parting()->frame)
+                                           : std::string());
+}
+
 TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
   const eng::Replay r = golden("drift-payout");
   auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
@@ -279,6 +349,96 @@ TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
     EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
     EXPECT_NE(run.output.find(c.said), std::string::npos) << c.args << "\n" << run.output;
   }
+}
+
+// The keys' steering sensitivity shapes the drive and the minimap switch which objects
+// exist: a run made with the player's own settings.toml replays to its state only when the
+// replay is made with them too. A recording of another build of this version plays only
+// where it reaches the state it recorded.
+TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
+  std::ofstream(dir / "settings.toml") << "[controls]\nsteering_sensitivity = 3.0\n[game]\nminimap = false\n";
+  const fs::path rec = dir / "own.dmr";
+  const BinaryRun made = run_binary("--headless --scene Gameplay --seed 1 --seconds 6 --script " +
+                                    (kGolden / "drift-payout.script").string() + " --settings " +
+                                    (dir / "settings.toml").string() + " --data-dir " +
+                                    (dir / "data").string() + " --record " + rec.string());
+  ASSERT_EQ(made.status, 0) << made.output;
+  std::string error;
+  const auto r = eng::parse_replay(read_bytes(rec), error);
+  ASSERT_TRUE(r) << error;
+  EXPECT_EQ(r->header.settings.at("user.steering_sensitivity"), "3");
+  EXPECT_EQ(r->header.settings.at("user.minimap"), "0");
+  EXPECT_EQ(r->header.settings.at("build.compiler"), app::build_identity()[1].second);
+
+  auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
+  auto steer = [](std::uint64_t frame, eng::ReplayFrame& f) {
+    if (frame > 100) f.input.analog.steer = -1;
+  };
+  auto write = [&](const std::string& name, const std::vector<std::uint8_t>& b) {
+    std::ofstream(dir / name, std::ios::binary) << std::string(b.begin(), b.end());
+    return (dir / name).string();
+  };
+  auto other_build = [](eng::ReplayHeader& h) { h.settings["build.commit"] = "0123456789ab"; };
+  struct Case {
+    std::string file;
+    int status;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {rec.string(), 0, "The replay matches the recording"},
+      // As if replayed without them: the default steering turns the car otherwise once the
+      // script steers (the minimap, only seen, is left out of the state).
+      {write("defaults.dmr", rewritten(*r, keep,
+                                       [](eng::ReplayHeader& h) {
+                                         std::erase_if(h.settings, [](const auto& kv) {
+                                           return kv.first.starts_with("user.");
+                                         });
+                                       })),
+       1, "parts from the recording at 4 s"},
+      {write("other-build.dmr", rewritten(*r, keep, other_build)), 0,
+       "recorded by another build (its commit was '0123456789ab', this is '"},
+      {write("other-build-steered.dmr", rewritten(*r, steer, other_build)), 2,
+       "plays otherwise here: it parts from the recording at 2 s"},
+      {write(
+           "bad-setting.dmr",
+           rewritten(*r, keep, [](eng::ReplayHeader& h) { h.settings["user.steering_sensitivity"] = "40"; })),
+       2, "its setting steering_sensitivity is '40'"},
+  };
+  for (const Case& c : cases) {
+    const BinaryRun run = run_binary("--headless --replay " + c.file + " --verify");
+    EXPECT_EQ(run.status, c.status) << c.file << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.file << "\n" << run.output;
+  }
+}
+
+TEST(ReplayBuild, NamesWhatDiffersFromThisBuild) {
+  std::map<std::string, std::string> same;
+  app::record_build(same);
+  EXPECT_EQ(app::build_difference(same), "");
+  EXPECT_EQ(app::build_difference({{"scene", "Gameplay"}}), "")
+      << "older recordings say nothing of their build";
+  auto other = same;
+  other["build.compiler"] = "Clang 99";
+  other.erase("build.physics");
+  const std::string said = app::build_difference(other);
+  EXPECT_NE(said.find("its compiler was 'Clang 99'"), std::string::npos) << said;
+  EXPECT_NE(said.find("its physics was not said"), std::string::npos) << said;
+  EXPECT_EQ(said.find("commit"), std::string::npos) << said;
+}
+
+// A completed mission's new best keeps the run's recording beside its ghost: it ends with
+// the frame the mission was completed in, and replays to the state it recorded.
+TEST_F(ReplayFiles, APersonalBestsRecordingReplaysToItsEnd) {
+  const BinaryRun run =
+      run_binary("--headless --autopilot --seed 3 --seconds 90 --data-dir " + (dir / "data").string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<fs::path> bests;
+  for (const auto& e : fs::directory_iterator(dir / "data" / "replays"))
+    if (e.path().filename().string().starts_with("best-fire-1-")) bests.push_back(e.path());
+  ASSERT_EQ(bests.size(), 1u);
+  const BinaryRun replayed = run_binary("--headless --replay " + bests[0].string() + " --verify");
+  EXPECT_EQ(replayed.status, 0) << replayed.output;
+  EXPECT_NE(replayed.output.find("The replay matches the recording"), std::string::npos) << replayed.output;
 }
 
 // A run that draws (a window, or a screenshot off-screen) dresses its scenes with models,

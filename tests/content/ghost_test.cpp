@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 
 #include "content/autopilot.h"
+#include "content/models.h"
 #include "content/scenes.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/user_settings.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/state_hash.h"
 #include "engine/ui/widgets.h"
@@ -73,6 +76,30 @@ TEST(GhostFile, ComesBackAsWrittenAndRefusesWhatIsNotAGhost) {
     EXPECT_FALSE(content::parse_ghost(b, error)) << reason;
     EXPECT_NE(error.find(reason), std::string::npos) << reason << ": " << error;
   }
+
+  // A ghost kept before samples carried the wheels (format 1: 8 floats a sample) still
+  // drives, its wheels still.
+  std::vector<std::uint8_t> old(bytes.begin(), bytes.begin() + 26);
+  old[4] = 1;
+  for (const content::GhostSample& s : track().samples)
+    for (float f : {s.t, s.position.x, s.position.y, s.position.z, s.rotation.w, s.rotation.x, s.rotation.y,
+                    s.rotation.z})
+      for (int i = 0; i < 4; ++i)
+        old.push_back(static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(f) >> (8 * i)));
+  old.resize(old.size() + 8);
+  const auto kept = content::parse_ghost(sealed(old), error);
+  ASSERT_TRUE(kept) << error;
+  ASSERT_EQ(kept->samples.size(), 3u);
+  EXPECT_EQ(kept->samples[2].position, eng::Vec3(10, 0, 20));
+  EXPECT_EQ(kept->samples[2].spin_deg[3], 0.f);
+  auto roll = track();
+  roll.samples[1].steer_deg = 12;
+  roll.samples[1].spin_deg = {400, 410, 420, 1e6f};
+  const auto wheels = content::parse_ghost(content::encode_ghost(roll), error);
+  ASSERT_TRUE(wheels) << error;
+  EXPECT_EQ(wheels->samples[1].steer_deg, 12.f);
+  EXPECT_EQ(wheels->samples[1].spin_deg[3], 1e6f);
+  EXPECT_EQ(wheels->at(0.5f).spin_deg[0], 200.f);  // halfway from 0 to 400: no wrapping
 }
 
 TEST(GhostFile, PlacesTheGhostBetweenItsSamples) {
@@ -105,10 +132,17 @@ struct GhostGame {
   content::GhostOptions* options = nullptr;
   std::vector<std::pair<std::string, bool>> completed;  // level, new best
 
-  explicit GhostGame(const fs::path& dir) {
+  explicit GhostGame(const fs::path& dir, std::optional<bool> cli = std::nullopt,
+                     std::optional<bool> setting = std::nullopt) {
+    if (setting) {
+      auto s = std::make_unique<eng::UserSettings>();
+      s->ghost = *setting;
+      h.game().set_service(std::move(s));
+    }
     if (!dir.empty()) {
       auto o = std::make_unique<content::GhostOptions>();
       o->dir = dir;
+      o->show = cli;
       o->on_completed = [this](const std::string& level, float, bool best) {
         completed.emplace_back(level, best);
       };
@@ -157,6 +191,32 @@ TEST_F(GhostRunTest, TheFirstCompletionBecomesTheGhostTheNextRunRacesWithoutTouc
   EXPECT_TRUE(ghost->get<eng::Collider>() == nullptr);
   const eng::Vec3 car = second.gc().PlayerVehicle()->transform().position();
   EXPECT_LT(glm::distance(ghost->transform().position(), car), 1.5f);
+  // Its wheels roll and steer as the car's did, relative to the car (the same drive twice).
+  // On the frames a sample was taken (every third) they sit exactly as the car's; between,
+  // the ghost rolls evenly where the car's wheels roll in 50 Hz physics steps. A still
+  // wheel would be some 40 degrees further off each frame.
+  eng::Object& player = *second.gc().PlayerVehicle();
+  auto turn_in = [](const eng::Object& body, const eng::Object& wheel) {
+    return glm::inverse(body.transform().rotation()) * wheel.transform().rotation();
+  };
+  auto degrees_apart = [](eng::Quat a, eng::Quat b) {
+    return glm::degrees(2.f * std::acos(std::min(1.f, std::abs(glm::dot(a, b)))));
+  };
+  const char* names[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
+  std::array<int, 4> exact{};
+  for (int frame = 0; frame < 9; ++frame) {
+    second.h.step();
+    for (std::size_t i = 0; i < 4; ++i) {
+      const eng::Ref<eng::Object>& copy = second.ghost().ghost_wheels()[i];
+      ASSERT_TRUE(copy) << names[i];
+      eng::Object* wheel = content::find_descendant(player, names[i]);
+      ASSERT_NE(wheel, nullptr) << names[i];
+      const float apart = degrees_apart(turn_in(*ghost, *copy), turn_in(player, *wheel));
+      EXPECT_LT(apart, 45.f) << names[i] << ", frame " << frame;
+      exact[i] += apart < 1.f;
+    }
+  }
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_GE(exact[i], 3) << names[i];
   ASSERT_TRUE(second.h.run_until([&] { return second.gc().CompletePanel->active_in_hierarchy(); }, 200));
   EXPECT_EQ(second.completed[0], std::make_pair(std::string("fire-1"), false));  // a tie is no new best
   EXPECT_EQ(second.times(), "TIME " + content::format_race_time(kept->time) + "   BEST " +
@@ -185,6 +245,38 @@ TEST_F(GhostRunTest, AFasterRunReplacesTheGhostAndSaysByHowMuch) {
   const auto kept = content::load_ghost(dir / "fire-1.ghost", error);
   ASSERT_TRUE(kept) << error;
   EXPECT_LT(kept->time, 500.f);
+}
+
+// settings.toml's ghost switch decides unless --ghost was given, and it is read as each
+// mission starts: the options panel's row counts from the next level on.
+TEST_F(GhostRunTest, TheGhostSettingDecidesUnlessTheCommandLineSaid) {
+  std::string error;
+  content::GhostTrack best = track();
+  best.mission_type = 1;
+  best.level = 0;
+  best.time = 500;
+  ASSERT_TRUE(content::save_ghost(dir / "fire-1.ghost", best, error)) << error;
+  const struct {
+    const char* what;
+    std::optional<bool> cli, setting, set_later;
+    bool shown;
+  } cases[] = {
+      {"no settings file", {}, {}, {}, true},
+      {"setting on", {}, true, {}, true},
+      {"setting off", {}, false, {}, false},
+      {"--ghost on over the setting", true, false, {}, true},
+      {"--ghost off over the setting", false, true, {}, false},
+      {"turned off in the options before the mission", {}, true, false, false},
+      {"turned on in the options before the mission", {}, false, true, true},
+  };
+  for (const auto& c : cases) {
+    GhostGame g(dir, c.cli, c.setting);
+    g.h.step();
+    if (c.set_later) g.h.game().service<eng::UserSettings>().ghost = *c.set_later;
+    ASSERT_TRUE(g.h.run_until([&] { return g.gc().isRunning; }, 120)) << c.what;
+    g.h.step();
+    EXPECT_EQ(g.ghost().ghost_car() != nullptr, c.shown) << c.what;
+  }
 }
 
 }  // namespace
