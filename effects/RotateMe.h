@@ -3,6 +3,7 @@
 // time (so a speed of 2 turns 120 degrees a second at any frame rate, and it turns on while
 // the game time is stopped).
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 
 class RotateMe : public eng::Component {
  public:
@@ -12,4 +13,9 @@ class RotateMe : public eng::Component {
   float zSpeed = 0;
 
   void update() override;
+
+ private:
+  // The last frame's turn: at a steady frame rate every frame turns by the same angles.
+  eng::Vec3 lastDegrees_{0, 0, 0};
+  eng::Quat lastTurn_{1, 0, 0, 0};
 };
