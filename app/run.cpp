@@ -12,6 +12,7 @@
 #include "content/autopilot.h"
 #include "content/ghost.h"
 #include "content/models.h"
+#include "content/player_settings.h"
 #include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "effects/FPSDisplay.h"
@@ -85,11 +86,14 @@ std::string check_content(std::string& font_path) {
 
 // The services the platform gives the game, the log level and the name the store asks a
 // rating for.
-void set_up_game(eng::Game& game, const Parsed& parsed) {
+void set_up_game(eng::Game& game, const Parsed& parsed, const eng::UserSettings& settings) {
   const eng::LaunchOptions& opt = parsed.options;
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
-  game.set_service(std::make_unique<eng::PresentationSettings>(parsed.presentation));
-  game.audio().set_mix(parsed.presentation.volumes);
+  auto& presentation = game.set_service(std::make_unique<eng::PresentationSettings>(parsed.presentation));
+  content::fill_presentation(presentation, settings,
+                             {.quality = parsed.quality_given, .camera_shake = parsed.camera_shake_given});
+  game.audio().set_mix(presentation.volumes);
+  game.audio().set_master(settings.master_volume);
   eng::install_platform_services(game, opt);
   eng::application(game).opener = eng::sdl_open_url;
   game.log().set_level(eng::parse_log_level(opt.log_level).value_or(eng::LogLevel::Info));
@@ -253,10 +257,9 @@ int run(const Parsed& parsed) {
   eng::GameWithModels game(*store, eng::GameDef{.seed = opt.seed});
   // Made before anything of the game runs: it keeps the store's keys as they start.
   RunRecorder recorder(game, run_header(opt));
-  set_up_game(game, parsed);
-  // The player's settings.toml: the master volume now, the rest read where it is used.
+  // The player's settings.toml, under what the command line says.
   std::unique_ptr<eng::UserSettings> settings = load_settings(opt);
-  game.audio().set_master(settings->master_volume);
+  set_up_game(game, parsed, *settings);
   game.set_service(std::move(settings));
   std::ofstream log_file, run_log;
   if (const std::string error = open_logs(game, opt, log_file, run_log); !error.empty()) return fail(error);

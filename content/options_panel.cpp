@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "content/player_settings.h"
 #include "content/ui_kit.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
@@ -28,7 +29,7 @@ constexpr RowLook kRows[] = {
     {"window_mode", "Window mode", 0},
     {"resolution", "Resolution", 0},
     {"vsync", "VSync", 0},
-    {"quality", "Graphics quality", 0},
+    {"quality", "Quality (next scene)", 0},
     {"camera_shake", "Camera shake", 0.1f},
     {"text_scale", "Text scale", 0.25f},
     {"colour_blind_palette", "Colour-blind palette", 0},
@@ -105,11 +106,14 @@ void OptionsPanel::step(const std::string& key, int direction) {
     const float v = std::round((**f + static_cast<float>(dir) * notch) / notch) * notch;
     **f = std::clamp(v, static_cast<float>(d->min), static_cast<float>(d->max));
   }
-  apply();
+  apply(key);
   refresh();
 }
 
-void OptionsPanel::apply() { game().audio().set_master(settings().master_volume); }
+void OptionsPanel::apply(const std::string& key) {
+  game().audio().set_master(settings().master_volume);
+  apply_setting(game(), settings(), key);
+}
 
 void OptionsPanel::refresh() {
   for (Row& r : rows)
@@ -126,7 +130,7 @@ void OptionsPanel::ResetDefaults() {
   const std::filesystem::path file = s.file;
   static_cast<eng::UserSettings&>(s) = eng::UserSettings{};
   s.file = file;
-  apply();
+  apply("");
   refresh();
 }
 
