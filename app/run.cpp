@@ -276,10 +276,15 @@ int run(const Parsed& parsed) {
 
   const int first = first_scene(game, opt);
   if (first < 0) return fail("no scene named '" + opt.scene + "'");
-  // A run that draws reads every model first: a missing or malformed one stops it here,
-  // as bad data does. Headless runs draw nothing and read none.
+  // A run that draws reads every model: a missing or malformed one stops it, as bad data
+  // does. In a window they are read behind the splash, which needs none (the first scene
+  // that places one waits for them, and the window stops on a fault as soon as it is
+  // known); a headless screenshot reads them first. Headless runs draw nothing and read none.
   try {
-    if (!opt.headless || !opt.screenshot.empty()) content::load_models(game);
+    if (!opt.headless)
+      content::start_loading_models(game);
+    else if (!opt.screenshot.empty())
+      content::load_models(game);
     return play(game, opt, script_poll, first, recorder);
   } catch (const content::DataError& e) {
     return fail(e.what());

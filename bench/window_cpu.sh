@@ -2,6 +2,7 @@
 # CPU seconds per shown frame in a window, side by side: a baseline binary and this build
 # play the same runs on the X display in $DISPLAY (an Xvfb for the software renderer),
 # interleaved. "menu" sits on the splash and the menu; "gameplay" lets the autopilot play.
+# Each run has a settings folder of its own, so both play at the default settings.
 # Frames shown are counted by bench/swap_count.c, preloaded, so any build can be measured.
 #
 #   DISPLAY=:22 bench/window_cpu.sh BASELINE_BINARY [NEW_BINARY] [SECONDS] [RUNS]
@@ -22,7 +23,8 @@ play() {
   local args=(--seconds "$seconds" --seed 7 --data-dir "$work/dir")
   [ "$kind" = gameplay ] && args+=(--autopilot)
   rm -rf "$work/dir" "$work/swaps"
-  XDG_STATE_HOME="$work/state" SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$work/swap_count.so" \
+  XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" SWAP_COUNT_FILE="$work/swaps" \
+    LD_PRELOAD="$work/swap_count.so" \
     /usr/bin/time -f "%U %S %e" -o "$work/time" "$bin" "${args[@]}" >/dev/null 2>&1 || true
   local frames
   frames="$(cat "$work/swaps" 2>/dev/null || echo 0)"
