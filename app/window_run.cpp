@@ -231,7 +231,6 @@ class WindowRun {
   int run(const ScriptPoll& script) {
     game_.log().line("Window " + std::to_string(window_->width()) + "x" + std::to_string(window_->height()) +
                      ", OpenGL renderer " + window_->renderer_name());
-    open_audio();
     game_.poll_input = [this, script](eng::Game& g) {
       poll();
       if (script) script(g, g.clock().real_delta_ns());
@@ -270,6 +269,9 @@ class WindowRun {
       last = now;
       const eng::Nanos next = pacer.next_start(now.time_since_epoch().count());
       game_.frame(dt.count());
+      // The sound device opens once the first frame is up: finding it (and failing to) takes
+      // a tenth of a second that the splash need not wait for; the splash starts silent.
+      if (!audio_opened_) open_audio();
       // Models read behind the splash: a fault stops the run as soon as it is known.
       if (!content::models_loading(game_)) content::finish_loading_models(game_);
       if (hooks_.frame_done) hooks_.frame_done(game_);
@@ -352,6 +354,7 @@ class WindowRun {
   }
 
   void open_audio() {
+    audio_opened_ = true;
     std::string error;
     if (auto mixer = eng::SdlMixer::open(error)) {
       mixer->on_missing_clip = [this](std::string_view line) { game_.log().line(line); };
@@ -441,6 +444,7 @@ class WindowRun {
   Screenshot shot_;
   const FrameHooks& hooks_;
   FramePacer* pacer_ = nullptr;  // while run() runs
+  bool audio_opened_ = false;
   std::optional<DisplayRows> display_;
   eng::Quality renderer_quality_ = eng::Quality::Medium;
   std::uint64_t moving_key_ = 0;      // stands for a picture that moves by itself, new each frame

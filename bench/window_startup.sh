@@ -20,7 +20,7 @@ start() {
   local bin="$1" kind="$2"
   local args=(--seconds 1.5 --seed 7 --data-dir "$work/dir")
   [ "$kind" = menu ] && args+=(--scene Menu_scene)
-  rm -rf "$work/dir" "$work/first"
+  rm -rf "$work/dir" "$work/first" "$work/config"
   local t0
   t0="$(date +%s.%N)"
   XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" SWAP_FIRST_FILE="$work/first" \
