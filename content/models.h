@@ -1,7 +1,8 @@
 #pragma once
 // The game's models (assets/models/*.glb): which ones the scenes use, where they are, and
-// loading them all before the first scene that places one, in a run that draws. Scenes built without the
-// library (headless runs) keep the plain primitive looks: nothing is drawn there.
+// loading them all before the first scene that places one, in a run that draws. Scenes
+// built without the library (headless runs) keep the plain primitive looks: nothing is
+// drawn there.
 #include <filesystem>
 #include <string>
 #include <vector>
