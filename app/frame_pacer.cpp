@@ -14,7 +14,9 @@ eng::Nanos period_of(double rate) {
 }  // namespace
 
 FramePacer::FramePacer(FramePacerDef def)
-    : period_(period_of(def.cap)), idle_period_(period_of(def.idle_rate)) {}
+    : period_(period_of(def.cap)),
+      idle_period_(period_of(def.idle_rate)),
+      calm_period_(period_of(def.calm_rate)) {}
 
 eng::Nanos FramePacer::next_start(eng::Nanos now) {
   if (period_ == 0) return now;
@@ -24,9 +26,13 @@ eng::Nanos FramePacer::next_start(eng::Nanos now) {
   return next_;
 }
 
-bool FramePacer::should_draw(std::uint64_t key, bool forced, eng::Nanos now) {
-  const bool draw =
-      forced || !drawn_ || key != drawn_key_ || idle_period_ == 0 || now - drawn_at_ >= idle_period_;
+bool FramePacer::should_draw(std::uint64_t key, bool forced, eng::Nanos now, bool calm) {
+  const eng::Nanos since = now - drawn_at_;
+  // Frames start a little early or late; a quarter of a frame's slack keeps a calm 30 from
+  // falling to 20 at a cap of 60.
+  const bool calm_wait = calm && calm_period_ > 0 && since < calm_period_ - period_ / 4;
+  const bool changed = key != drawn_key_ && !calm_wait;
+  const bool draw = forced || !drawn_ || changed || idle_period_ == 0 || since >= idle_period_;
   if (draw) {
     drawn_ = true;
     drawn_key_ = key;

@@ -144,7 +144,8 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
                  "Frames a second at most in a window (default: the display's rate; 0: no cap)")
       ->check(CLI::Range(0, 1000));
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the frame at --at seconds, then exit");
-  cli.add_option("--quality", quality, "What is drawn: low, medium (default) or high")
+  cli.add_option("--quality", quality,
+                 "What is drawn: low, medium or high (default: settings.toml's, else medium)")
       ->check(CLI::IsMember({"low", "medium", "high"}));
   cli.add_flag("--no-camera-shake", no_shake, "Keep the camera still on hard hits");
   cli.add_flag("--legacy-renderer", o.legacy_renderer,
@@ -206,7 +207,9 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   if (!o.screenshot.empty() && o.seconds && o.screenshot_at >= *o.seconds)
     return refuse("--at must be earlier than --seconds, or the screenshot is never taken");
   p.presentation.quality = eng::quality_from_name(quality).value_or(eng::Quality::Medium);
-  p.presentation.camera_shake = !no_shake;
+  p.presentation.camera_shake = no_shake ? 0.f : 1.f;
+  p.quality_given = cli.count("--quality") > 0;
+  p.camera_shake_given = no_shake;
   if (speed > 0) p.speed = speed;
   if (cli.count("--ghost")) p.ghost = ghost == "on";
   if ((p.verify || p.speed) && p.replay_file.empty())

@@ -14,6 +14,9 @@ struct Parsed {
   eng::LaunchOptions options;
   // Quality, camera shake and volumes: the defaults and what the command line changed.
   eng::PresentationSettings presentation;
+  // Which of them the command line named: those win over settings.toml.
+  bool quality_given = false;       // --quality
+  bool camera_shake_given = false;  // --no-camera-shake
   bool print_prefs = false;
   std::string record_file;      // --record: also write this run's recording here
   std::string replay_file;      // --replay: play this recording instead of a new run

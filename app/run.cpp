@@ -12,6 +12,7 @@
 #include "content/autopilot.h"
 #include "content/ghost.h"
 #include "content/models.h"
+#include "content/player_settings.h"
 #include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "effects/FPSDisplay.h"
@@ -86,11 +87,14 @@ std::string check_content(std::string& font_path) {
 
 // The services the platform gives the game, the log level and the name the store asks a
 // rating for.
-void set_up_game(eng::Game& game, const Parsed& parsed) {
+void set_up_game(eng::Game& game, const Parsed& parsed, const eng::UserSettings& settings) {
   const eng::LaunchOptions& opt = parsed.options;
   game.set_service(std::make_unique<eng::LaunchOptions>(opt));
-  game.set_service(std::make_unique<eng::PresentationSettings>(parsed.presentation));
-  game.audio().set_mix(parsed.presentation.volumes);
+  auto& presentation = game.set_service(std::make_unique<eng::PresentationSettings>(parsed.presentation));
+  content::fill_presentation(presentation, settings,
+                             {.quality = parsed.quality_given, .camera_shake = parsed.camera_shake_given});
+  game.audio().set_mix(presentation.volumes);
+  game.audio().set_master(settings.master_volume);
   eng::install_platform_services(game, opt);
   eng::application(game).opener = eng::sdl_open_url;
   game.log().set_level(eng::parse_log_level(opt.log_level).value_or(eng::LogLevel::Info));
@@ -255,11 +259,10 @@ int run(const Parsed& parsed) {
   eng::GameWithModels game(*store, eng::GameDef{.seed = opt.seed});
   // Made before anything of the game runs: it keeps the store's keys as they start.
   RunRecorder recorder(game, run_header(opt));
-  set_up_game(game, parsed);
-  // The player's settings.toml: the master volume now, the rest read where it is used.
+  // The player's settings.toml, under what the command line says.
   std::unique_ptr<eng::UserSettings> settings = load_settings(opt);
   record_user_settings(*settings, recorder.writer().header().settings);
-  game.audio().set_master(settings->master_volume);
+  set_up_game(game, parsed, *settings);
   game.input().set_bindings(settings->bindings());
   // The recording keeps the keys pressed; rebound keys go with it so its replay drives alike.
   if (const std::string keys = eng::key_bindings_text(settings->bindings());
@@ -281,10 +284,15 @@ int run(const Parsed& parsed) {
 
   const int first = first_scene(game, opt);
   if (first < 0) return fail("no scene named '" + opt.scene + "'");
-  // A run that draws reads every model first: a missing or malformed one stops it here,
-  // as bad data does. Headless runs draw nothing and read none.
+  // A run that draws reads every model: a missing or malformed one stops it, as bad data
+  // does. In a window they are read behind the splash, which needs none (the first scene
+  // that places one waits for them, and the window stops on a fault as soon as it is
+  // known); a headless screenshot reads them first. Headless runs draw nothing and read none.
   try {
-    if (!opt.headless || !opt.screenshot.empty()) content::load_models(game);
+    if (!opt.headless)
+      content::start_loading_models(game);
+    else if (!opt.screenshot.empty())
+      content::load_models(game);
     return play(game, opt, script_poll, first, recorder);
   } catch (const content::DataError& e) {
     return fail(e.what());

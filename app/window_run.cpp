@@ -12,6 +12,7 @@
 
 #include "app/frame_pacer.h"
 #include "content/autopilot.h"
+#include "content/models.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/sdl_mixer.h"
 #include "engine/core/presentation.h"
@@ -249,7 +250,6 @@ class WindowRun {
   int run(const ScriptPoll& script) {
     game_.log().line("Window " + std::to_string(window_->width()) + "x" + std::to_string(window_->height()) +
                      ", OpenGL renderer " + window_->renderer_name());
-    open_audio();
     for (const std::string& line : devices_.mapping_report()) game_.log().line(line);
     game_.poll_input = [this, script](eng::Game& g) {
       poll();
@@ -258,12 +258,28 @@ class WindowRun {
       eng::ui_input(g).read(g);
     };
     game_.render = [this](eng::Game& g) { draw(g); };
+    display_ = display_rows();
+    renderer_quality_ = render_config(game_, opt_).quality;
+    renderer_scene_ = game_.scenes_loaded();
     const eng::Nanos limit = opt_.seconds ? eng::to_nanos(*opt_.seconds) : -1;
     FramePacer pacer({.cap = frame_cap()});
     pacer_ = &pacer;
     game_.log().debug(pacer.period() > 0
                           ? "Frame cap " + std::to_string(1e9 / static_cast<double>(pacer.period())) + " fps"
                           : std::string("No frame cap"));
+    try {
+      loop(pacer, limit);
+    } catch (...) {
+      // A fault found mid-run (a model read behind the splash) ends it like a quit.
+      release();
+      throw;
+    }
+    release();
+    return game_.exit_status();
+  }
+
+ private:
+  void loop(FramePacer& pacer, eng::Nanos limit) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (!game_.quit_requested() && (limit < 0 || game_.clock().real_ns() < limit)) {
@@ -273,21 +289,27 @@ class WindowRun {
       last = now;
       const eng::Nanos next = pacer.next_start(now.time_since_epoch().count());
       game_.frame(dt.count());
+      // The sound device opens once the first frame is up: finding it (and failing to) takes
+      // a tenth of a second that the splash need not wait for; the splash starts silent.
+      if (!audio_opened_) open_audio();
+      // Models read behind the splash: a fault stops the run as soon as it is known.
+      if (!content::models_loading(game_)) content::finish_loading_models(game_);
       if (hooks_.frame_done) hooks_.frame_done(game_);
       // Time spent watching a replay there is no frame of this game.
       if (hooks_.between_frames && hooks_.between_frames(*window_, *renderer_))
         last = std::chrono::steady_clock::now();
       std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(next)));
     }
+  }
+
+  void release() {
     pacer_ = nullptr;
     game_.poll_input = nullptr;
     game_.render = nullptr;
     // The sources of the last scene are gone with it; the null mixer outlives the device.
     game_.audio().set_mixer(nullptr);
-    return game_.exit_status();
   }
 
- private:
   // --fps-cap, else the display's refresh rate (60 when it does not say).
   double frame_cap() const {
     if (opt_.fps_cap >= 0) return opt_.fps_cap;
@@ -297,7 +319,62 @@ class WindowRun {
     return 60;
   }
 
+  // settings.toml's window rows, as the window last took them.
+  struct DisplayRows {
+    std::string mode;
+    int width = 0, height = 0;
+    bool vsync = true;
+    friend bool operator==(const DisplayRows&, const DisplayRows&) = default;
+  };
+  std::optional<DisplayRows> display_rows() const {
+    const auto* s = game_.find_service<eng::UserSettings>();
+    if (!s) return std::nullopt;
+    return DisplayRows{s->window_mode, s->window_width, s->window_height, s->vsync};
+  }
+
+  // A window row changed in the options screen acts at once: the mode (borderless and full
+  // screen both cover the desktop), the size of the windowed window, vsync.
+  void follow_display_rows() {
+    const std::optional<DisplayRows> now = display_rows();
+    if (!now || !display_ || *now == *display_) return;
+    const bool windowed = now->mode == "windowed";
+    if (now->mode != display_->mode && windowed == window_->fullscreen()) window_->set_fullscreen(!windowed);
+    if (windowed &&
+        (now->width != display_->width || now->height != display_->height || now->mode != display_->mode))
+      SDL_SetWindowSize(window_->sdl(), now->width, now->height);
+    if (now->vsync != display_->vsync) {
+      if (!now->vsync)
+        SDL_GL_SetSwapInterval(0);
+      else if (SDL_GL_SetSwapInterval(-1) != 0)
+        SDL_GL_SetSwapInterval(1);
+    }
+    game_.log().debug("Display " + now->mode + " " + std::to_string(now->width) + "x" +
+                      std::to_string(now->height) + (now->vsync ? ", vsync" : ", no vsync"));
+    display_ = now;
+  }
+
+  // A quality chosen in the options screen is drawn from the next scene on, with a new
+  // renderer (its shadow map and budgets are fixed when it is made). Anti-aliasing is the
+  // window's, so it follows at the next start.
+  void follow_quality() {
+    if (opt_.legacy_renderer || game_.scenes_loaded() == renderer_scene_) return;
+    renderer_scene_ = game_.scenes_loaded();
+    const eng::RenderConfig config = render_config(game_, opt_);
+    if (config.quality == renderer_quality_) return;
+    std::string error;
+    if (auto renderer = eng::Renderer::create(error, config)) {
+      renderer_ = std::move(renderer);
+      renderer_quality_ = config.quality;
+      game_.log().debug("Quality " + std::string(eng::quality_name(config.quality)));
+    } else {
+      game_.log().warn("Quality " + std::string(eng::quality_name(config.quality)) +
+                       " cannot be drawn: " + error);
+      renderer_quality_ = config.quality;  // asked once; the old renderer goes on
+    }
+  }
+
   void open_audio() {
+    audio_opened_ = true;
     std::string error;
     if (auto mixer = eng::SdlMixer::open(error)) {
       mixer->on_missing_clip = [this](std::string_view line) { game_.log().line(line); };
@@ -325,6 +402,7 @@ class WindowRun {
         window_->set_fullscreen(!window_->fullscreen());
       devices_.handle(e, input);
     }
+    follow_display_rows();
     if (auto mode = player_drive_mode(game_)) devices_.set_drive_mode(*mode);
     // Presses go through the UI's hit test first; what no control took drives the wheel.
     for (const eng::PointerAction& a : eng::ui_input(game_).read_pointer(game_)) {
@@ -362,12 +440,17 @@ class WindowRun {
     const int w = window_->width(), h = window_->height();
     const eng::UiInput& input_ui = eng::ui_input(g);
     const eng::UiState ui{.pressed = input_ui.pressed(), .focused = input_ui.focused(g)};
+    follow_quality();
     const bool due = shot_.due(g);
-    const std::optional<std::uint64_t> key = picture_key(g, ui, w, h, opt_.show_fps);
+    std::optional<std::uint64_t> key = picture_key(g, ui, w, h, opt_.show_fps);
+    // Calm: nobody drives and the frame-time overlay (which measures every frame) is off.
+    // There a picture that moves by itself is one that changes every frame.
+    const bool calm = !opt_.show_fps && !player_drive_mode(g);
+    if (!key && calm) key = ++moving_key_;
     const bool forced = due || had_events_ || !key;
     had_events_ = false;
     const eng::Nanos now = std::chrono::steady_clock::now().time_since_epoch().count();
-    if (pacer_ && !pacer_->should_draw(key.value_or(0), forced, now)) return;
+    if (pacer_ && !pacer_->should_draw(key.value_or(0), forced, now, calm)) return;
     renderer_->draw(g, w, h, ui);
     if (due) shot_.take(g, *renderer_, w, h);
     window_->swap();
@@ -381,7 +464,12 @@ class WindowRun {
   Screenshot shot_;
   const FrameHooks& hooks_;
   FramePacer* pacer_ = nullptr;  // while run() runs
-  bool had_events_ = true;       // input or a window event since the last drawn frame
+  bool audio_opened_ = false;
+  std::optional<DisplayRows> display_;
+  eng::Quality renderer_quality_ = eng::Quality::Medium;
+  std::uint64_t moving_key_ = 0;      // stands for a picture that moves by itself, new each frame
+  std::uint64_t renderer_scene_ = 0;  // the scene the renderer's quality was last checked at
+  bool had_events_ = true;            // input or a window event since the last drawn frame
 };
 
 }  // namespace
@@ -426,6 +514,8 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
   if (!renderer) {
     renderer.reset();
     window.reset();
+    // The demo draws nothing, but a drawing run's faulty model stops it all the same.
+    content::finish_loading_models(game);
     std::fprintf(stderr, "drift-missions: %s; running the headless demo instead\n", reason.c_str());
     // The demo is the autopilot playing, unless it already rides along.
     if (!opt.autopilot && game.has_scene() && !game.scene().find_first<content::Autopilot>()) {

@@ -2,9 +2,13 @@
 # CPU seconds per shown frame in a window, side by side: a baseline binary and this build
 # play the same runs on the X display in $DISPLAY (an Xvfb for the software renderer),
 # interleaved. "menu" sits on the splash and the menu; "gameplay" lets the autopilot play.
+# Each run starts with no settings file, so both builds play at their default settings.
 # Frames shown are counted by bench/swap_count.c, preloaded, so any build can be measured.
 #
 #   DISPLAY=:22 bench/window_cpu.sh BASELINE_BINARY [NEW_BINARY] [SECONDS] [RUNS]
+#
+# WINDOW=WxH plays in a window of that size (a small one lets a loaded machine reach the
+# frame cap, where the cap's saving shows); KINDS="menu" measures the menu alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base="${1:?usage: DISPLAY=:N bench/window_cpu.sh BASELINE_BINARY [NEW_BINARY] [SECONDS] [RUNS]}"
@@ -21,8 +25,10 @@ play() {
   local bin="$1" kind="$2"
   local args=(--seconds "$seconds" --seed 7 --data-dir "$work/dir")
   [ "$kind" = gameplay ] && args+=(--autopilot)
-  rm -rf "$work/dir" "$work/swaps"
-  XDG_STATE_HOME="$work/state" SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$work/swap_count.so" \
+  [ -n "${WINDOW:-}" ] && args+=(--window "$WINDOW")
+  rm -rf "$work/dir" "$work/swaps" "$work/config"
+  XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" SWAP_COUNT_FILE="$work/swaps" \
+    LD_PRELOAD="$work/swap_count.so" \
     /usr/bin/time -f "%U %S %e" -o "$work/time" "$bin" "${args[@]}" >/dev/null 2>&1 || true
   local frames
   frames="$(cat "$work/swaps" 2>/dev/null || echo 0)"
@@ -31,8 +37,8 @@ play() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "window runs of $seconds s on $DISPLAY, $runs each (frames shown, cpu s, wall s)"
-for kind in menu gameplay; do
+echo "window runs of $seconds s on $DISPLAY${WINDOW:+ at $WINDOW}, $runs each (frames shown, cpu s, wall s)"
+for kind in ${KINDS:-menu gameplay}; do
   : >"$work/base.$kind"
   : >"$work/new.$kind"
   for ((i = 1; i <= runs; ++i)); do

@@ -1,6 +1,8 @@
 #include "content/models.h"
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 #include "content/scenes.h"
 #include "engine/core/scene.h"
@@ -35,16 +37,58 @@ std::filesystem::path models_dir() {
   return installed;  // missing: the load names this folder
 }
 
+namespace {
+
+// The models being read on a worker thread; the game's library is installed from it by the
+// first look-up.
+struct PendingModels : eng::Service {
+  std::future<std::unique_ptr<eng::ModelLibrary>> library;
+};
+
+// Reads every model into a library of its own: nothing the main thread touches.
+std::unique_ptr<eng::ModelLibrary> read_every_model(const std::filesystem::path& dir) {
+  auto library = std::make_unique<eng::ModelLibrary>(dir);
+  for (const std::string& name : game_model_names()) library->load_model(name);
+  return library;
+}
+
+}  // namespace
+
 void load_models(eng::Game& game) {
-  auto& library = game.set_service(std::make_unique<eng::ModelLibrary>(models_dir()));
   try {
-    for (const std::string& name : game_model_names()) library.load_model(name);
+    game.set_service(read_every_model(models_dir()));
   } catch (const eng::ModelError& e) {
     throw DataError(e.what());
   }
 }
 
-eng::ModelLibrary* model_library(eng::Game& game) { return game.find_service<eng::ModelLibrary>(); }
+void start_loading_models(eng::Game& game) {
+  game.set_service(std::make_unique<PendingModels>()).library =
+      std::async(std::launch::async, read_every_model, models_dir());
+}
+
+void finish_loading_models(eng::Game& game) {
+  auto* pending = game.find_service<PendingModels>();
+  if (!pending || !pending->library.valid()) return;
+  std::unique_ptr<eng::ModelLibrary> library;
+  try {
+    library = pending->library.get();
+  } catch (const eng::ModelError& e) {
+    throw DataError(e.what());
+  }
+  game.set_service(std::move(library));
+}
+
+bool models_loading(eng::Game& game) {
+  auto* pending = game.find_service<PendingModels>();
+  return pending && pending->library.valid() &&
+         pending->library.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+eng::ModelLibrary* model_library(eng::Game& game) {
+  finish_loading_models(game);
+  return game.find_service<eng::ModelLibrary>();
+}
 
 const eng::Model* find_model(eng::Game& game, const std::string& name) {
   eng::ModelLibrary* library = model_library(game);

@@ -1,7 +1,8 @@
 #pragma once
 // The game's models (assets/models/*.glb): which ones the scenes use, where they are, and
-// loading them all before the first scene of a run that draws. Scenes built without the
-// library (headless runs) keep the plain primitive looks: nothing is drawn there.
+// loading them all before the first scene that places one, in a run that draws. Scenes
+// built without the library (headless runs) keep the plain primitive looks: nothing is
+// drawn there.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ std::filesystem::path models_dir();
 // Puts a ModelLibrary on game and loads every model into it. Throws DataError naming the
 // file and the fault of the first model that is missing or malformed.
 void load_models(eng::Game& game);
+
+// The same, read on a worker thread while the first frames run (behind the splash): the
+// first look-up of a model, or finish_loading_models, waits for it and installs the
+// library, throwing the load's DataError there.
+void start_loading_models(eng::Game& game);
+void finish_loading_models(eng::Game& game);
+// Whether models started by start_loading_models are still being read.
+bool models_loading(eng::Game& game);
 
 // The library of the game, nullptr when the run does not draw models.
 eng::ModelLibrary* model_library(eng::Game& game);

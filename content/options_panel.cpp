@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "content/controls_panel.h"
+#include "content/player_settings.h"
 #include "content/ui_kit.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
@@ -31,7 +32,7 @@ constexpr RowLook kRows[] = {
     {"window_mode", "Window mode", 0},
     {"resolution", "Resolution", 0},
     {"vsync", "VSync", 0},
-    {"quality", "Graphics quality", 0},
+    {"quality", "Quality (next scene)", 0},
     {"camera_shake", "Camera shake", 0.1f},
     {"text_scale", "Text scale", 0.25f},
     {"colour_blind_palette", "Colour-blind palette", 0},
@@ -108,13 +109,14 @@ void OptionsPanel::step(const std::string& key, int direction) {
     const float v = std::round((**f + static_cast<float>(dir) * notch) / notch) * notch;
     **f = std::clamp(v, static_cast<float>(d->min), static_cast<float>(d->max));
   }
-  apply();
+  apply(key);
   refresh();
 }
 
-void OptionsPanel::apply() {
+void OptionsPanel::apply(const std::string& key) {
   game().audio().set_master(settings().master_volume);
   game().input().set_bindings(settings().bindings());  // the dead zone and, after a reset, the bindings
+  apply_setting(game(), settings(), key);
 }
 
 void OptionsPanel::refresh() {
@@ -132,7 +134,7 @@ void OptionsPanel::ResetDefaults() {
   const std::filesystem::path file = s.file;
   static_cast<eng::UserSettings&>(s) = eng::UserSettings{};
   s.file = file;
-  apply();
+  apply("");
   refresh();
 }
 

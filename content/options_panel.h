@@ -3,7 +3,8 @@
 // of settings.toml (read from its table, so a new setting gets its row), each stepped with
 // its < and > buttons by pointer, or reached with the arrows, Enter and the pad like every
 // other button; RESET TO DEFAULTS, and BACK, which saves the file atomically and closes.
-// The master volume takes effect at once; the window and quality rows at the next start.
+// The volumes, the camera shake and the window rows take effect at once, the quality at
+// the next scene.
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ class OptionsPanel : public eng::Component {
 
  private:
   void refresh();
-  void apply();
+  // Sends the row key ("" for all of them) where it acts.
+  void apply(const std::string& key);
   eng::UserSettings own_;
 };
 

@@ -1,5 +1,7 @@
 #include "content/scene_fx.h"
 
+#include <algorithm>
+
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/core/presentation.h"
@@ -89,8 +91,10 @@ void add_music(eng::Scene& scene, const char* clip) {
 }
 
 void apply_camera_settings(eng::FollowCamera& camera) {
-  if (const auto* s = camera.game().find_service<eng::PresentationSettings>())
-    camera.shake_enabled = s->camera_shake;
+  const auto* s = camera.game().find_service<eng::PresentationSettings>();
+  const float shake = s ? std::clamp(s->camera_shake, 0.f, 1.f) : 1.f;
+  camera.shake_enabled = shake > 0;
+  camera.shake_metres = eng::FollowCamera::kFullShakeMetres * shake;
 }
 
 }  // namespace content

@@ -44,7 +44,7 @@ eng::FxField& add_scene_fx(eng::Scene& scene);
 eng::VehicleFx& add_vehicle_fx(eng::Vehicle& vehicle);
 // A looping music source on the music bus, playing while the scene runs.
 void add_music(eng::Scene& scene, const char* clip);
-// The camera-feel settings of the player (shake on or off).
+// The camera-feel settings of the player (how far hard hits shake the view).
 void apply_camera_settings(eng::FollowCamera& camera);
 
 }  // namespace content

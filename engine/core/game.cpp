@@ -79,6 +79,7 @@ void Game::switch_scene(std::string name, int index, const std::function<void(Sc
   scene_.reset();
   scheduler_.compact();
   scene_ = std::make_unique<Scene>(*this, std::move(name), index);
+  ++scenes_loaded_;
   for (auto& o : survivors) scene_->adopt(std::move(o));
   if (build) build(*scene_);
   scene_->go_live();

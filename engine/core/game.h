@@ -113,6 +113,8 @@ class Game {
   void load_scene_now(std::string name, const std::function<void(Scene&)>& build);
   bool has_scene() const { return scene_ != nullptr; }
   Scene& scene() { return *scene_; }
+  // Scenes built so far: a new value says a new scene is in, whatever its name.
+  std::uint64_t scenes_loaded() const { return scenes_loaded_; }
   std::optional<int> pending_load() const { return pending_load_; }
 
   // Runs one frame of real_delta real time.
@@ -189,6 +191,7 @@ class Game {
   Random random_;
   std::vector<SceneEntry> build_list_;
   std::unique_ptr<Scene> scene_;
+  std::uint64_t scenes_loaded_ = 0;
   std::optional<int> pending_load_;
   Nanos physics_ns_ = 0;
   bool quit_ = false;

@@ -1,7 +1,7 @@
 #pragma once
 // How much is drawn and heard: the quality level and the player's sound and camera choices,
-// held in one struct so the command line today (and a settings file later) fills it in one
-// place. Quality scales only what is drawn; no rule or physics step reads it.
+// held in one struct that settings.toml fills and the command line overrides. Quality
+// scales only what is drawn; no rule or physics step reads it.
 #include <optional>
 #include <string_view>
 
@@ -34,7 +34,7 @@ QualityBudget quality_budget(Quality quality);
 // The player's presentation settings as a game-wide service.
 struct PresentationSettings : Service {
   Quality quality = Quality::Medium;
-  bool camera_shake = true;  // a small shake of the following camera on hard hits
+  float camera_shake = 1;  // 0 none .. 1 full: how far the following camera shakes on hard hits
   VolumeMix volumes;
 };
 

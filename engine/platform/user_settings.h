@@ -29,8 +29,8 @@ struct UserSettings : Service {
   int window_width = 1280;
   int window_height = 720;
   bool vsync = true;
-  std::string quality = "high";  // "low", "medium" or "high"
-  float camera_shake = 1;        // 0 none .. 1 full
+  std::string quality = "medium";  // "low", "medium" or "high"
+  float camera_shake = 1;          // 0 none .. 1 full
   // [accessibility]
   float text_scale = 1;  // 1..2
   bool colour_blind_palette = false;

@@ -159,9 +159,10 @@ class FollowCamera : public Component {
   float base_fov_deg = 60;
   float fov_widen_deg = 9;  // added at full_fov_kmh and above
   float full_fov_kmh = 160;
-  bool shake_enabled = true;    // the player's setting
-  float shake_metres = 0.18f;   // amplitude of a full-strength shake
-  float shake_seconds = 0.35f;  // how long a full-strength shake takes to die out
+  bool shake_enabled = true;  // the player's setting
+  static constexpr float kFullShakeMetres = 0.18f;
+  float shake_metres = kFullShakeMetres;  // amplitude of a full-strength shake
+  float shake_seconds = 0.35f;            // how long a full-strength shake takes to die out
 
   // A hit of that strength (0..1) shakes the view; stronger hits override weaker ones.
   void add_shake(float strength);

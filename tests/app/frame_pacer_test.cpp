@@ -44,6 +44,19 @@ TEST(FramePacer, AnUnchangedPictureIsDrawnOnlyAtTheIdleRate) {
       {1, false, 183 * kMs, true},                                // back to an older picture is a change too
   };
   for (const Frame& f : frames) EXPECT_EQ(p.should_draw(f.key, f.forced, f.now), f.drawn) << f.now / kMs;
+  // Where nobody drives, a picture that changes by itself is drawn at the calm rate; input
+  // still draws at once, and a change waiting for its turn is not lost.
+  app::FramePacer menu({.cap = 60, .idle_rate = 10, .calm_rate = 30});  // 16.7 ms frames, 33.3 ms calm
+  const Frame calm[] = {
+      {1, false, 0, true},         {2, false, 17 * kMs, false},  // too soon after the last draw
+      {3, false, 34 * kMs, true},  {4, false, 50 * kMs, false},
+      {5, false, 64 * kMs, true},  // a frame early by a few ms still draws: 30 a second, not 20
+      {6, true, 70 * kMs, true},   // input
+      {6, false, 86 * kMs, false}, {7, false, 90 * kMs, false},
+      {7, false, 104 * kMs, true},  // the change that waited is drawn, though the key holds
+  };
+  for (const Frame& f : calm)
+    EXPECT_EQ(menu.should_draw(f.key, f.forced, f.now, true), f.drawn) << f.now / kMs;
   app::FramePacer always({.cap = 60, .idle_rate = 0});
   EXPECT_TRUE(always.should_draw(1, false, 0));
   EXPECT_TRUE(always.should_draw(1, false, 1));

@@ -36,6 +36,12 @@ TEST(Options, ParsesTheHeadlessRunOptions) {
     ASSERT_FALSE(c.exit_now) << c.message;
     EXPECT_EQ(c.options.fps_cap, cap);
   }
+  // What the command line names is marked, so settings.toml leaves it alone.
+  EXPECT_FALSE(p.quality_given || p.camera_shake_given);
+  const auto q = app::parse_options({"--quality", "low", "--no-camera-shake"});
+  EXPECT_TRUE(q.quality_given && q.camera_shake_given);
+  EXPECT_EQ(q.presentation.quality, eng::Quality::Low);
+  EXPECT_EQ(q.presentation.camera_shake, 0);
 }
 
 TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {

@@ -3,13 +3,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/fx/quality.h"
 #include "engine/platform/game_models.h"
+#include "engine/platform/user_settings.h"
 #include "engine/render/pixels.h"
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
@@ -164,6 +168,39 @@ TEST_F(AppWindowEvents, CloseEndsTheRunCleanly) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(game_->quit_requested());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(AppWindowEvents, WindowRowsActAtOnceAndTheQualityAtTheNextScene) {
+  auto& settings = game_->set_service(std::make_unique<eng::UserSettings>());
+  game_->set_service(std::make_unique<eng::PresentationSettings>());
+  std::vector<std::string> lines;
+  game_->log().set_level(eng::LogLevel::Debug);
+  game_->log().add_sink([&lines](std::string_view line) { lines.emplace_back(line); });
+  game_->add_scene("Next", [](eng::Scene&) {});
+  opt_.seconds = 30.0;
+  int frames = 0, width_after = 0, height_after = 0;
+  app::run_frames(*game_, opt_, [&](eng::Game& g, eng::Nanos) {
+    ++frames;
+    if (frames == 3) {
+      // What the options screen's resolution and quality rows do.
+      settings.window_width = 1600;
+      settings.window_height = 900;
+      g.find_service<eng::PresentationSettings>()->quality = eng::Quality::Low;
+    }
+    if (frames == 6) {
+      width_after = g.gui().screen_width();
+      height_after = g.gui().screen_height();
+      g.load_scene("Next");
+    }
+    if (frames == 9) g.request_quit(0);
+  });
+  EXPECT_EQ(width_after, 1600);
+  EXPECT_EQ(height_after, 900);
+  const auto logged = [&lines](std::string_view want) {
+    return std::find(lines.begin(), lines.end(), want) != lines.end();
+  };
+  EXPECT_TRUE(logged("Display windowed 1600x900, vsync"));
+  EXPECT_TRUE(logged("Quality low")) << "the next scene is drawn at the new quality";
 }
 
 }  // namespace

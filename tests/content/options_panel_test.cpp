@@ -9,8 +9,10 @@
 
 #include "content/scenes.h"
 #include "engine/audio/audio.h"
+#include "engine/fx/quality.h"
 #include "engine/input/input.h"
 #include "engine/platform/user_settings.h"
+#include "engine/vehicle/vehicle.h"
 #include "tests/engine/store/scratch_dir.h"
 #include "tests/support/harness.h"
 
@@ -114,6 +116,39 @@ TEST_F(OptionsPanelTest, FromThePausePanelTheGameStaysPausedUnderIt) {
   EXPECT_FALSE(shown("OptionsPanel"));
   EXPECT_TRUE(shown("uiPause"));
   EXPECT_FALSE(eng::load_user_settings(settings->file).minimap);
+}
+
+TEST_F(OptionsPanelTest, VolumesAndShakeActAtOnceAndTheQualityFromTheNextScene) {
+  h.game().set_service(std::make_unique<eng::PresentationSettings>());
+  load(content::kGameplayScene);
+  press("PGame");
+  press("OptionsBtn");
+  const eng::VolumeMix designed;
+  press("Opt_music_volume_Down", 5);
+  press("Opt_engine_volume_Down", 2);
+  press("Opt_effects_volume_Down", 10);
+  const eng::VolumeMix& mix = h.game().audio().mix();
+  EXPECT_FLOAT_EQ(mix.music, designed.music * 0.5f) << "the music slider is heard at once";
+  EXPECT_FLOAT_EQ(mix.engine, designed.engine * 0.8f);
+  EXPECT_FLOAT_EQ(mix.effects, 0);
+  EXPECT_FLOAT_EQ(mix.ui, 0) << "the buttons' clicks are effects";
+
+  auto* camera = h.scene().find_first<eng::FollowCamera>();
+  ASSERT_NE(camera, nullptr);
+  press("Opt_camera_shake_Down", 5);
+  EXPECT_TRUE(camera->shake_enabled);
+  EXPECT_NEAR(camera->shake_metres, eng::FollowCamera::kFullShakeMetres * 0.5f, 1e-5f);
+  press("Opt_camera_shake_Down", 5);
+  EXPECT_FALSE(camera->shake_enabled);
+
+  press("Opt_quality_Down");
+  EXPECT_EQ(value("quality"), "LOW");
+  EXPECT_EQ(h.game().find_service<eng::PresentationSettings>()->quality, eng::Quality::Low);
+
+  press("OptionsReset");
+  EXPECT_FLOAT_EQ(h.game().audio().mix().music, designed.music);
+  EXPECT_TRUE(camera->shake_enabled);
+  EXPECT_EQ(h.game().find_service<eng::PresentationSettings>()->quality, eng::Quality::Medium);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(SettingsFileTest, SavedDefaultsReadBackAndTheFileExplainsItself) {
   EXPECT_EQ(back.window_mode, "borderless");
   EXPECT_TRUE(back.colour_blind_palette);
   EXPECT_EQ(back.window_width, 1920);
-  EXPECT_EQ(back.quality, "high");
+  EXPECT_EQ(back.quality, "medium");  // the default of --quality too
   const std::string text = read_all(path);
   // Each setting carries its description, its limits and its default for a human editor.
   for (const char* want : {"[audio]", "[display]", "# Volume of everything, 0 silent to 1 full",
