@@ -29,6 +29,7 @@ struct RenderStats {
   // The effects' share of prepare_ms (particle instances, skid-mark buffer).
   double fx_prepare_ms = 0;
   int shadow_casters = 0;
+  int shadow_triangles = 0;  // drawn into the shadow map
   int particles = 0;
 };
 
