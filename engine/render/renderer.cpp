@@ -33,17 +33,20 @@ const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_tint;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_mat;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
+out vec3 v_tint;
 void main() {
   vec4 w = u_model * vec4(a_pos, 1.0);
   v_world = w.xyz;
   v_normal = u_normal_mat * a_normal;
   v_uv = a_uv;
+  v_tint = a_tint;
   gl_Position = u_view_proj * w;
 })";
 
@@ -54,6 +57,7 @@ const char* kMeshFs = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
+in vec3 v_tint;
 uniform vec4 u_color;
 uniform vec3 u_emissive;
 uniform vec3 u_to_light;
@@ -69,7 +73,7 @@ out vec4 o_color;
 void main() {
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
-  vec4 base = u_color;
+  vec4 base = u_color * vec4(v_tint, 1.0);
   if (u_textured == 2) {
     base *= texture(u_tex, v_uv);
   } else if (u_textured != 0) {
@@ -90,6 +94,7 @@ const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_tint;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_mat;
@@ -98,8 +103,10 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_shadow;
 out vec2 v_uv;
+out vec3 v_tint;
 void main() {
   v_uv = a_uv;
+  v_tint = a_tint * a_tint;  // picked colours to linear, as u_color is
   vec4 w = u_model * vec4(a_pos, 1.0);
   v_world = w.xyz;
   v_normal = u_normal_mat * a_normal;
@@ -117,6 +124,7 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_shadow;
 in vec2 v_uv;
+in vec3 v_tint;
 uniform vec4 u_color;
 uniform vec3 u_emissive;
 uniform vec3 u_light_color;
@@ -181,7 +189,7 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 base, float rough, float metal) {
 void main() {
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
-  vec4 base = u_color;  // linear already
+  vec4 base = u_color * vec4(v_tint, 1.0);  // linear already
 #if TEXTURED == 2
   // A model's own picture, by its uvs; picked colours, so squared to linear as u_color is.
   vec4 t = texture(u_tex, v_uv);
@@ -299,13 +307,17 @@ GpuMesh upload(const MeshData& given, bool smooth) {
       has_normals ? MeshData{} : (smooth ? crease_shaded(given, kCreaseDeg) : flat_shaded(given));
   const MeshData& m = has_normals ? given : flat;
   const bool has_uvs = has_normals && given.uvs.size() == given.vertices.size();
+  const bool has_colors = has_normals && given.colors.size() == given.vertices.size();
+  constexpr int kFloats = 11;  // position, normal, uv, tint
   std::vector<float> data;
-  data.reserve(m.vertices.size() * 8);
+  data.reserve(m.vertices.size() * kFloats);
   for (std::size_t i = 0; i < m.vertices.size(); ++i) {
     data.insert(data.end(), {m.vertices[i].x, m.vertices[i].y, m.vertices[i].z});
     data.insert(data.end(), {m.normals[i].x, m.normals[i].y, m.normals[i].z});
     const Vec2 uv = has_uvs ? m.uvs[i] : Vec2(0);
     data.insert(data.end(), {uv.x, uv.y});
+    const Vec3 tint = has_colors ? m.colors[i] : Vec3(1);
+    data.insert(data.end(), {tint.x, tint.y, tint.z});
   }
   GpuMesh g;
   glGenVertexArrays(1, &g.vao);
@@ -314,14 +326,15 @@ GpuMesh upload(const MeshData& given, bool smooth) {
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                GL_STATIC_DRAW);
+  constexpr GLsizei stride = kFloats * sizeof(float);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                        reinterpret_cast<void*>(6 * sizeof(float)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(unsigned)),
@@ -369,7 +382,8 @@ struct MeshDraw {
   // A wide flat slab (the ground, a road ribbon, a pavement): everything else stands on
   // it, so it is drawn after the rest and shades only the pixels they left uncovered.
   bool slab = false;
-  float top = 0;  // the slab's highest point
+  float top = 0;          // the slab's highest point
+  bool shadowed = false;  // it reaches into the sun's shadow map
 };
 
 // The half extents in the world of a mesh's local bounding box under model.
@@ -538,6 +552,8 @@ struct Renderer::Impl {
   void lit_begin(const Mat4& view_proj, Vec3 eye, const SceneLight& l, const SkyLook& sky, Vec2 fog);
   void lit_use(LitKey key);
   void lit_one(const MeshDraw& d);
+  // Marks the draws that reach into this frame's shadow map.
+  void mark_shadowed();
   void draw_lines(Scene& scene, const Mat4& view_proj);
   void draw_ui(Game& game, int width, int height, const UiState& ui);
 };
@@ -731,6 +747,13 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
     const GpuMesh* mesh = mesh_for(*r);
     if (!mesh || r->materials.empty()) continue;
     Mat4 model = r->object().transform().world_matrix();
+    const bool detail = r->draw_distance > 0;
+    if (detail && !config.legacy &&
+        near_distance(world_bounds(model, mesh->lo, mesh->hi), eye) >
+            r->draw_distance * budget.detail_scale) {
+      ++stats.beyond_detail;
+      continue;
+    }
     const AnimLook look = anim_look_of(r->object());
     if (look.spin_deg != 0) model = glm::rotate(model, glm::radians(look.spin_deg), Vec3(0, 1, 0));
     if (look.scale != 1) model = glm::scale(model, Vec3(look.scale));
@@ -745,7 +768,7 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
       const Vec3 glow = (mat.emissive == kBlack ? rgb(mat.color) * 0.5f : rgb(mat.emissive)) * look.glow;
       mat.emissive = {mat.emissive.r + glow.x, mat.emissive.g + glow.y, mat.emissive.b + glow.z, 1};
     }
-    add(mesh, model, mat, mat.color.a * look.alpha, r->cast_shadows);
+    add(mesh, model, mat, mat.color.a * look.alpha, r->cast_shadows && (!detail || budget.detail_shadows));
   }
   // With the sun's shadow map on, it shades under the cars; without one, a soft dark patch
   // under each grounded vehicle keeps it from seeming to float.
@@ -961,12 +984,17 @@ void Renderer::Impl::lit_use(LitKey key) {
   }
 }
 
+void Renderer::Impl::mark_shadowed() {
+  for (std::vector<MeshDraw>* list : {&opaque, &clear})
+    for (MeshDraw& d : *list)
+      // The shader looks the shadow up 0.3 m off the surface: bounds that far outside the
+      // shadow map's box are lit throughout.
+      d.shadowed = shadow_box && !shadow_box->outside({d.bounds.center, d.bounds.radius + 0.5f});
+}
+
 void Renderer::Impl::lit_one(const MeshDraw& d) {
   const int textured = bind_texture(d.material);
-  // The shader looks the shadow up 0.3 m off the surface: bounds that far outside the
-  // shadow map's box are lit throughout.
-  const bool shadowed = shadow_box && !shadow_box->outside({d.bounds.center, d.bounds.radius + 0.5f});
-  lit_use({textured, shadowed, !(lit_state.light->fill_color == kBlack)});
+  lit_use({textured, d.shadowed, !(lit_state.light->fill_color == kBlack)});
   const LitUniforms& lu = lit_current->lu;
   glUniformMatrix4fv(lu.model, 1, GL_FALSE, glm::value_ptr(d.model));
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
@@ -1019,6 +1047,7 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
 
   shadow_box.reset();
   if (shadows) shadow_pass(cv.eye, cv.forward, to_light);
+  mark_shadowed();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   if (srgb_framebuffer) glEnable(GL_FRAMEBUFFER_SRGB);
