@@ -45,7 +45,7 @@ struct Run {
   eng::MemoryStore store;
   eng::GameWithModels game{store};
   std::vector<double> frame_ms, draw_ms, finish_ms;
-  int draws = 0, triangles = 0, casters = 0, shadow_triangles = 0;
+  int draws = 0, triangles = 0, casters = 0, shadow_triangles = 0, ui_draws = 0;
 };
 
 // A lap of the town at a car's height, looking along the way and a little down: the path
@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     r.triangles = renderer->stats().triangles;
     r.casters = renderer->stats().shadow_casters;
     r.shadow_triangles = renderer->stats().shadow_triangles;
+    r.ui_draws = renderer->stats().ui_draws;
   };
   for (Run& r : runs)
     for (int i = 0; i < 30; ++i) one_frame(r, i, false);  // warm-up: shaders, uploads
@@ -134,9 +135,9 @@ int main(int argc, char** argv) {
   for (const Run& r : runs)
     std::printf(
         "  %-10s frame median %6.2f ms (%5.1f fps; draw calls %.2f ms, rasterising %.2f ms), mesh draws %4d, "
-        "triangles %7d; shadow casters %3d, triangles %6d\n",
+        "triangles %7d; shadow casters %3d, triangles %6d; UI draws %3d\n",
         r.label, median(r.frame_ms), 1000.0 / median(r.frame_ms), median(r.draw_ms), median(r.finish_ms),
-        r.draws, r.triangles, r.casters, r.shadow_triangles);
+        r.draws, r.triangles, r.casters, r.shadow_triangles, r.ui_draws);
   std::printf("  models / primitives frame time: %.2fx\n",
               median(runs[0].frame_ms) / median(runs[1].frame_ms));
   std::printf(
