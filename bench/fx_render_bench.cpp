@@ -5,7 +5,7 @@
 // a run, handbrake slides that smoke and lay marks, a straight), in interleaved rounds so
 // the machine's load falls on all of them alike. Reports medians of the whole frame and of
 // the effects' own preparation (particle flight, instance lists, mark buffer).
-//   fx_render_bench [--frames=N] [--rounds=R]   (Google Benchmark's flags are ignored)
+//   fx_render_bench [--frames=N] [--rounds=R] [--turns=IN,OUT]   (Google Benchmark's flags are ignored)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +48,8 @@ void drive(eng::Game& game, int frame) {
   game.input().set_handbrake(slide);
 }
 
-bool run_round(Config& c, int frames) {
+bool run_round(Config& c, int frames, const bench::Turns& turns) {
+  turns.wait();
   std::string error;
   const int msaa = c.render.legacy ? 0 : eng::quality_budget(c.render.quality).msaa_samples;
   auto window = eng::Window::open(
@@ -96,6 +97,7 @@ bool run_round(Config& c, int frames) {
     c.fx_ms.push_back(fx);
     c.draws = renderer->stats().mesh_draws;
   }
+  turns.pass();
   game.render = nullptr;
   return true;
 }
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
   }
   bench::choose_video_driver();
+  const bench::Turns turns(argc, argv);
 
   std::vector<Config> configs = {
       {"before (plain)", {.quality = eng::Quality::Medium, .legacy = true}},
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
   };
   for (int r = 0; r < rounds; ++r)
     for (Config& c : configs)
-      if (!run_round(c, frames)) return 1;
+      if (!run_round(c, frames, turns)) return 1;
 
   std::printf("fx_render_bench: demo scene at 1280x720, %d rounds x %d frames each, video driver %s\n",
               rounds, frames, std::getenv("SDL_VIDEODRIVER"));

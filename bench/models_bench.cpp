@@ -3,7 +3,7 @@
 // share the window and follow the same fixed camera path through the city, in alternating
 // blocks of frames so the machine's noise falls on both alike. Also the start-up cost: the
 // time to read every model, and the menu scene's build time with and without them.
-//   models_bench [--frames=N]   (Google Benchmark's flags, as scripts/bench passes them, are ignored)
+//   models_bench [--frames=N] [--turns=IN,OUT]   (Google Benchmark's flags are ignored)
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -45,7 +45,7 @@ struct Run {
   eng::MemoryStore store;
   eng::GameWithModels game{store};
   std::vector<double> frame_ms, draw_ms, finish_ms;
-  int draws = 0, triangles = 0;
+  int draws = 0, triangles = 0, casters = 0, shadow_triangles = 0, ui_draws = 0;
 };
 
 // A lap of the town at a car's height, looking along the way and a little down: the path
@@ -68,12 +68,14 @@ int main(int argc, char** argv) {
   int frames = 600;
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(60, std::atoi(argv[i] + 9));
+  const bench::Turns turns(argc, argv);
   bench::Gl gl = bench::open_gl("models_bench");
   if (!gl) return 1;
   auto& window = gl.window;
   auto& renderer = gl.renderer;
 
   // Start-up: reading every model (what a drawing run adds before its first scene).
+  turns.wait();
   std::vector<double> load_ms;
   for (int i = 0; i < 5; ++i) {
     eng::MemoryStore s;
@@ -113,22 +115,29 @@ int main(int argc, char** argv) {
     }
     r.draws = renderer->stats().mesh_draws;
     r.triangles = renderer->stats().triangles;
+    r.casters = renderer->stats().shadow_casters;
+    r.shadow_triangles = renderer->stats().shadow_triangles;
+    r.ui_draws = renderer->stats().ui_draws;
   };
   for (Run& r : runs)
     for (int i = 0; i < 30; ++i) one_frame(r, i, false);  // warm-up: shaders, uploads
+  turns.pass();
   constexpr int kBlock = 30;
-  for (int done = 0; done < frames; done += kBlock)
+  for (int done = 0; done < frames; done += kBlock) {
+    turns.wait();
     for (Run& r : runs)
       for (int i = done; i < std::min(done + kBlock, frames); ++i) one_frame(r, i, true);
+    turns.pass();
+  }
 
   std::printf("models_bench: Gameplay at 1280x720 along a fixed camera lap, %d frames each, GL %s\n", frames,
               window->renderer_name().c_str());
   for (const Run& r : runs)
     std::printf(
         "  %-10s frame median %6.2f ms (%5.1f fps; draw calls %.2f ms, rasterising %.2f ms), mesh draws %4d, "
-        "triangles %7d\n",
+        "triangles %7d; shadow casters %3d, triangles %6d; UI draws %3d\n",
         r.label, median(r.frame_ms), 1000.0 / median(r.frame_ms), median(r.draw_ms), median(r.finish_ms),
-        r.draws, r.triangles);
+        r.draws, r.triangles, r.casters, r.shadow_triangles, r.ui_draws);
   std::printf("  models / primitives frame time: %.2fx\n",
               median(runs[0].frame_ms) / median(runs[1].frame_ms));
   std::printf(

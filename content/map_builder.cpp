@@ -17,10 +17,19 @@ constexpr float kRoadHeight = 0.04f;  // the ribbon sits just above the ground s
 
 eng::Color shade(eng::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
+// Metres from the eye within which trees, lamp posts and cones are drawn at the medium
+// quality: past the fog's start, where a tree is a few pixels tall.
+constexpr float kDetailDistance = 180;
+
 // The city's decoration, merged into a few meshes; nullptr models mean the plain look.
 struct CityDressing {
   eng::Game& game;
-  eng::StaticBatch batch{120};                        // metres a cell: the camera leaves most cells out
+  // Metres a cell: large, since each draw costs the software rasteriser more than the
+  // triangles of a cell the camera does not see.
+  eng::StaticBatch batch{240};
+  // The small decoration nobody can hit, in smaller cells: the renderer leaves out the
+  // cells beyond their draw distance.
+  eng::StaticBatch details{60};
   std::vector<std::pair<eng::Vec2, eng::Vec2>> lots;  // every building's centre and half size
 
   const eng::Model* model(const std::string& name) { return find_model(game, name); }
@@ -188,7 +197,7 @@ void dress_green(CityDressing& city, const MapData& map) {
       const eng::Vec2 at = p + eng::Vec2(d.y, -d.x) * sideSign * (r.def().width / 2 + 2.2f);
       // Where roads meet, a post would stand in the other road.
       if (distance_to_roads(map.roads, at) < r.def().width / 2 + 1.5f) continue;
-      city.batch.add(*lamp, placement({at.x, 0, at.y}, r.yaw_at(s) + (sideSign > 0 ? -90.f : 90.f)));
+      city.details.add(*lamp, placement({at.x, 0, at.y}, r.yaw_at(s) + (sideSign > 0 ? -90.f : 90.f)));
     }
   }
   eng::Random rng(977);
@@ -204,7 +213,7 @@ void dress_green(CityDressing& city, const MapData& map) {
     if (onLot) continue;
     const eng::Model* t = trees[rng.range(0, 2)];
     if (t)
-      city.batch.add(*t, placement({p.x, 0, p.y}, rng.range(0.f, 360.f), eng::Vec3(rng.range(0.8f, 1.3f))));
+      city.details.add(*t, placement({p.x, 0, p.y}, rng.range(0.f, 360.f), eng::Vec3(rng.range(0.8f, 1.3f))));
     ++planted;
   }
   if (const eng::Model* hills = city.model("hills")) city.batch.add(*hills, eng::Mat4(1));
@@ -322,7 +331,7 @@ BuiltMap build_map(eng::Scene& scene, const MapData& map) {
       // Cones mark the run-up.
       if (const eng::Model* cone = city.model("cone"))
         for (float side : {-1.f, 1.f})
-          city.batch.add(
+          city.details.add(
               *cone,
               placement(o.transform().transform_point({side * (rd.size.x / 2 + 0.8f), 0, -rd.size.z / 2 - 1}),
                         0));
@@ -332,6 +341,9 @@ BuiltMap build_map(eng::Scene& scene, const MapData& map) {
     dress_roads(city, map);
     dress_green(city, map);
     city.batch.build(scene, &root, "City");
+    eng::Object& details = city.details.build(scene, &root, "City details");
+    for (eng::Object* part : details.transform().children())
+      part->get<eng::MeshRenderer>()->draw_distance = kDetailDistance;
   }
   return out;
 }

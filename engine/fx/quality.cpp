@@ -28,19 +28,25 @@ QualityBudget quality_budget(Quality quality) {
               .particle_cap = 256,
               .skid_segments = 256,
               .msaa_samples = 0,
-              .draw_distance = 350};
+              .draw_distance = 350,
+              .detail_scale = 0.6f,
+              .detail_shadows = false};
     case Quality::Medium:
       return {.shadow_size = 1024,
               .particle_cap = 1024,
               .skid_segments = 1024,
               .msaa_samples = 0,
-              .draw_distance = 600};
+              .draw_distance = 600,
+              .detail_scale = 1,
+              .detail_shadows = false};
     case Quality::High:
       return {.shadow_size = 2048,
               .particle_cap = 4096,
               .skid_segments = 4096,
               .msaa_samples = 4,
-              .draw_distance = 800};
+              .draw_distance = 800,
+              .detail_scale = 1.8f,
+              .detail_shadows = true};
   }
   return quality_budget(Quality::Medium);
 }

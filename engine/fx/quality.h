@@ -27,6 +27,8 @@ struct QualityBudget {
   int skid_segments;    // quads of skid marks kept before the oldest is reused
   int msaa_samples;     // 0: none
   float draw_distance;  // metres to the far clip (fog ends just before it)
+  float detail_scale;   // times a small decoration's own draw distance
+  bool detail_shadows;  // whether small decoration casts shadows
 };
 
 QualityBudget quality_budget(Quality quality);

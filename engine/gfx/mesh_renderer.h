@@ -47,6 +47,9 @@ struct MeshData {
   std::vector<Vec3> normals;  // optional, one a vertex
   std::vector<unsigned> indices;
   std::vector<Vec2> uvs;  // optional, one a vertex (a model's texture coordinates)
+  // Optional, one a vertex, with normals: picked colours multiplying the material's, so
+  // parts that differ only in colour share one mesh and one draw.
+  std::vector<Vec3> colors;
 };
 
 class MeshRenderer : public Component {
@@ -56,6 +59,10 @@ class MeshRenderer : public Component {
   std::shared_ptr<const MeshData> mesh;  // for MeshShape::Triangles
   std::vector<Material> materials{Material{}};
   bool cast_shadows = true;
+  // Small decoration the player cannot hit (trees, lamp posts, cones): metres from the eye
+  // beyond which it is left out at the medium quality, scaled by the quality level, and it
+  // casts a shadow only at high. 0: drawn as far as the view reaches.
+  float draw_distance = 0;
 };
 
 // The scene's light: one directional light with ambient, and fog.

@@ -373,12 +373,16 @@ long long StaticBatch::cell_of(const Mat4& placement) const {
 
 void StaticBatch::add(const MeshData& mesh, const Material& material, const Mat4& placement) {
   const long long cell = cell_of(placement);
+  Material white = material;
+  white.color = {1, 1, 1, material.color.a};
   auto it = std::find_if(groups_.begin(), groups_.end(),
-                         [&](const Group& g) { return g.cell == cell && g.material == material; });
+                         [&](const Group& g) { return g.cell == cell && g.material == white; });
   if (it == groups_.end()) {
-    groups_.push_back({material, cell, std::make_shared<MeshData>()});
+    groups_.push_back({white, cell, std::make_shared<MeshData>()});
     it = groups_.end() - 1;
   }
+  const Vec3 tint(material.color.r, material.color.g, material.color.b);
+  const bool has_colors = mesh.colors.size() == mesh.vertices.size();
   MeshData& out = *it->mesh;
   const auto base = static_cast<unsigned>(out.vertices.size());
   const glm::mat3 normal_mat = glm::transpose(glm::inverse(glm::mat3(placement)));
@@ -387,6 +391,7 @@ void StaticBatch::add(const MeshData& mesh, const Material& material, const Mat4
     out.vertices.push_back(Vec3(placement * Vec4(mesh.vertices[i], 1)));
     out.normals.push_back(has_normals ? glm::normalize(normal_mat * mesh.normals[i]) : Vec3(0, 1, 0));
     out.uvs.push_back(mesh.uvs.size() == mesh.vertices.size() ? mesh.uvs[i] : Vec2(0));
+    out.colors.push_back(has_colors ? tint * mesh.colors[i] : tint);
   }
   // A mirroring placement turns triangles over; keep them facing out.
   const bool mirrored = glm::determinant(glm::mat3(placement)) < 0;

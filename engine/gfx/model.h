@@ -91,8 +91,9 @@ using MaterialEdit = std::function<void(Material&)>;
 Object& instantiate_model(Scene& scene, Object* parent, const Model& model, const MaterialEdit& edit = {});
 
 // Static decoration merged into one mesh a material, so a street of buildings is a handful
-// of draws. Parts whose edited materials are equal share a mesh; with a cell size, only
-// when their placements also stand in the same square cell of the ground (x, z), so the
+// of draws. Parts whose edited materials are equal but for their colour share a mesh (the
+// colour goes to its vertices, the mesh's material is white); with a cell size, only when
+// their placements also stand in the same square cell of the ground (x, z), so the
 // renderer can leave out the cells behind the camera.
 class StaticBatch {
  public:

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/core/game.h"
@@ -32,17 +33,20 @@ const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_tint;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_mat;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
+out vec3 v_tint;
 void main() {
   vec4 w = u_model * vec4(a_pos, 1.0);
   v_world = w.xyz;
   v_normal = u_normal_mat * a_normal;
   v_uv = a_uv;
+  v_tint = a_tint;
   gl_Position = u_view_proj * w;
 })";
 
@@ -53,6 +57,7 @@ const char* kMeshFs = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
+in vec3 v_tint;
 uniform vec4 u_color;
 uniform vec3 u_emissive;
 uniform vec3 u_to_light;
@@ -68,7 +73,7 @@ out vec4 o_color;
 void main() {
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
-  vec4 base = u_color;
+  vec4 base = u_color * vec4(v_tint, 1.0);
   if (u_textured == 2) {
     base *= texture(u_tex, v_uv);
   } else if (u_textured != 0) {
@@ -89,6 +94,7 @@ const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_tint;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_mat;
@@ -97,8 +103,10 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_shadow;
 out vec2 v_uv;
+out vec3 v_tint;
 void main() {
   v_uv = a_uv;
+  v_tint = a_tint * a_tint;  // picked colours to linear, as u_color is
   vec4 w = u_model * vec4(a_pos, 1.0);
   v_world = w.xyz;
   v_normal = u_normal_mat * a_normal;
@@ -108,27 +116,28 @@ void main() {
   gl_Position = u_view_proj * w;
 })";
 
-const char* kLitFsHead = R"(#version 330 core
+// Each lit draw runs a program built for what it needs (TEXTURED, SHADOW_TAPS and FILL are
+// defined per variant): the software rasteriser evaluates both sides of a branch for every
+// pixel, so a switch held in a uniform costs as much as the feature it turns off.
+const char* kLitFsHead = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_shadow;
 in vec2 v_uv;
+in vec3 v_tint;
 uniform vec4 u_color;
 uniform vec3 u_emissive;
 uniform vec3 u_light_color;
 uniform vec3 u_fill_dir;
 uniform vec3 u_fill_color;
-uniform int u_fill_on;
 uniform vec3 u_hemi_sky;
 uniform vec3 u_hemi_ground;
 uniform vec2 u_fog;
 uniform vec3 u_eye;
-uniform int u_textured;
 uniform float u_tile;
 uniform sampler2D u_tex;
 uniform float u_roughness;
 uniform float u_metallic;
-uniform int u_shadow_taps;  // 0: no shadows; 1 or 4 filtered taps
 uniform sampler2DShadow u_shadow;
 uniform float u_shadow_texel;
 uniform int u_encode;
@@ -138,23 +147,26 @@ out vec4 o_color;
 const char* kLitFsMain = R"(
 const float PI = 3.14159265;
 float shadow_at() {
-  if (u_shadow_taps == 0) return 1.0;
+#if SHADOW_TAPS == 0
+  return 1.0;
+#else
   vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // Each tap is a 2x2 hardware comparison, bilinearly weighted: soft edges from few taps.
+#if SHADOW_TAPS == 1
+  float sum = texture(u_shadow, p);
+#else
   float sum = 0.0;
-  if (u_shadow_taps == 1) {
-    sum = texture(u_shadow, p);
-  } else {
-    for (int i = 0; i < 4; ++i) {
-      vec2 o = vec2((i & 1) == 0 ? -0.7 : 0.7, (i & 2) == 0 ? -0.7 : 0.7) * u_shadow_texel;
-      sum += texture(u_shadow, vec3(p.xy + o, p.z));
-    }
-    sum *= 0.25;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2((i & 1) == 0 ? -0.7 : 0.7, (i & 2) == 0 ? -0.7 : 0.7) * u_shadow_texel;
+    sum += texture(u_shadow, vec3(p.xy + o, p.z));
   }
+  sum *= 0.25;
+#endif
   // Fades out towards the edge of the map instead of ending on a line.
   vec2 e = abs(p.xy - 0.5) * 2.0;
   return mix(sum, 1.0, smoothstep(0.8, 1.0, max(e.x, e.y)));
+#endif
 }
 vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 base, float rough, float metal) {
   float nl = max(dot(n, l), 0.0);
@@ -177,22 +189,24 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 base, float rough, float metal) {
 void main() {
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
-  vec4 base = u_color;  // linear already
-  if (u_textured == 2) {
-    // A model's own picture, by its uvs; picked colours, so squared to linear as u_color is.
-    vec4 t = texture(u_tex, v_uv);
-    base *= vec4(t.rgb * t.rgb, t.a);
-  } else if (u_textured != 0) {
-    vec3 an = abs(n);
-    vec2 uv = (an.y >= an.x && an.y >= an.z) ? v_world.xz : (an.x >= an.z ? v_world.zy : v_world.xy);
-    vec3 t = texture(u_tex, uv / u_tile).rgb;
-    base.rgb *= t * t;
-  }
+  vec4 base = u_color * vec4(v_tint, 1.0);  // linear already
+#if TEXTURED == 2
+  // A model's own picture, by its uvs; picked colours, so squared to linear as u_color is.
+  vec4 t = texture(u_tex, v_uv);
+  base *= vec4(t.rgb * t.rgb, t.a);
+#elif TEXTURED == 1
+  vec3 an = abs(n);
+  vec2 uv = (an.y >= an.x && an.y >= an.z) ? v_world.xz : (an.x >= an.z ? v_world.zy : v_world.xy);
+  vec3 t = texture(u_tex, uv / u_tile).rgb;
+  base.rgb *= t * t;
+#endif
   vec3 to_eye = u_eye - v_world;
   float dist = length(to_eye);
   vec3 v = to_eye / max(dist, 0.001);
   vec3 c = brdf(n, v, u_to_light, base.rgb, u_roughness, u_metallic) * u_light_color * shadow_at();
-  if (u_fill_on != 0) c += brdf(n, v, -u_fill_dir, base.rgb, u_roughness, u_metallic) * u_fill_color;
+#if FILL
+  c += brdf(n, v, -u_fill_dir, base.rgb, u_roughness, u_metallic) * u_fill_color;
+#endif
   c += base.rgb * (1.0 - u_metallic * 0.6) * mix(u_hemi_ground, u_hemi_sky, n.y * 0.5 + 0.5);
   c += u_emissive;
   float f = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
@@ -293,13 +307,17 @@ GpuMesh upload(const MeshData& given, bool smooth) {
       has_normals ? MeshData{} : (smooth ? crease_shaded(given, kCreaseDeg) : flat_shaded(given));
   const MeshData& m = has_normals ? given : flat;
   const bool has_uvs = has_normals && given.uvs.size() == given.vertices.size();
+  const bool has_colors = has_normals && given.colors.size() == given.vertices.size();
+  constexpr int kFloats = 11;  // position, normal, uv, tint
   std::vector<float> data;
-  data.reserve(m.vertices.size() * 8);
+  data.reserve(m.vertices.size() * kFloats);
   for (std::size_t i = 0; i < m.vertices.size(); ++i) {
     data.insert(data.end(), {m.vertices[i].x, m.vertices[i].y, m.vertices[i].z});
     data.insert(data.end(), {m.normals[i].x, m.normals[i].y, m.normals[i].z});
     const Vec2 uv = has_uvs ? m.uvs[i] : Vec2(0);
     data.insert(data.end(), {uv.x, uv.y});
+    const Vec3 tint = has_colors ? m.colors[i] : Vec3(1);
+    data.insert(data.end(), {tint.x, tint.y, tint.z});
   }
   GpuMesh g;
   glGenVertexArrays(1, &g.vao);
@@ -308,14 +326,15 @@ GpuMesh upload(const MeshData& given, bool smooth) {
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                GL_STATIC_DRAW);
+  constexpr GLsizei stride = kFloats * sizeof(float);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                        reinterpret_cast<void*>(6 * sizeof(float)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(unsigned)),
@@ -359,7 +378,22 @@ struct MeshDraw {
   float depth;  // squared distance from the eye, for sorting see-through draws
   bool casts_shadow = false;
   float near = 0;  // distance from the eye to the nearest point of its bounds
+  Bounds bounds;   // in the world
+  // A wide flat slab (the ground, a road ribbon, a pavement): everything else stands on
+  // it, so it is drawn after the rest and shades only the pixels they left uncovered.
+  bool slab = false;
+  float top = 0;          // the slab's highest point
+  bool shadowed = false;  // it reaches into the sun's shadow map
 };
+
+// The half extents in the world of a mesh's local bounding box under model.
+Vec3 world_half(const Mat4& model, const GpuMesh& mesh) {
+  return glm::abs(Vec3(model[0])) * mesh.half.x + glm::abs(Vec3(model[1])) * mesh.half.y +
+         glm::abs(Vec3(model[2])) * mesh.half.z;
+}
+
+// Wide flat slabs (the ground, road ribbons) cast no shadow but onto themselves.
+bool flat_slab(Vec3 half) { return half.y < 0.6f && std::max(half.x, half.z) > 20.f; }
 
 // Picked colours to linear light with the shaders' gamma of 2.
 Vec3 linear(Color c) { return {c.r * c.r, c.g * c.g, c.b * c.b}; }
@@ -375,12 +409,38 @@ Surface surface_of(const Material& m) {
   return {m.roughness, m.metallic};
 }
 
-// Opaque draws front to back, so the depth test rejects what nearer draws hid; equal
-// distances keep their scene order.
+// Opaque draws front to back, so the depth test rejects what nearer draws hid, and the
+// slabs last, highest first (lane paint, then the road, then the ground under it): their
+// bounds hold the eye, so by distance they would come first and be shaded under every
+// building and car. Equal keys keep their scene order.
 void sort_front_to_back(std::vector<MeshDraw>& draws) {
-  std::stable_sort(draws.begin(), draws.end(),
-                   [](const MeshDraw& a, const MeshDraw& b) { return a.near < b.near; });
+  std::stable_sort(draws.begin(), draws.end(), [](const MeshDraw& a, const MeshDraw& b) {
+    if (a.slab != b.slab) return b.slab;
+    return a.slab ? a.top > b.top : a.near < b.near;
+  });
 }
+
+// Which lit program a draw needs: its picture (0 none, 1 a procedural texture mapped from
+// the world, 2 a model's picture by its uvs), whether it may lie in the sun's shadow and
+// whether the studio's second light is on.
+struct LitKey {
+  int textured = 0;
+  bool shadowed = false;
+  bool fill = false;
+  int index() const { return textured + 3 * (shadowed ? 1 : 0) + 6 * (fill ? 1 : 0); }
+};
+constexpr int kLitVariants = 12;
+
+struct LitUniforms {
+  GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
+      hemi_sky, hemi_ground, fog, eye, tile, tex, roughness, metallic, shadow, shadow_texel, encode;
+};
+
+struct LitProgram {
+  GLuint prog = 0;
+  LitUniforms lu{};
+  int frame = -1;  // the frame whose per-frame uniforms it holds
+};
 
 }  // namespace
 
@@ -425,12 +485,19 @@ CameraView camera_view(const Camera* cam) {
 struct Renderer::Impl {
   RenderConfig config;
   QualityBudget budget = quality_budget(Quality::Medium);
-  GLuint mesh_prog = 0, line_prog = 0, ui_prog = 0, lit_prog = 0;
+  GLuint mesh_prog = 0, line_prog = 0, ui_prog = 0;
+  LitProgram lit[kLitVariants];
+  LitProgram* lit_current = nullptr;
+  int lit_frame = 0;
+  // What lit_begin was given, for the variants first used later in the frame.
   struct {
-    GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
-        hemi_sky, hemi_ground, fog, eye, textured, tile, tex, roughness, metallic, shadow_taps, shadow,
-        shadow_texel, encode, fill_on;
-  } lu{};
+    Mat4 view_proj{1};
+    Vec3 eye{0};
+    const SceneLight* light = nullptr;  // the scene's, for this frame only
+    SkyLook look;
+    Vec2 fog{0};
+  } lit_state;
+  std::optional<Frustum> shadow_box;  // what the shadow map covers this frame
   Sky sky;
   ShadowMap shadow;
   bool shadows = false;
@@ -468,7 +535,10 @@ struct Renderer::Impl {
   const GpuMesh* mesh_for(const MeshRenderer& r);
   GLuint texture(const std::string& name);
   GLuint sprite(const std::string& name);
-  void bind_texture(const Material& m, GLint textured, GLint tile);
+  // Binds the material's picture to unit 0; the TEXTURED mode it needs.
+  int bind_texture(const Material& m);
+  // The tile size of a procedural texture, for the shaders' u_tile.
+  float tile_of(const Material& m) const { return texture_tile_metres(m.texture); }
   void draw_mesh(const GpuMesh& mesh);
   // margin: metres beyond the view a mesh is still kept (it may cast a shadow into it).
   void collect(Scene& scene, Vec3 eye, const Mat4& view_proj, float margin = 0);
@@ -476,9 +546,14 @@ struct Renderer::Impl {
   bool init_lit(std::string& error);
   void draw_lit(Game& game, Scene& scene, int width, int height);
   void shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light);
-  // Sets up the lit program for the frame; lit_one then draws one mesh with it.
+  bool link_lit(LitKey key, std::string& error);
+  // Takes the frame's view, light and fog for the lit programs; lit_one then draws one mesh
+  // with the program its material and place need.
   void lit_begin(const Mat4& view_proj, Vec3 eye, const SceneLight& l, const SkyLook& sky, Vec2 fog);
+  void lit_use(LitKey key);
   void lit_one(const MeshDraw& d);
+  // Marks the draws that reach into this frame's shadow map.
+  void mark_shadowed();
   void draw_lines(Scene& scene, const Mat4& view_proj);
   void draw_ui(Game& game, int width, int height, const UiState& ui);
 };
@@ -586,8 +661,10 @@ void Renderer::Impl::release() {
   glDeleteBuffers(3, bufs);
   GLuint vaos[] = {line_vao, ui_vao};
   glDeleteVertexArrays(2, vaos);
-  for (GLuint p : {mesh_prog, line_prog, ui_prog, lit_prog})
+  for (GLuint p : {mesh_prog, line_prog, ui_prog})
     if (p) glDeleteProgram(p);
+  for (LitProgram& p : lit)
+    if (p.prog) glDeleteProgram(p.prog);
   sky.release();
   shadow.release();
   fx.release();
@@ -631,16 +708,13 @@ GLuint Renderer::Impl::sprite(const std::string& name) {
   return t;
 }
 
-// Both lit shaders read a material's picture the same way: u_textured 2 for a model's own
-// picture by its uvs, 1 for a procedural texture mapped from the world, 0 for none.
-void Renderer::Impl::bind_texture(const Material& m, GLint textured, GLint tile) {
+// Both lit shaders read a material's picture the same way: mode 2 for a model's own picture
+// by its uvs, 1 for a procedural texture mapped from the world, 0 for none.
+int Renderer::Impl::bind_texture(const Material& m) {
   const GLuint picture = model_textures.texture(m.base_texture);
   const GLuint tex = picture ? picture : texture(m.texture);
-  glUniform1i(textured, picture ? 2 : (tex ? 1 : 0));
-  if (tex) {
-    glBindTexture(GL_TEXTURE_2D, tex);
-    if (!picture) glUniform1f(tile, texture_tile_metres(m.texture));
-  }
+  if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+  return picture ? 2 : (tex ? 1 : 0);
 }
 
 void Renderer::Impl::draw_mesh(const GpuMesh& mesh) {
@@ -656,21 +730,30 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
   const Frustum view(view_proj);
   auto add = [&](const GpuMesh* mesh, const Mat4& model, const Material& mat, float alpha,
                  bool casts = false) {
-    Bounds b = world_bounds(model, mesh->lo, mesh->hi);
-    const float near = near_distance(b, eye);
-    b.radius += margin;
-    if (view.outside(b)) {
+    const Bounds bounds = world_bounds(model, mesh->lo, mesh->hi);
+    const float near = near_distance(bounds, eye);
+    if (view.outside({bounds.center, bounds.radius + margin})) {
       ++stats.culled;
       return;
     }
     const Vec3 at(model[3]);
     const float d = glm::dot(at - eye, at - eye);
-    (alpha < 0.999f ? clear : opaque).push_back({mesh, model, mat, alpha, d, casts, near});
+    const Vec3 half = world_half(model, *mesh);
+    const bool slab = flat_slab(half);
+    const float top = bounds.center.y + half.y;
+    (alpha < 0.999f ? clear : opaque).push_back({mesh, model, mat, alpha, d, casts, near, bounds, slab, top});
   };
   for (const MeshRenderer* r : scene.find_all<MeshRenderer>()) {
     const GpuMesh* mesh = mesh_for(*r);
     if (!mesh || r->materials.empty()) continue;
     Mat4 model = r->object().transform().world_matrix();
+    const bool detail = r->draw_distance > 0;
+    if (detail && !config.legacy &&
+        near_distance(world_bounds(model, mesh->lo, mesh->hi), eye) >
+            r->draw_distance * budget.detail_scale) {
+      ++stats.beyond_detail;
+      continue;
+    }
     const AnimLook look = anim_look_of(r->object());
     if (look.spin_deg != 0) model = glm::rotate(model, glm::radians(look.spin_deg), Vec3(0, 1, 0));
     if (look.scale != 1) model = glm::scale(model, Vec3(look.scale));
@@ -685,7 +768,7 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
       const Vec3 glow = (mat.emissive == kBlack ? rgb(mat.color) * 0.5f : rgb(mat.emissive)) * look.glow;
       mat.emissive = {mat.emissive.r + glow.x, mat.emissive.g + glow.y, mat.emissive.b + glow.z, 1};
     }
-    add(mesh, model, mat, mat.color.a * look.alpha, r->cast_shadows);
+    add(mesh, model, mat, mat.color.a * look.alpha, r->cast_shadows && (!detail || budget.detail_shadows));
   }
   // With the sun's shadow map on, it shades under the cars; without one, a soft dark patch
   // under each grounded vehicle keeps it from seeming to float.
@@ -721,7 +804,9 @@ void Renderer::Impl::draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLig
     glUniformMatrix3fv(mu.normal_mat, 1, GL_FALSE, glm::value_ptr(nm));
     glUniform4f(mu.color, d.material.color.r, d.material.color.g, d.material.color.b, d.alpha);
     glUniform3f(mu.emissive, d.material.emissive.r, d.material.emissive.g, d.material.emissive.b);
-    bind_texture(d.material, mu.textured, mu.tile);
+    const int mode = bind_texture(d.material);
+    glUniform1i(mu.textured, mode);
+    if (mode == 1) glUniform1f(mu.tile, tile_of(d.material));
     draw_mesh(*d.mesh);
   };
   glEnable(GL_DEPTH_TEST);
@@ -790,18 +875,31 @@ void Renderer::Impl::draw_ui(Game& game, int width, int height, const UiState& u
   }
 }
 
+bool Renderer::Impl::link_lit(LitKey key, std::string& error) {
+  const int taps = key.shadowed ? (config.quality == Quality::High ? 4 : 1) : 0;
+  const std::string fs = "#version 330 core\n#define TEXTURED " + std::to_string(key.textured) +
+                         "\n#define SHADOW_TAPS " + std::to_string(taps) + "\n#define FILL " +
+                         (key.fill ? "1" : "0") + "\n" + kLitFsHead + kSkyGlsl + kLitFsMain;
+  LitProgram& p = lit[key.index()];
+  p.prog = link(kLitVs, fs.c_str(), error);
+  if (!p.prog) return false;
+  auto u = [&p](const char* n) { return glGetUniformLocation(p.prog, n); };
+  p.lu = {u("u_model"),       u("u_view_proj"),   u("u_normal_mat"), u("u_shadow_mat"),   u("u_color"),
+          u("u_emissive"),    u("u_light_color"), u("u_fill_dir"),   u("u_fill_color"),   u("u_hemi_sky"),
+          u("u_hemi_ground"), u("u_fog"),         u("u_eye"),        u("u_tile"),         u("u_tex"),
+          u("u_roughness"),   u("u_metallic"),    u("u_shadow"),     u("u_shadow_texel"), u("u_encode")};
+  return true;
+}
+
 bool Renderer::Impl::init_lit(std::string& error) {
-  const std::string fs = std::string(kLitFsHead) + kSkyGlsl + kLitFsMain;
-  lit_prog = link(kLitVs, fs.c_str(), error);
-  if (!lit_prog) return false;
-  auto u = [this](const char* n) { return glGetUniformLocation(lit_prog, n); };
-  lu = {u("u_model"),        u("u_view_proj"),   u("u_normal_mat"), u("u_shadow_mat"),  u("u_color"),
-        u("u_emissive"),     u("u_light_color"), u("u_fill_dir"),   u("u_fill_color"),  u("u_hemi_sky"),
-        u("u_hemi_ground"),  u("u_fog"),         u("u_eye"),        u("u_textured"),    u("u_tile"),
-        u("u_tex"),          u("u_roughness"),   u("u_metallic"),   u("u_shadow_taps"), u("u_shadow"),
-        u("u_shadow_texel"), u("u_encode"),      u("u_fill_on")};
-  if (!sky.init(error) || !fx.init(error)) return false;
   shadows = budget.shadow_size > 0;
+  // Every variant this quality can use, linked now so a driver that cannot run one says so
+  // before the first frame.
+  for (int textured = 0; textured < 3; ++textured)
+    for (bool shadowed : {false, true})
+      for (bool fill : {false, true})
+        if ((shadows || !shadowed) && !link_lit({textured, shadowed, fill}, error)) return false;
+  if (!sky.init(error) || !fx.init(error)) return false;
   if (shadows && !shadow.init(budget.shadow_size, error)) return false;
   // Whether the window's framebuffer stores sRGB (then GL encodes and blends in linear
   // light); otherwise the shaders encode themselves.
@@ -825,6 +923,7 @@ void Renderer::Impl::shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light) {
   ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : Vec3(0, 0, 1);
   const Vec3 center = Vec3(eye.x, 0, eye.z) + ahead * (radius * 0.6f);
   shadow.begin(shadow_matrix(center, radius, to_light, shadow.size()));
+  shadow_box.emplace(shadow.matrix());
   for (const MeshDraw& d : opaque) {
     if (!d.casts_shadow) continue;
     const Vec3 c(d.model * glm::vec4(d.mesh->center, 1));
@@ -833,48 +932,70 @@ void Renderer::Impl::shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light) {
     const Vec3 gap = c - center;
     // Casters beyond the cascade (sideways; height does not matter under a high sun).
     if (std::sqrt(gap.x * gap.x + gap.z * gap.z) > radius * 1.45f + d.mesh->radius * scale) continue;
-    // Wide flat slabs (the ground, road ribbons) only shadow themselves.
-    const Vec3 half = glm::abs(Vec3(d.model[0])) * d.mesh->half.x +
-                      glm::abs(Vec3(d.model[1])) * d.mesh->half.y +
-                      glm::abs(Vec3(d.model[2])) * d.mesh->half.z;
-    if (half.y < 0.6f && std::max(half.x, half.z) > 20.f) continue;
+    if (d.slab) continue;
     shadow.cast(d.model, d.mesh->vao, d.mesh->count);
     ++stats.shadow_casters;
+    stats.shadow_triangles += d.mesh->count / 3;
   }
 }
 
 void Renderer::Impl::lit_begin(const Mat4& view_proj, Vec3 eye, const SceneLight& l, const SkyLook& look,
                                Vec2 fog) {
-  glUseProgram(lit_prog);
-  glUniformMatrix4fv(lu.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-  set_sky_uniforms(lit_prog, look);
-  glUniform3fv(lu.light_color, 1, glm::value_ptr(look.sun_color));
-  const Vec3 fill_dir = glm::length(l.fill_direction) > 0 ? glm::normalize(l.fill_direction) : Vec3(0, -1, 0);
-  glUniform3fv(lu.fill_dir, 1, glm::value_ptr(fill_dir));
-  const Vec3 fill = linear(l.fill_color);
-  glUniform3fv(lu.fill_color, 1, glm::value_ptr(fill));
-  glUniform1i(lu.fill_on, l.fill_color == kBlack ? 0 : 1);
-  // Hemisphere ambient: the scene's ambient from above, a darker bounce from the ground.
-  const Vec3 amb = linear(l.ambient);
-  const Vec3 hemi_sky = amb * 2.4f, hemi_ground = amb * Vec3(1.1f, 1.f, 0.9f);
-  glUniform3fv(lu.hemi_sky, 1, glm::value_ptr(hemi_sky));
-  glUniform3fv(lu.hemi_ground, 1, glm::value_ptr(hemi_ground));
-  glUniform2f(lu.fog, fog.x, fog.y);
-  glUniform3fv(lu.eye, 1, glm::value_ptr(eye));
-  glUniform1i(lu.encode, srgb_framebuffer ? 0 : 1);
-  glUniform1i(lu.tex, 0);
-  glUniform1i(lu.shadow, 1);
-  glUniform1i(lu.shadow_taps, shadows ? (config.quality == Quality::High ? 4 : 1) : 0);
+  lit_state = {view_proj, eye, &l, look, fog};
+  ++lit_frame;
+  lit_current = nullptr;
   if (shadows) {
-    glUniformMatrix4fv(lu.shadow_mat, 1, GL_FALSE, glm::value_ptr(shadow.matrix()));
-    glUniform1f(lu.shadow_texel, 1.f / static_cast<float>(shadow.size()));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow.texture());
   }
   glActiveTexture(GL_TEXTURE0);
 }
 
+void Renderer::Impl::lit_use(LitKey key) {
+  LitProgram& p = lit[key.index()];
+  if (&p == lit_current) return;
+  lit_current = &p;
+  glUseProgram(p.prog);
+  if (p.frame == lit_frame) return;
+  p.frame = lit_frame;
+  const LitUniforms& lu = p.lu;
+  const SceneLight& l = *lit_state.light;
+  const SkyLook& look = lit_state.look;
+  glUniformMatrix4fv(lu.view_proj, 1, GL_FALSE, glm::value_ptr(lit_state.view_proj));
+  set_sky_uniforms(p.prog, look);
+  glUniform3fv(lu.light_color, 1, glm::value_ptr(look.sun_color));
+  const Vec3 fill_dir = glm::length(l.fill_direction) > 0 ? glm::normalize(l.fill_direction) : Vec3(0, -1, 0);
+  glUniform3fv(lu.fill_dir, 1, glm::value_ptr(fill_dir));
+  const Vec3 fill = linear(l.fill_color);
+  glUniform3fv(lu.fill_color, 1, glm::value_ptr(fill));
+  // Hemisphere ambient: the scene's ambient from above, a darker bounce from the ground.
+  const Vec3 amb = linear(l.ambient);
+  const Vec3 hemi_sky = amb * 2.4f, hemi_ground = amb * Vec3(1.1f, 1.f, 0.9f);
+  glUniform3fv(lu.hemi_sky, 1, glm::value_ptr(hemi_sky));
+  glUniform3fv(lu.hemi_ground, 1, glm::value_ptr(hemi_ground));
+  glUniform2f(lu.fog, lit_state.fog.x, lit_state.fog.y);
+  glUniform3fv(lu.eye, 1, glm::value_ptr(lit_state.eye));
+  glUniform1i(lu.encode, srgb_framebuffer ? 0 : 1);
+  glUniform1i(lu.tex, 0);
+  glUniform1i(lu.shadow, 1);
+  if (shadows) {
+    glUniformMatrix4fv(lu.shadow_mat, 1, GL_FALSE, glm::value_ptr(shadow.matrix()));
+    glUniform1f(lu.shadow_texel, 1.f / static_cast<float>(shadow.size()));
+  }
+}
+
+void Renderer::Impl::mark_shadowed() {
+  for (std::vector<MeshDraw>* list : {&opaque, &clear})
+    for (MeshDraw& d : *list)
+      // The shader looks the shadow up 0.3 m off the surface: bounds that far outside the
+      // shadow map's box are lit throughout.
+      d.shadowed = shadow_box && !shadow_box->outside({d.bounds.center, d.bounds.radius + 0.5f});
+}
+
 void Renderer::Impl::lit_one(const MeshDraw& d) {
+  const int textured = bind_texture(d.material);
+  lit_use({textured, d.shadowed, !(lit_state.light->fill_color == kBlack)});
+  const LitUniforms& lu = lit_current->lu;
   glUniformMatrix4fv(lu.model, 1, GL_FALSE, glm::value_ptr(d.model));
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
   glUniformMatrix3fv(lu.normal_mat, 1, GL_FALSE, glm::value_ptr(nm));
@@ -885,7 +1006,7 @@ void Renderer::Impl::lit_one(const MeshDraw& d) {
   const Surface surf = surface_of(d.material);
   glUniform1f(lu.roughness, surf.roughness);
   glUniform1f(lu.metallic, surf.metallic);
-  bind_texture(d.material, lu.textured, lu.tile);
+  if (textured == 1) glUniform1f(lu.tile, tile_of(d.material));
   draw_mesh(*d.mesh);
 }
 
@@ -924,7 +1045,9 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   stats.fx_prepare_ms = std::chrono::duration<double, std::milli>(prep_end - fx_prep).count();
   stats.prepare_ms += std::chrono::duration<double, std::milli>(prep_end - prep).count();
 
+  shadow_box.reset();
   if (shadows) shadow_pass(cv.eye, cv.forward, to_light);
+  mark_shadowed();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   if (srgb_framebuffer) glEnable(GL_FRAMEBUFFER_SRGB);
@@ -934,9 +1057,6 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   lit_begin(view_proj, cv.eye, l, look, fog);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  // Near to far: hidden surfaces fail the depth test before their light is worked out.
-  std::sort(opaque.begin(), opaque.end(),
-            [](const MeshDraw& a, const MeshDraw& b) { return a.depth < b.depth; });
   for (const MeshDraw& d : opaque) lit_one(d);
   sky.draw(glm::inverse(view_proj), cv.eye, look, game.clock().time(), !srgb_framebuffer);
   FxView fv;
@@ -954,7 +1074,7 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   fv.encode_srgb = !srgb_framebuffer;
   if (field) fx.draw_marks(*field, fv);
   if (!clear.empty()) {
-    glUseProgram(lit_prog);
+    lit_current = nullptr;  // the sky and the marks used programs of their own
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -21,6 +21,7 @@ struct RenderStats {
   int triangles = 0;
   int cached_meshes = 0;  // triangle meshes held on the GPU
   int culled = 0;         // mesh draws skipped as wholly outside the view
+  int beyond_detail = 0;  // small decoration left out for its distance
   // Milliseconds of this frame: our own preparation (walking the scene and the canvases,
   // building the draw lists) and the whole draw call, which adds submitting to GL and
   // whatever work the driver does inside those calls.
@@ -29,6 +30,7 @@ struct RenderStats {
   // The effects' share of prepare_ms (particle instances, skid-mark buffer).
   double fx_prepare_ms = 0;
   int shadow_casters = 0;
+  int shadow_triangles = 0;  // drawn into the shadow map
   int particles = 0;
 };
 

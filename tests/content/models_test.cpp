@@ -132,6 +132,55 @@ TEST(GameModels, ModelsChangeNoColliderOfTheMapAndHeadlessRunsReadNone) {
   EXPECT_EQ(colliders(drawn.scene()), colliders(plain.scene()));
 }
 
+// Decoration left out past a distance is never what the player can hit: it carries no
+// collider, and every collider whose own box is not drawn (buildings, barriers, ramps) has
+// its look in a mesh that is drawn at any distance.
+TEST(GameModels, WhatThePlayerCanHitIsDrawnAtAnyDistance) {
+  test::Harness h;
+  content::load_models(h.game());
+  content::add_scenes(h.game());
+  h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
+  std::vector<eng::Vec3> always;  // world points of what is drawn at any distance
+  int limited = 0;
+  for (const eng::MeshRenderer* r : h.scene().find_all<eng::MeshRenderer>()) {
+    const eng::Mat4 m = r->object().transform().world_matrix();
+    if (r->draw_distance > 0) {
+      ++limited;
+      EXPECT_EQ(r->object().get<eng::Collider>(), nullptr) << r->object().name();
+      continue;
+    }
+    if (!r->mesh) {
+      always.push_back(eng::Vec3(m[3]));
+      continue;
+    }
+    for (eng::Vec3 v : r->mesh->vertices) always.push_back(eng::Vec3(m * eng::Vec4(v, 1)));
+  }
+  EXPECT_GT(limited, 0) << "trees, lamp posts and cones have a draw distance";
+  int hidden = 0;
+  for (const eng::Collider* c : h.scene().find_all<eng::Collider>()) {
+    if (c->is_trigger) continue;
+    const auto* own = c->object().get<eng::MeshRenderer>();
+    if (own && own->enabled()) {
+      EXPECT_EQ(own->draw_distance, 0) << c->object().name();
+      continue;
+    }
+    ++hidden;
+    eng::Vec3 lo = -c->size / 2.f, hi = c->size / 2.f;
+    if (c->mesh && !c->mesh->vertices.empty()) {
+      lo = hi = c->mesh->vertices.front();
+      for (eng::Vec3 v : c->mesh->vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
+    }
+    const eng::Mat4 to_local = glm::inverse(c->object().transform().world_matrix());
+    const bool drawn = std::any_of(always.begin(), always.end(), [&](eng::Vec3 p) {
+      const eng::Vec3 l(to_local * eng::Vec4(p, 1));
+      return glm::all(glm::greaterThanEqual(l, lo - 0.5f)) && glm::all(glm::lessThanEqual(l, hi + 0.5f));
+    });
+    EXPECT_TRUE(drawn) << c->object().name() << " at " << c->object().transform().position().x << ", "
+                       << c->object().transform().position().z;
+  }
+  EXPECT_GT(hidden, 20) << "the buildings and barriers are drawn by their models";
+}
+
 class ModelCar : public ::testing::Test {
  protected:
   test::Harness h;

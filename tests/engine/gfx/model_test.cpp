@@ -231,19 +231,28 @@ TEST_F(ModelFiles, InstancesAndBatchesKeepTheTreeAndThePlacements) {
     batch.add(*m, glm::translate(eng::Mat4(1), eng::Vec3(0, 5, 0)));
     batch.add(*m, glm::scale(eng::Mat4(1), eng::Vec3(-1, 1, 1)));  // a mirrored copy
     batch.add(*m, eng::Mat4(1), [](eng::Material& mat) { mat.name = "other"; });
-    EXPECT_EQ(batch.mesh_count(), 2) << "equal materials share a mesh";
-    EXPECT_EQ(batch.triangle_count(), 3u);
+    batch.add(*m, glm::translate(eng::Mat4(1), eng::Vec3(0, 9, 0)), [](eng::Material& mat) {
+      mat.color = {1, 0, 0, mat.color.a};
+    });
+    EXPECT_EQ(batch.mesh_count(), 2) << "materials equal but for their colour share a mesh";
+    EXPECT_EQ(batch.triangle_count(), 4u);
     eng::Object& built = batch.build(s, nullptr, "City");
     ASSERT_EQ(built.transform().child_count(), 2);
     const auto* merged = built.transform().children()[0]->get<eng::MeshRenderer>();
     ASSERT_NE(merged, nullptr);
     const eng::MeshData& md = *merged->mesh;
-    ASSERT_EQ(md.vertices.size(), 6u);
+    ASSERT_EQ(md.vertices.size(), 9u);
     EXPECT_EQ(md.vertices[0], eng::Vec3(-1, 5, 0));
     EXPECT_EQ(md.vertices[3], eng::Vec3(1, 0, 0));
     EXPECT_EQ(md.uvs.size(), md.vertices.size());
+    // The colour moved to the vertices: the model's own on the first copies, red on the last.
+    const eng::Color own = m->nodes[0].parts[0].material.color;
+    EXPECT_EQ(merged->materials.at(0).color, (eng::Color{1, 1, 1, own.a}));
+    ASSERT_EQ(md.colors.size(), md.vertices.size());
+    EXPECT_EQ(md.colors[0], eng::Vec3(own.r, own.g, own.b));
+    EXPECT_EQ(md.colors[6], eng::Vec3(1, 0, 0));
     // The mirrored copy's triangle is turned back over.
-    EXPECT_EQ(std::vector<unsigned>(md.indices.begin() + 3, md.indices.end()),
+    EXPECT_EQ(std::vector<unsigned>(md.indices.begin() + 3, md.indices.begin() + 6),
               (std::vector<unsigned>{3, 4, 5}));
     EXPECT_EQ(batch.mesh_count(), 0);
   });

@@ -2,8 +2,10 @@
 // and the shadow cascade's texel snapping.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <memory>
 
 #include "engine/core/game.h"
 #include "engine/fx/effects.h"
@@ -134,6 +136,83 @@ TEST_F(RenderGlTest, ParticlesAndSkidMarksAreDrawnFromTheSceneEffects) {
   const eng::Pixels marked = draw(h, *renderer_, {.plate = false, .marks = true});
   EXPECT_LT(brightness(marked, kWidth / 2, kHeight / 2), brightness(plain, kWidth / 2, kHeight / 2) * 4 / 5)
       << "a dark mark across the middle of the road";
+}
+
+// Small decoration with a draw distance of 40 m at 20, 30, 50 and 90 m ahead, under a sun
+// straight above a ground wide enough to take shadows: each quality level draws what lies
+// within 40 m times its scale (low 24, medium 40, high 72), and only high lets it cast.
+TEST_F(RenderGlTest, SmallDecorationIsLeftOutPastItsDistanceAndCastsOnlyAtHigh) {
+  const struct {
+    eng::Quality quality;
+    int drawn;
+    bool casts;
+  } cases[] = {
+      {eng::Quality::Low, 1, false}, {eng::Quality::Medium, 2, false}, {eng::Quality::High, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(eng::quality_name(c.quality));
+    use({.quality = c.quality});
+    test::Harness h;
+    h.load([](eng::Scene& s) {
+      s.create("Sun").add<eng::SceneLight>().direction = {0, -1, 0.001f};
+      for (float z : {20.f, 30.f, 50.f, 90.f}) {
+        auto& post = s.create("Post");
+        post.transform().set_position({0, 0.5f, z});
+        auto& m = post.add<eng::MeshRenderer>();
+        m.size = {0.5f, 1, 0.5f};
+        m.draw_distance = 40;
+      }
+      auto& cam = s.create("Cam");
+      cam.transform().set_position({0, 1, 0});
+      cam.add<eng::Camera>();
+    });
+    renderer_->draw(h.game(), kW, kH);
+    EXPECT_EQ(renderer_->stats().mesh_draws, c.drawn);
+    EXPECT_EQ(renderer_->stats().beyond_detail, 4 - c.drawn);
+    EXPECT_EQ(renderer_->stats().shadow_casters > 0, c.casts);
+  }
+}
+
+// Parts of a batch that differ only in colour share one mesh: both renderers draw each
+// vertex's colour (a red triangle at -x, a green one at +x).
+TEST_F(RenderGlTest, AMeshDrawsItsVertexColours) {
+  for (bool legacy : {true, false}) {
+    SCOPED_TRACE(legacy ? "plain" : "lit");
+    use({.legacy = legacy});
+    test::Harness h;
+    h.load([](eng::Scene& s) {
+      auto& sun = s.create("Sun").add<eng::SceneLight>();
+      sun.direction = {0, 0, 1};
+      sun.fog_start = sun.fog_end = 1e4f;
+      auto mesh = std::make_shared<eng::MeshData>();
+      // Right-angled at (+-0.5, -1), reaching out to +-3 and up to 1.5; both windings, so
+      // neither side is culled.
+      for (float side : {-1.f, 1.f})
+        for (eng::Vec3 v :
+             {eng::Vec3(side * 0.5f, -1, 0), eng::Vec3(side * 3, -1, 0), eng::Vec3(side * 0.5f, 1.5f, 0)}) {
+          mesh->vertices.push_back(v);
+          mesh->normals.push_back({0, 0, -1});
+          mesh->colors.push_back(side < 0 ? eng::Vec3(1, 0, 0) : eng::Vec3(0, 1, 0));
+        }
+      mesh->indices = {0, 1, 2, 0, 2, 1, 3, 4, 5, 3, 5, 4};
+      auto& o = s.create("Tinted");
+      o.transform().set_position({0, 0, 5});
+      auto& m = o.add<eng::MeshRenderer>();
+      m.shape = eng::MeshShape::Triangles;
+      m.mesh = mesh;
+      s.create("Cam").add<eng::Camera>();
+    });
+    renderer_->draw(h.game(), kW, kH);
+    const eng::Pixels p = renderer_->read_pixels(kW, kH);
+    const auto channels = [&](int x, int y) {
+      const std::uint32_t px = p.at(x, y);
+      return std::array<int, 3>{static_cast<int>(px >> 24), static_cast<int>((px >> 16) & 255),
+                                static_cast<int>((px >> 8) & 255)};
+    };
+    // The camera looks along +z with +x to its right.
+    const auto left = channels(kW / 2 - 60, kH / 2 + 20), right = channels(kW / 2 + 60, kH / 2 + 20);
+    EXPECT_GT(left[0], left[1] + 60) << "red at -x";
+    EXPECT_GT(right[1], right[0] + 60) << "green at +x";
+  }
 }
 
 // A fixed world point lands on the same spot within a shadow texel wherever the camera
