@@ -228,6 +228,7 @@ DriveAxes Input::drive() const {
   if (key_held_for(Action::Brake)) throttle -= 1;
   if (key_held_for(Action::SteerRight)) keys += 1;
   if (key_held_for(Action::SteerLeft)) keys -= 1;
+  keys += analog_.key_steer;  // the pad's steering buttons
   const float analog = scripted_steer_ + analog_.steer;
   const float steer = analog + keys;
   DriveAxes out;

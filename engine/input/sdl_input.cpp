@@ -153,7 +153,19 @@ float pad_action_value(const PadState& pad, Action action, const Bindings& bindi
 DriveAxes pad_axes(const PadState& pad, const Bindings& bindings) {
   DriveAxes out;
   const auto value = [&](Action a) { return pad_action_value(pad, a, bindings); };
-  out.steer = std::clamp(value(Action::SteerRight) - value(Action::SteerLeft), -1.f, 1.f);
+  // Steering bound to buttons (the D-pad) is on or off, as keys are, and eased in by the
+  // vehicle as they are; a stick or a trigger steers as far as it is pushed.
+  const auto steer_of = [&](Action a, bool on_off) {
+    const PadControl c = bindings.pad_of(a);
+    const bool button =
+        !pad_control_is_stick(c) && c != PadControl::LeftTrigger && c != PadControl::RightTrigger;
+    return button == on_off ? value(a) : 0.f;
+  };
+  out.key_steer =
+      std::clamp(steer_of(Action::SteerRight, true) - steer_of(Action::SteerLeft, true), -1.f, 1.f);
+  out.analog_steer =
+      std::clamp(steer_of(Action::SteerRight, false) - steer_of(Action::SteerLeft, false), -1.f, 1.f);
+  out.steer = out.analog_steer;
   out.throttle = std::clamp(value(Action::Throttle) - value(Action::Brake), -1.f, 1.f);
   out.handbrake = value(Action::Handbrake) > kHeldPush;
   return out;
@@ -435,6 +447,7 @@ void SdlInput::finish_frame(Input& input) {
     const DriveAxes a = pad_axes(p.state, input.bindings());
     sum.throttle += a.throttle;
     sum.steer += a.steer;
+    sum.key_steer += a.key_steer;
     sum.handbrake = sum.handbrake || a.handbrake;
   }
   if (m.mode == DriveMode::SteeringWheel && m.dragging)
@@ -442,6 +455,7 @@ void SdlInput::finish_frame(Input& input) {
   if (m.mode == DriveMode::Tilt && m.tilt_seen) sum.steer += (m.tilt - m.tilt_neutral) / kFullTilt;
   sum.throttle = std::clamp(sum.throttle, -1.f, 1.f);
   sum.steer = std::clamp(sum.steer, -1.f, 1.f);
+  sum.key_steer = std::clamp(sum.key_steer, -1.f, 1.f);
   input.set_analog(sum);
   // Pads without a motor answer with an error, which changes nothing.
   if (const auto r = input.take_rumble()) {

@@ -22,8 +22,9 @@ enum Field : std::uint64_t {
   kPointer = 64,
   kScreen = 128,
   kEvents = 256,
-  kPad = 512,  // the pad's action buttons, held and went down (older files have none)
-  kAllFields = 1023,
+  kPad = 512,        // the pad's action buttons, held and went down (older files have none)
+  kPadSteer = 1024,  // the pad's on/off steering buttons, eased as keys are (older files have none)
+  kAllFields = 2047,
 };
 
 class Out {
@@ -152,6 +153,7 @@ std::uint64_t mask_of(const ReplayFrame& f, const ReplayFrame& last) {
   if (f.screen_width != last.screen_width || f.screen_height != last.screen_height) m |= kScreen;
   if (!f.events.empty()) m |= kEvents;
   if (a.pad_held != b.pad_held || a.pad_down) m |= kPad;
+  if (!same_bits(a.analog.key_steer, b.analog.key_steer)) m |= kPadSteer;
   return m;
 }
 
@@ -231,6 +233,7 @@ void read_fields(In& in, std::uint64_t mask, ReplayFrame& f) {
     f.input.pad_held = static_cast<std::uint32_t>(in.v());
     f.input.pad_down = static_cast<std::uint32_t>(in.v());
   }
+  if (mask & kPadSteer) f.input.analog.key_steer = in.f32();
 }
 
 void clear_per_frame(ReplayFrame& f) {
@@ -316,6 +319,7 @@ void ReplayWriter::add_frame(const ReplayFrame& frame) {
     o.v(in.pad_held);
     o.v(in.pad_down);
   }
+  if (mask & kPadSteer) o.f32(in.analog.key_steer);
   last_ = frame;
   clear_per_frame(last_);
 }

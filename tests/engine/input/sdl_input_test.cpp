@@ -140,6 +140,30 @@ TEST(SdlInputPad, AxesAtRestMeanCoastingAndTheDeadZoneIsThePlayers) {
   }
 }
 
+// Steering on the D-pad is on or off like a key, so the vehicle eases it in as it does a
+// key's; a stick steers as far as it is pushed.
+TEST(SdlInputPad, DpadSteeringIsOnOffLikeAKeyAndTheStickIsNot) {
+  using P = eng::PadControl;
+  eng::Bindings b = eng::default_bindings();
+  b.pad[static_cast<std::size_t>(eng::Action::SteerLeft)] = P::DpadLeft;
+  b.pad[static_cast<std::size_t>(eng::Action::SteerRight)] = P::DpadRight;
+  eng::PadState pad;
+  pad[P::DpadLeft] = 1;
+  eng::DriveAxes a = eng::pad_axes(pad, b);
+  EXPECT_FLOAT_EQ(a.key_steer, -1);
+  EXPECT_FLOAT_EQ(a.steer, 0);
+  eng::Input input;
+  input.set_analog(a);
+  EXPECT_FLOAT_EQ(input.drive().key_steer, -1) << "eased by the vehicle, as a held key is";
+  EXPECT_FLOAT_EQ(input.drive().analog_steer, 0);
+
+  pad = {};
+  pad[P::LeftStickX] = -1;
+  a = eng::pad_axes(pad, eng::default_bindings());
+  EXPECT_FLOAT_EQ(a.key_steer, 0);
+  EXPECT_FLOAT_EQ(a.steer, -1);
+}
+
 TEST_F(SdlInputTest, KeyWentDownThisFrameOnly) {
   frame({key_event(SDL_KEYDOWN, SDLK_w)});
   EXPECT_TRUE(input_.key_down(eng::Key::W));

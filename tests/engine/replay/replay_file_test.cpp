@@ -40,6 +40,7 @@ void expect_same(const eng::ReplayFrame& a, const eng::ReplayFrame& b, std::size
   EXPECT_EQ(a.input.analog.throttle, b.input.analog.throttle) << "frame " << i;
   EXPECT_EQ(a.input.analog.steer, b.input.analog.steer) << "frame " << i;
   EXPECT_EQ(a.input.analog.handbrake, b.input.analog.handbrake) << "frame " << i;
+  EXPECT_EQ(a.input.analog.key_steer, b.input.analog.key_steer) << "frame " << i;
   ASSERT_EQ(a.input.pointer.size(), b.input.pointer.size()) << "frame " << i;
   for (std::size_t p = 0; p < a.input.pointer.size(); ++p) {
     EXPECT_EQ(a.input.pointer[p].position, b.input.pointer[p].position);
@@ -86,6 +87,8 @@ TEST(ReplayFile, FramesComeBackExactlyAsWritten) {
   frames.back().input.scripted_handbrake = true;
   plain(2);
   frames.back().input.analog = {.throttle = 0.75f, .steer = -1.f, .handbrake = true};
+  plain(1);
+  frames.back().input.analog.key_steer = 1;  // the D-pad steering right
   frames.back().input.pointer = {{{640.5f, 360.f}, true}, {{10.f, 700.f}, false}};
   plain(1);
   // The pad's look-back held over frames, its reset pressed in one.
