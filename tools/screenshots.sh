@@ -46,4 +46,12 @@ auto() {
   echo "screenshots: $1.png"
 }
 auto gameplay-free-roam 6
+# The autopilot's first missions on seed 3: a zone's briefing, a fire course, its completion,
+# a power course, a sphere course and a countdown.
+auto gameplay-zone-panel 30
+auto gameplay-fire 50
+auto gameplay-complete 80
+auto gameplay-power 155
+auto gameplay-sphere 185
+auto gameplay-countdown 275
 shot gameplay-pause 16 "6 click PlayBtn" "6.8 click SelectCar" "15 key Escape"
