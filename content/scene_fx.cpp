@@ -77,8 +77,13 @@ eng::VehicleFx& add_vehicle_fx(eng::Vehicle& vehicle) {
   eng::Object& car = vehicle.object();
   auto& thud = car.add<eng::AudioSource>();
   thud.clip = "impact";
+  auto& scrape = car.add<eng::AudioSource>();
+  scrape.clip = "skid";  // the tyres' squeal, low: metal dragged along a wall
+  scrape.loop = true;
+  scrape.pitch = 0.55f;
   auto& fx = car.add<eng::VehicleFx>();
   fx.impact = thud;
+  fx.scrape = scrape;
   return fx;
 }
 

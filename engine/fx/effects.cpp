@@ -173,6 +173,43 @@ void VehicleFx::update() {
       dust_due_[i] = 0;
     }
   }
+  scrape_along_walls(fx, dt);
+}
+
+void VehicleFx::scrape_along_walls(FxField& fx, float dt) {
+  // The fastest slide against anything standing (a wall, a barrier; not the ground under the
+  // wheels): sparks from the contact all along it, and the scrape's loop.
+  const auto* world = scene().find_system<PhysicsWorld>();
+  const RigidBody* body = vehicle_->body();
+  std::optional<Collision> worst;
+  if (world && body)
+    for (const Collision& c : world->touching(*body))
+      if (std::abs(c.normal.y) < 0.6f && c.relative_speed > scrape_speed_ms &&
+          (!worst || c.relative_speed > worst->relative_speed))
+        worst = c;
+  if (!worst) {
+    sparks_due_ = 0;
+    if (scrape && scrape->is_playing()) scrape->stop();
+    return;
+  }
+  const float strength = std::clamp((worst->relative_speed - scrape_speed_ms) / 12.f, 0.15f, 1.f);
+  sparks_due_ += 90.f * strength * dt;
+  while (sparks_due_ >= 1) {
+    sparks_due_ -= 1;
+    Particle p;
+    p.kind = ParticleKind::Spark;
+    p.position = worst->point;
+    const Vec3 d = glm::normalize(worst->normal + fx.random_dir() * 0.8f + Vec3(0, 0.6f, 0));
+    p.velocity = d * (2.f + 4.f * fx.random01()) + body->velocity() * 0.3f;
+    p.life = 0.3f + fx.random01() * 0.4f;
+    p.size = 0.08f + 0.08f * fx.random01();
+    p.color = {1, 0.65f + 0.3f * fx.random01(), 0.25f, 1};
+    fx.particles.emit(p);
+  }
+  if (scrape) {
+    scrape->volume = 0.25f + 0.6f * strength;
+    if (!scrape->is_playing()) scrape->play();
+  }
 }
 
 void VehicleFx::on_collision_enter(const Collision& collision) {

@@ -47,6 +47,8 @@ class VehicleFx : public Component {
   float hit_speed_ms = 2.5f;      // approach speed of a wall hit that throws sparks
   float hard_hit_speed_ms = 7.f;  // and from which the camera shakes at full strength
   Ref<AudioSource> impact;        // the thud, played with a volume by the hit's approach speed
+  float scrape_speed_ms = 3.f;    // sliding speed along a wall from which it throws sparks
+  Ref<AudioSource> scrape;        // a loop while the car scrapes a wall, louder when faster
 
   void on_start() override;
   void update() override;
@@ -61,7 +63,9 @@ class VehicleFx : public Component {
   Ref<FxField> field_;
   float smoke_due_[4] = {};  // particles owed, carried between frames
   float dust_due_[4] = {};
+  float sparks_due_ = 0;
   int track_base_ = 0;
+  void scrape_along_walls(FxField& fx, float dt);
 };
 
 }  // namespace eng

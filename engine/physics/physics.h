@@ -177,6 +177,11 @@ class PhysicsWorld : public SceneSystem {
                                     const RaycastFilter& filter) const;
 
   PhysicsStats stats() const;
+  // What the body's colliders touch after the last step, solids only, one contact for each
+  // other actor, as the body sees it: the other collider, the point, the normal pointing at
+  // the body and the speed at which the two slide or close there. A car scraping along a
+  // wall touches it here step after step, though it entered only once.
+  std::vector<Collision> touching(const RigidBody& body) const;
 
   // Records a line for the window backend to draw this frame.
   void debug_line(Vec3 from, Vec3 to, Color color);

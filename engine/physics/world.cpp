@@ -771,6 +771,21 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
   return hit;
 }
 
+std::vector<Collision> PhysicsWorld::touching(const RigidBody& body) const {
+  std::vector<Collision> out;
+  for (const ContactPair& p : impl_->pairs) {
+    if (p.trigger) continue;
+    const Collider* a = p.a.get();
+    const Collider* b = p.b.get();
+    if (!a || !b) continue;
+    if (a->attached_body() == &body)
+      out.push_back(p.at_a);
+    else if (b->attached_body() == &body)
+      out.push_back(p.at_b);
+  }
+  return out;
+}
+
 PhysicsStats PhysicsWorld::stats() const {
   impl_->flush();
   PhysicsStats s;

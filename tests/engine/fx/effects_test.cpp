@@ -33,6 +33,7 @@ struct Options {
   std::string ground_tag = "Road";
   bool effects = true;
   bool wall = false;
+  bool side_wall = false;  // a long wall along the car's way, a little to its right
 };
 
 class EffectsTest : public ::testing::Test {
@@ -54,6 +55,11 @@ class EffectsTest : public ::testing::Test {
         wall.transform().set_position({0, 1, 40});
         wall.add_with<Collider>([](Collider& c) { c.size = {60, 3, 1}; });
       }
+      if (o.side_wall) {
+        Object& wall = s.create("SideWall");
+        wall.transform().set_position({4, 1, 60});
+        wall.add_with<Collider>([](Collider& c) { c.size = {1, 3, 120}; });
+      }
       Object& c = s.create("Car");
       c.transform().set_position({0, 0.8f, 0});
       car = &c.add_with<Vehicle>([](Vehicle& v) { v.player_controlled = false; });
@@ -65,7 +71,12 @@ class EffectsTest : public ::testing::Test {
       field = &s.create("Effects").add<FxField>();
       auto& thud = c.add<eng::AudioSource>();
       thud.clip = "impact";
-      c.add<eng::VehicleFx>().impact = thud;
+      auto& scrape = c.add<eng::AudioSource>();
+      scrape.clip = "skid";
+      scrape.loop = true;
+      auto& fx = c.add<eng::VehicleFx>();
+      fx.impact = thud;
+      fx.scrape = scrape;
     });
   }
 
@@ -125,6 +136,35 @@ TEST_F(EffectsTest, AWallHitThrowsSparksPlaysTheThudAndShakesTheCamera) {
   int thuds = 0;
   for (const eng::SoundPlay& p : h.plays()) thuds += p.clip == "impact";
   EXPECT_EQ(thuds, 1);
+}
+
+// A scrape along a wall goes on throwing sparks and sounding after the hit that began it, and
+// stops with the slide.
+TEST_F(EffectsTest, AScrapeAlongAWallSparksAndSoundsWhileItSlides) {
+  build({.side_wall = true});
+  const eng::AudioSource* scrape = nullptr;
+  for (const eng::AudioSource* a : car->object().get_all<eng::AudioSource>())
+    if (a->clip == "skid") scrape = a;
+  ASSERT_NE(scrape, nullptr);
+  controls->throttle = 1;
+  controls->steer = 0.35f;  // into the wall at a shallow angle, then along it
+  const auto* world = h.scene().find_system<eng::PhysicsWorld>();
+  const auto on_wall = [&] {
+    for (const eng::Collision& c : world->touching(*car->body()))
+      if (c.other && c.other->object().name() == "SideWall") return true;
+    return false;
+  };
+  ASSERT_TRUE(h.run_until(on_wall, 6)) << "the car never reached the wall";
+  h.run_seconds(1.5);  // the first hit's sparks are out by now
+  ASSERT_TRUE(on_wall()) << "the car left the wall";
+  EXPECT_GT(alive(ParticleKind::Spark), 5) << "no sparks along the scrape";
+  EXPECT_TRUE(scrape->is_playing());
+  // Stopped against the wall: nothing slides, so the sparks die and the scrape falls silent.
+  controls->throttle = 0;
+  controls->steer = 0;
+  h.run_seconds(4);
+  EXPECT_EQ(alive(ParticleKind::Spark), 0);
+  EXPECT_FALSE(scrape->is_playing());
 }
 
 TEST_F(EffectsTest, TheSettingTurnsTheShakeOff) {
