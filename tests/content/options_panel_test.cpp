@@ -13,32 +13,13 @@
 #include "engine/input/input.h"
 #include "engine/platform/user_settings.h"
 #include "engine/vehicle/vehicle.h"
-#include "tests/engine/store/scratch_dir.h"
+#include "tests/content/settings_scene.h"
 #include "tests/support/harness.h"
 
 namespace {
 
-class OptionsPanelTest : public ::testing::Test {
+class OptionsPanelTest : public test::SettingsSceneTest {
  protected:
-  test::Harness h;
-  test::ScratchDir dir;
-  eng::UserSettings* settings = nullptr;
-
-  void SetUp() override {
-    auto s = std::make_unique<eng::UserSettings>();
-    s->file = dir.path() / "settings.toml";
-    settings = s.get();
-    h.game().set_service(std::move(s));
-    content::add_scenes(h.game());
-  }
-  void load(const char* scene) {
-    h.game().load_scene_now(h.game().scene_index(scene));
-    h.step(3);
-  }
-  bool shown(const std::string& name) {
-    eng::Object* o = h.scene().find_any(name);
-    return o && o->active_in_hierarchy();
-  }
   std::string value(const std::string& key) {
     return h.scene().find_any("Value_" + key)->get<eng::Text>()->text();
   }
