@@ -49,7 +49,7 @@ Object* Transform::find_child(std::string_view name) const {
 Vec3 Transform::local_euler() const { return euler_from_quat(local_rotation_); }
 void Transform::set_local_euler(Vec3 degrees) {
   local_rotation_ = quat_from_euler(degrees);
-  touched();
+  touched(true);
 }
 
 void Transform::refresh_world() const {
@@ -100,7 +100,7 @@ void Transform::set_position(Vec3 p) {
 void Transform::set_rotation(Quat q) {
   q = glm::normalize(q);
   local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform_.rotation()) * q) : q;
-  touched();
+  touched(true);
 }
 
 Vec3 Transform::euler() const { return euler_from_quat(rotation()); }

@@ -2,6 +2,7 @@
 // Scene objects: name, tag, own active flag, transform and components. An object is active
 // in the hierarchy when it and all its parents are active. Objects are owned by their scene;
 // game code holds them through Ref<Object>.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,10 +24,12 @@ class Scene;
 
 // Told when an object's local placement or its parent changes, from inside the change.
 // One listener an object (the scene's physics world uses it to follow static colliders that
-// game code moves, instead of polling hundreds of them every step).
+// game code moves, instead of polling hundreds of them every step). turned_in_place: only
+// the object's rotation changed, so its own origin is where it was (what hangs below it has
+// moved all the same).
 class TransformListener {
  public:
-  virtual void transform_changed(Object& object) = 0;
+  virtual void transform_changed(Object& object, bool turned_in_place) = 0;
 
  protected:
   ~TransformListener() = default;
@@ -56,7 +59,7 @@ class Transform {
   }
   void set_local_rotation(Quat q) {
     local_rotation_ = glm::normalize(q);
-    touched();
+    touched(true);
   }
   void set_local_scale(Vec3 s) {
     local_scale_ = s;
@@ -95,8 +98,8 @@ class Transform {
   friend class Object;
   friend class Scene;
   // Forgets the world placement here and below, and tells the object's transform listener,
-  // if any.
-  void touched();
+  // if any (turned: only the rotation changed).
+  void touched(bool turned = false);
   void forget_world();
   // Works the world placement out from the parent's, if it was forgotten.
   void refresh_world() const;
@@ -162,9 +165,17 @@ class Object : public Lifetime {
   // First component of type T on this object, enabled or not; nullptr when none.
   template <class T>
   T* get() const {
+    // Play asks the same objects for the same components every frame; the last answers are
+    // kept until a component is added or removed.
+    const char* key = &kLookupKey<std::remove_cv_t<T>>;
+    for (const Found& f : found_)
+      if (f.key == key) return static_cast<T*>(f.component);
+    T* found = nullptr;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+      if ((found = dynamic_cast<T*>(c.get()))) break;
+    found_[found_next_] = {key, const_cast<std::remove_cv_t<T>*>(found)};
+    found_next_ = static_cast<std::uint8_t>((found_next_ + 1) % found_.size());
+    return found;
   }
   template <class T>
   std::vector<T*> get_all() const {
@@ -200,6 +211,14 @@ class Object : public Lifetime {
   friend class Scene;
   friend class Transform;
   void attach(std::unique_ptr<Component> c, const std::function<void()>& init, HookSet hooks);
+  void forget_lookups() { found_ = {}; }
+
+  template <class T>
+  static inline char kLookupKey = 0;  // only its address is used: one per component type
+  struct Found {
+    const char* key = nullptr;
+    void* component = nullptr;  // the T* found (nullptr for none)
+  };
 
   Scene* scene_;
   std::string name_;
@@ -212,6 +231,8 @@ class Object : public Lifetime {
   TransformListener* transform_listener_ = nullptr;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  mutable std::array<Found, 3> found_{};
+  mutable std::uint8_t found_next_ = 0;
 };
 
 inline void Transform::forget_world() {
@@ -220,9 +241,9 @@ inline void Transform::forget_world() {
   for (Object* c : children_) c->transform_.forget_world();
 }
 
-inline void Transform::touched() {
+inline void Transform::touched(bool turned) {
   forget_world();
-  if (owner_.transform_listener_) owner_.transform_listener_->transform_changed(owner_);
+  if (owner_.transform_listener_) owner_.transform_listener_->transform_changed(owner_, turned);
 }
 
 }  // namespace eng

@@ -122,6 +122,7 @@ void Scene::attach_component(Object& o, std::unique_ptr<Component> c, const std:
   raw->hooks_ = hooks;
   raw->order_ = next_order_++;
   o.components_.push_back(std::move(c));
+  o.forget_lookups();
   components_.push_back(raw);
   if (init) init();
   if (live_ && o.active_in_hierarchy()) create_and_enable(*raw);
@@ -239,7 +240,8 @@ void Scene::destroy_pending() {
       if (std::erase_if(hook_lists_[h], [](Component* c) { return c->destroyed_; }) > 0) ++hook_versions_[h];
     std::erase_if(pending_start_, [](Component* c) { return c->destroyed_; });
     for (auto& o : objects_)
-      if (!gone.count(o.get())) std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
+      if (!gone.count(o.get()) && std::erase_if(o->components_, [](auto& c) { return c->destroyed_; }) > 0)
+        o->forget_lookups();
     for (const Object* o : gone) unindex_name(*o);
     std::erase_if(objects_, [&](auto& o) { return gone.count(o.get()) > 0; });
   }

@@ -31,8 +31,9 @@ class Services {
 
   template <class T>
   T* find() const {
-    for (auto& [type, s] : entries_)
-      if (type == typeid(T)) return static_cast<T*>(s.get());
+    // By the address of a per-type variable: comparing type_info would compare names.
+    for (const Entry& e : entries_)
+      if (e.key == &kKey<T>) return static_cast<T*>(e.service.get());
     return nullptr;
   }
   template <class T>
@@ -44,18 +45,24 @@ class Services {
   template <class T>
   T& set(std::unique_ptr<T> s) {
     T& ref = *s;
-    for (auto& [type, old] : entries_)
-      if (type == typeid(T)) {
-        old = std::move(s);
+    for (Entry& e : entries_)
+      if (e.key == &kKey<T>) {
+        e.service = std::move(s);
         return ref;
       }
-    entries_.push_back({typeid(T), std::move(s)});
+    entries_.push_back({&kKey<T>, std::move(s)});
     return ref;
   }
   void clear() { entries_.clear(); }
 
  private:
-  std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> entries_;
+  template <class T>
+  static inline char kKey = 0;  // only its address is used: one per service type
+  struct Entry {
+    const char* key;
+    std::unique_ptr<Service> service;
+  };
+  std::vector<Entry> entries_;
 };
 
 }  // namespace eng

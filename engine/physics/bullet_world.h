@@ -44,6 +44,24 @@ inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat from_bt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
+// Where a large static mesh has triangles, on a grid across its local x and z. A ray whose
+// bounds meet no filled cell cannot hit the mesh, so its own tree walk is skipped: the answer
+// is the same, and a wheel's ray is near one road of the map at most. Cells are filled from
+// each triangle's bounds widened past the edge tolerance of Bullet's triangle test.
+struct MeshRayCells {
+  static std::unique_ptr<MeshRayCells> build(const std::vector<float>& vertices,
+                                             const std::vector<int>& indices);
+  // The segment from a to b in the mesh's frame may meet a triangle.
+  bool may_hit(const btVector3& a, const btVector3& b) const;
+  // The cells under the box from a to b (clamped to the grid).
+  void span(const btVector3& a, const btVector3& b, int& x0, int& x1, int& z0, int& z1) const;
+
+  btVector3 lo, hi;
+  float cell = 1;
+  int nx = 0, nz = 0;
+  std::vector<bool> filled;  // nx * nz, row by row along z
+};
+
 struct Collider::Impl {
   PhysicsWorld::Impl* world = nullptr;
   Collider* self = nullptr;
@@ -54,6 +72,7 @@ struct Collider::Impl {
   std::unique_ptr<btTriangleIndexVertexArray> mesh_array;
   std::vector<float> mesh_vertices;
   std::vector<int> mesh_indices;
+  std::unique_ptr<MeshRayCells> ray_cells;    // a static mesh's, when it is large enough to pay
   std::unique_ptr<btCollisionObject> object;  // static collider or trigger
   PhysicsOwner owner;
   RigidBody::Impl* body = nullptr;  // solid compound child, or a trigger riding the body
@@ -152,7 +171,10 @@ struct PhysicsWorld::Impl final : TransformListener {
   void step(float dt);
   void sync_before_step(float dt);
   void watch(Object& object);
-  void transform_changed(Object& object) override;
+  void transform_changed(Object& object, bool turned_in_place) override;
+  // Turning the object about its own origin moves none of the colliders followed through it
+  // (it carries only balls at its origin, and nothing watched hangs below it).
+  bool turns_nothing(const Object& object) const;
   void follow_moved_statics();
   void follow(Collider::Impl& c);
   void write_back_after_step();

@@ -156,7 +156,88 @@ void PhysicsWorld::Impl::teardown_collider(Collider::Impl& c) {
   c.mesh_array.reset();
   c.mesh_vertices.clear();
   c.mesh_indices.clear();
+  c.ray_cells.reset();
   c.body = nullptr;
+}
+
+// ---- Mesh ray cells ----
+
+std::unique_ptr<MeshRayCells> MeshRayCells::build(const std::vector<float>& vertices,
+                                                  const std::vector<int>& indices) {
+  // A small mesh (a ramp) is culled well enough by its bounds in the broadphase.
+  constexpr std::size_t kMinTriangles = 32;
+  constexpr int kMaxCellsAcross = 256;
+  if (indices.size() / 3 < kMinTriangles) return nullptr;
+  auto vertex = [&](int i) {
+    const std::size_t at = static_cast<std::size_t>(i) * 3;
+    return btVector3(vertices[at], vertices[at + 1], vertices[at + 2]);
+  };
+  // Bullet's triangle test accepts a point up to about a ten-thousandth of the triangle's
+  // size outside its edges; a centimetre and a thousandth cover that with room to spare.
+  auto widened = [&](std::size_t t, btVector3& lo, btVector3& hi) {
+    const btVector3 a = vertex(indices[t]), b = vertex(indices[t + 1]), c = vertex(indices[t + 2]);
+    lo = a;
+    lo.setMin(b);
+    lo.setMin(c);
+    hi = a;
+    hi.setMax(b);
+    hi.setMax(c);
+    const btVector3 size = hi - lo;
+    const btScalar margin = 0.01f + 0.001f * std::max({size.x(), size.y(), size.z()});
+    lo -= btVector3(margin, margin, margin);
+    hi += btVector3(margin, margin, margin);
+  };
+  auto cells = std::make_unique<MeshRayCells>();
+  btVector3 lo, hi;
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    widened(t, lo, hi);
+    if (t == 0) {
+      cells->lo = lo;
+      cells->hi = hi;
+    }
+    cells->lo.setMin(lo);
+    cells->hi.setMax(hi);
+  }
+  const btVector3 extent = cells->hi - cells->lo;
+  cells->cell = std::max(std::max(extent.x(), extent.z()) / kMaxCellsAcross, 1.f);
+  cells->nx = std::clamp(static_cast<int>(extent.x() / cells->cell) + 1, 1, kMaxCellsAcross + 1);
+  cells->nz = std::clamp(static_cast<int>(extent.z() / cells->cell) + 1, 1, kMaxCellsAcross + 1);
+  cells->filled.assign(static_cast<std::size_t>(cells->nx) * static_cast<std::size_t>(cells->nz), false);
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    widened(t, lo, hi);
+    int x0, x1, z0, z1;
+    cells->span(lo, hi, x0, x1, z0, z1);
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) cells->filled[static_cast<std::size_t>(z * cells->nx + x)] = true;
+  }
+  return cells;
+}
+
+void MeshRayCells::span(const btVector3& a, const btVector3& b, int& x0, int& x1, int& z0, int& z1) const {
+  auto at = [&](btScalar v, btScalar origin, int n) {
+    return std::clamp(static_cast<int>(std::floor((v - origin) / cell)), 0, n - 1);
+  };
+  x0 = at(std::min(a.x(), b.x()), lo.x(), nx);
+  x1 = at(std::max(a.x(), b.x()), lo.x(), nx);
+  z0 = at(std::min(a.z(), b.z()), lo.z(), nz);
+  z1 = at(std::max(a.z(), b.z()), lo.z(), nz);
+}
+
+bool MeshRayCells::may_hit(const btVector3& a, const btVector3& b) const {
+  btVector3 rlo = a, rhi = a;
+  rlo.setMin(b);
+  rhi.setMax(b);
+  for (int i = 0; i < 3; ++i)
+    if (rhi[i] < lo[i] || rlo[i] > hi[i]) return false;
+  int x0, x1, z0, z1;
+  span(rlo, rhi, x0, x1, z0, z1);
+  // A long ray crosses too many cells to be worth the look: the tree walk decides.
+  constexpr int kMaxCellsLooked = 256;
+  if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsLooked) return true;
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x)
+      if (filled[static_cast<std::size_t>(z * nx + x)]) return true;
+  return false;
 }
 
 namespace {
@@ -235,6 +316,7 @@ std::unique_ptr<btCollisionShape> make_shape(Collider::Impl& c, Vec3 scale, bool
   part.m_vertexType = PHY_FLOAT;
   c.mesh_array = std::make_unique<btTriangleIndexVertexArray>();
   c.mesh_array->addIndexedMesh(part, PHY_INTEGER);
+  c.ray_cells = MeshRayCells::build(c.mesh_vertices, c.mesh_indices);
   return std::make_unique<btBvhTriangleMeshShape>(c.mesh_array.get(), true);
 }
 
@@ -506,7 +588,21 @@ void PhysicsWorld::Impl::watch(Object& object) {
   }
 }
 
-void PhysicsWorld::Impl::transform_changed(Object& object) {
+bool PhysicsWorld::Impl::turns_nothing(const Object& object) const {
+  for (const Object* ch : object.transform().children())
+    if (ch->transform_listener() == this) return false;
+  const auto it = statics_on.find(&object);
+  if (it == statics_on.end()) return true;
+  for (const Collider::Impl* c : it->second)
+    if (!c->object || c->object->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE ||
+        !c->local_to_body.getOrigin().isZero())
+      return false;
+  return true;
+}
+
+void PhysicsWorld::Impl::transform_changed(Object& object, bool turned_in_place) {
+  // A spinning pickup (a ball trigger) turns every frame and moves nothing the world holds.
+  if (turned_in_place && turns_nothing(object)) return;
   // Moved again and again with no step between (time stopped): keep the list short.
   if (!moved.empty() && moved.back().get() == &object) return;
   if (moved.size() >= 1024) {
@@ -549,10 +645,18 @@ void PhysicsWorld::Impl::follow_moved_statics() {
     if (const auto it = statics_on.find(&o); it != statics_on.end())
       // By index: a new scale marks the collider for a rebuild, which leaves this list alone.
       for (std::size_t i = 0; i < it->second.size(); ++i) follow(*it->second[i]);
-    for (Object* ch : o.transform().children()) self(self, *ch);
+    // Only watched children hold a collider somewhere below: a spinning pickup's model parts
+    // are not searched every frame.
+    for (Object* ch : o.transform().children())
+      if (ch->transform_listener() == this) self(self, *ch);
   };
   for (Ref<Object>& o : now)
-    if (o) visit(visit, *o);
+    if (o) {
+      // A collider's object may have been given a new parent: that parent and its own are
+      // watched from now on, so moving them moves the collider too.
+      if (o->transform_listener() == this) watch(*o);
+      visit(visit, *o);
+    }
 }
 
 void PhysicsWorld::Impl::write_back_after_step() {
@@ -668,6 +772,10 @@ struct FilteredRay : btCollisionWorld::ClosestRayResultCallback {
     if (object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
       box_test(*object, *own->collider);
       return false;
+    }
+    if (c->ray_cells) {
+      const btTransform inv = object->getWorldTransform().inverse();
+      return c->ray_cells->may_hit(inv * m_rayFromWorld, inv * m_rayToWorld);
     }
     return true;
   }

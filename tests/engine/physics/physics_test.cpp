@@ -292,10 +292,57 @@ TEST_F(PhysicsTest, StaticCollidersFollowTheirObjectAndItsParents) {
   EXPECT_NEAR(top_at(20, 2).value_or(-99), 2.f, 1e-3f);
   deck->transform().set_parent(other);
   EXPECT_NEAR(top_at(50, 0).value_or(-99), 2.5f, 1e-3f);
+  // The new parent was never watched before it took the deck: moving it moves the deck.
+  h.step();
+  other->transform().set_position({60, 0, 0});
+  EXPECT_EQ(top_at(50, 0), std::nullopt);
+  EXPECT_NEAR(top_at(60, 0).value_or(-99), 2.5f, 1e-3f);
   // A new scale is a new shape.
   deck->transform().set_local_scale({1, 3, 1});
   h.step(2);
-  EXPECT_NEAR(top_at(50, 0).value_or(-99), 3.5f, 1e-3f);
+  EXPECT_NEAR(top_at(60, 0).value_or(-99), 3.5f, 1e-3f);
+}
+
+// Turning an object in place: a ball at its origin stays put, a ball off its origin and a long
+// box swing round with it, and so does a collider on a child.
+TEST_F(PhysicsTest, TurnedObjectsTakeTheirOffCentreCollidersRound) {
+  Object *ball = nullptr, *offset = nullptr, *plank = nullptr, *arm = nullptr;
+  h.load([&](Scene& s) {
+    ball = &s.create("Ball");
+    ball->add_with<Collider>([](Collider& c) {
+      c.shape = ColliderShape::Sphere;
+      c.radius = 1;
+    });
+    offset = &s.create("Offset");
+    offset->transform().set_position({20, 0, 0});
+    offset->add_with<Collider>([](Collider& c) {
+      c.shape = ColliderShape::Sphere;
+      c.radius = 1;
+      c.center = {0, 0, 5};
+    });
+    plank = &s.create("Plank");
+    plank->transform().set_position({40, 0, 0});
+    add_box(*plank, {1, 1, 10});
+    arm = &s.create("Arm");
+    arm->transform().set_position({60, 0, 0});
+    Object& tip = s.create("Tip", arm);
+    tip.transform().set_local_position({0, 0, 5});
+    add_box(tip, {1, 1, 1});
+  });
+  auto hit_at = [&](float x, float z) { return world().raycast({x, 30, z}, {0, -1, 0}, 100).has_value(); };
+  ASSERT_TRUE(hit_at(0, 0));
+  ASSERT_TRUE(hit_at(20, 5));
+  ASSERT_TRUE(hit_at(40, 4));
+  ASSERT_TRUE(hit_at(60, 5));
+  for (Object* o : {ball, offset, plank, arm}) o->transform().set_euler({0, 90, 0});  // +Z turns to +X
+  h.step();
+  EXPECT_TRUE(hit_at(0, 0));
+  EXPECT_FALSE(hit_at(20, 5));
+  EXPECT_TRUE(hit_at(25, 0));
+  EXPECT_FALSE(hit_at(40, 4));
+  EXPECT_TRUE(hit_at(44, 0));
+  EXPECT_FALSE(hit_at(60, 5));
+  EXPECT_TRUE(hit_at(65, 0));
 }
 
 // A collider switched off and on is built anew and still follows its object; one switched
@@ -559,6 +606,67 @@ TEST_F(PhysicsTest, TriggersNeverPairWithStaticColliders) {
   EXPECT_EQ(st.bodies, 1);
   EXPECT_EQ(st.static_colliders, 6);
   EXPECT_EQ(st.triggers, 6);
+}
+
+// A large mesh (a square ring of road, 80 quads, round an empty middle) answers rays on its
+// triangles, up to their very edges, and nowhere else, after its object moves and turns.
+TEST_F(PhysicsTest, RaysMeetALargeMeshOnItsTrianglesAndNowhereElse) {
+  Object* ring = nullptr;
+  h.load([&](Scene& s) {
+    ring = &s.create("Ring");
+    auto mesh = std::make_shared<eng::MeshData>();
+    // Quads of 5 x 4 m along the four sides of a 100 m square; the ring is 4 m wide.
+    auto quad = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+      const auto base = static_cast<unsigned>(mesh->vertices.size());
+      mesh->vertices.insert(mesh->vertices.end(), {a, b, c, d});
+      mesh->indices.insert(mesh->indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    };
+    for (int i = 0; i < 20; ++i) {
+      const float x0 = -50 + 5.f * static_cast<float>(i), x1 = x0 + 5;
+      quad({x0, 0, -50}, {x1, 0, -50}, {x1, 0, -46}, {x0, 0, -46});  // south side
+      quad({x0, 0, 46}, {x1, 0, 46}, {x1, 0, 50}, {x0, 0, 50});      // north side
+      quad({-50, 0, x0}, {-46, 0, x0}, {-46, 0, x1}, {-50, 0, x1});  // west side
+      quad({46, 0, x0}, {50, 0, x0}, {50, 0, x1}, {46, 0, x1});      // east side
+    }
+    ring->add_with<Collider>([&](Collider& c) {
+      c.shape = ColliderShape::Mesh;
+      c.mesh = mesh;
+    });
+  });
+  auto height_at = [&](float x, float z) -> std::optional<float> {
+    auto hit = world().raycast({x, 10, z}, {0, -1, 0}, 20);
+    if (!hit) return std::nullopt;
+    return hit->point.y;
+  };
+  struct Case {
+    float x, z;
+    bool hits;
+  };
+  const Case cases[] = {
+      {0, -48, true},     {-48, 0, true},         {48, 30, true},       {0, 0, false},
+      {20, -20, false},   {0, -46.01f, true},     {0, -45.9f, false},   {-50, 0, true},
+      {-50.1f, 0, false}, {49.99f, 49.99f, true}, {-40, -46.01f, true}, {-40, -45.95f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at (" << c.x << ", " << c.z << ")");
+    if (c.hits)
+      EXPECT_NEAR(height_at(c.x, c.z).value_or(-99), 0.f, 1e-4f);
+    else
+      EXPECT_EQ(height_at(c.x, c.z), std::nullopt);
+  }
+  // Moved 200 m east, raised 3 m and turned a quarter: the south side now lies along x = 152.
+  ring->transform().set_position({200, 3, 0});
+  ring->transform().set_euler({0, 90, 0});
+  h.step();
+  EXPECT_NEAR(height_at(152, 10).value_or(-99), 3.f, 1e-3f);
+  EXPECT_NEAR(height_at(210, 48).value_or(-99), 3.f, 1e-3f);
+  EXPECT_EQ(height_at(200, 0), std::nullopt);
+  EXPECT_EQ(height_at(230, 30), std::nullopt);
+  EXPECT_EQ(height_at(0, -48), std::nullopt);
+  // A long slanted ray over the empty middle comes down on the far side, 1 m into it.
+  auto across = world().raycast({200, 7.7f, 0}, {-1, -0.1f, 0}, 200);
+  ASSERT_TRUE(across.has_value());
+  EXPECT_NEAR(across->point.x, 153.f, 1e-3f);
 }
 
 TEST_F(PhysicsTest, AMeshTriggerUsesItsBoundingBoxAndSaysSo) {
