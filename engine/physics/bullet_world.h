@@ -44,22 +44,34 @@ inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat from_bt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
-// Where a large static mesh has triangles, on a grid across its local x and z. A ray whose
-// bounds meet no filled cell cannot hit the mesh, so its own tree walk is skipped: the answer
-// is the same, and a wheel's ray is near one road of the map at most. Cells are filled from
-// each triangle's bounds widened past the edge tolerance of Bullet's triangle test.
-struct MeshRayCells {
-  static std::unique_ptr<MeshRayCells> build(const std::vector<float>& vertices,
+// A large static mesh's triangles on a grid across its local x and z, for rays. A ray takes
+// the triangles listed in the cells its bounds cover and tests them in the order Bullet's own
+// tree walk reaches them, with the walk's box tests and Bullet's triangle test, so it reports
+// the same hits in the same order; a wheel's ray meets a handful of triangles instead of
+// walking the tree from its root. Cells are cut in the tree's quantized coordinates, so any
+// triangle whose quantized box meets the ray's lies in a cell the ray looks in.
+struct MeshRayIndex {
+  // Null for a mesh too small to pay, or one Bullet scales itself.
+  static std::unique_ptr<MeshRayIndex> build(btBvhTriangleMeshShape& shape,
+                                             const std::vector<float>& vertices,
                                              const std::vector<int>& indices);
-  // The segment from a to b in the mesh's frame may meet a triangle.
-  bool may_hit(const btVector3& a, const btVector3& b) const;
-  // The cells under the box from a to b (clamped to the grid).
-  void span(const btVector3& a, const btVector3& b, int& x0, int& x1, int& z0, int& z1) const;
+  // Reports the segment from..to (in the mesh's frame) to hits as the tree walk would. False
+  // when the segment covers too many cells to be worth it: nothing was tested, and the walk
+  // decides.
+  bool cast(const btVector3& from, const btVector3& to, btTriangleRaycastCallback& hits) const;
 
-  btVector3 lo, hi;
-  float cell = 1;
-  int nx = 0, nz = 0;
-  std::vector<bool> filled;  // nx * nz, row by row along z
+  struct Leaf {
+    unsigned short lo[3], hi[3];
+    int part, triangle;
+  };
+  const btQuantizedBvh* tree = nullptr;
+  const float* vertices = nullptr;
+  const int* indices = nullptr;
+  std::vector<Leaf> leaves;        // in the order the walk meets them
+  int shift_x = 16, shift_z = 16;  // a quantized x (z) over this many bits is its cell
+  int nx = 1, nz = 1;
+  std::vector<std::uint32_t> first;    // per cell (row by row along z), where its leaves start
+  std::vector<std::uint32_t> in_cell;  // leaf positions, ascending within each cell
 };
 
 struct Collider::Impl {
@@ -72,7 +84,7 @@ struct Collider::Impl {
   std::unique_ptr<btTriangleIndexVertexArray> mesh_array;
   std::vector<float> mesh_vertices;
   std::vector<int> mesh_indices;
-  std::unique_ptr<MeshRayCells> ray_cells;    // a static mesh's, when it is large enough to pay
+  std::unique_ptr<MeshRayIndex> ray_index;    // a static mesh's, when it is large enough to pay
   std::unique_ptr<btCollisionObject> object;  // static collider or trigger
   PhysicsOwner owner;
   RigidBody::Impl* body = nullptr;  // solid compound child, or a trigger riding the body

@@ -156,88 +156,127 @@ void PhysicsWorld::Impl::teardown_collider(Collider::Impl& c) {
   c.mesh_array.reset();
   c.mesh_vertices.clear();
   c.mesh_indices.clear();
-  c.ray_cells.reset();
+  c.ray_index.reset();
   c.body = nullptr;
 }
 
-// ---- Mesh ray cells ----
+// ---- Mesh ray index ----
 
-std::unique_ptr<MeshRayCells> MeshRayCells::build(const std::vector<float>& vertices,
+std::unique_ptr<MeshRayIndex> MeshRayIndex::build(btBvhTriangleMeshShape& shape,
+                                                  const std::vector<float>& vertices,
                                                   const std::vector<int>& indices) {
   // A small mesh (a ramp) is culled well enough by its bounds in the broadphase.
   constexpr std::size_t kMinTriangles = 32;
-  constexpr int kMaxCellsAcross = 256;
-  if (indices.size() / 3 < kMinTriangles) return nullptr;
-  auto vertex = [&](int i) {
-    const std::size_t at = static_cast<std::size_t>(i) * 3;
-    return btVector3(vertices[at], vertices[at + 1], vertices[at + 2]);
-  };
-  // Bullet's triangle test accepts a point up to about a ten-thousandth of the triangle's
-  // size outside its edges; a centimetre and a thousandth cover that with room to spare.
-  auto widened = [&](std::size_t t, btVector3& lo, btVector3& hi) {
-    const btVector3 a = vertex(indices[t]), b = vertex(indices[t + 1]), c = vertex(indices[t + 2]);
-    lo = a;
-    lo.setMin(b);
-    lo.setMin(c);
-    hi = a;
-    hi.setMax(b);
-    hi.setMax(c);
-    const btVector3 size = hi - lo;
-    const btScalar margin = 0.01f + 0.001f * std::max({size.x(), size.y(), size.z()});
-    lo -= btVector3(margin, margin, margin);
-    hi += btVector3(margin, margin, margin);
-  };
-  auto cells = std::make_unique<MeshRayCells>();
-  btVector3 lo, hi;
-  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
-    widened(t, lo, hi);
-    if (t == 0) {
-      cells->lo = lo;
-      cells->hi = hi;
+  const btVector3 one(1, 1, 1);
+  btQuantizedBvh* tree = shape.getOptimizedBvh();
+  if (indices.size() / 3 < kMinTriangles || !tree || shape.getLocalScaling() != one ||
+      shape.getMeshInterface()->getScaling() != one || tree->getQuantizedNodeArray().size() == 0)
+    return nullptr;
+  auto index = std::make_unique<MeshRayIndex>();
+  index->tree = tree;
+  index->vertices = vertices.data();
+  index->indices = indices.data();
+  // The walk goes through the node array in order, skipping the subtrees a ray misses, so
+  // the leaves in array order are the order it meets them. The root's escape index is the
+  // number of nodes in use.
+  const auto& nodes = tree->getQuantizedNodeArray();
+  const int used = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+  if (used <= 0 || used > nodes.size()) return nullptr;
+  for (int i = 0; i < used; ++i) {
+    const btQuantizedBvhNode& n = nodes[i];
+    if (!n.isLeafNode()) continue;
+    Leaf leaf{};
+    std::copy_n(n.m_quantizedAabbMin, 3, leaf.lo);
+    std::copy_n(n.m_quantizedAabbMax, 3, leaf.hi);
+    leaf.part = n.getPartId();
+    leaf.triangle = n.getTriangleIndex();
+    if (leaf.part != 0 || leaf.triangle < 0 ||
+        static_cast<std::size_t>(leaf.triangle) * 3 + 2 >= indices.size())
+      return nullptr;
+    index->leaves.push_back(leaf);
+  }
+  // About one cell per triangle, at most 256 across and none under 2 m: a wheel's ray, about
+  // a metre long, then looks in one cell or two.
+  const unsigned short far[3] = {65535, 65535, 65535}, near[3] = {0, 0, 0};
+  const btVector3 extent = tree->unQuantize(far) - tree->unQuantize(near);
+  auto cells_across = [&](btScalar size, int& shift) {
+    int across = 1;
+    shift = 16;
+    while (across < 256 && across * across < static_cast<int>(index->leaves.size()) &&
+           size / (2 * across) >= 2) {
+      across *= 2;
+      --shift;
     }
-    cells->lo.setMin(lo);
-    cells->hi.setMax(hi);
-  }
-  const btVector3 extent = cells->hi - cells->lo;
-  cells->cell = std::max(std::max(extent.x(), extent.z()) / kMaxCellsAcross, 1.f);
-  cells->nx = std::clamp(static_cast<int>(extent.x() / cells->cell) + 1, 1, kMaxCellsAcross + 1);
-  cells->nz = std::clamp(static_cast<int>(extent.z() / cells->cell) + 1, 1, kMaxCellsAcross + 1);
-  cells->filled.assign(static_cast<std::size_t>(cells->nx) * static_cast<std::size_t>(cells->nz), false);
-  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
-    widened(t, lo, hi);
-    int x0, x1, z0, z1;
-    cells->span(lo, hi, x0, x1, z0, z1);
-    for (int z = z0; z <= z1; ++z)
-      for (int x = x0; x <= x1; ++x) cells->filled[static_cast<std::size_t>(z * cells->nx + x)] = true;
-  }
-  return cells;
-}
-
-void MeshRayCells::span(const btVector3& a, const btVector3& b, int& x0, int& x1, int& z0, int& z1) const {
-  auto at = [&](btScalar v, btScalar origin, int n) {
-    return std::clamp(static_cast<int>(std::floor((v - origin) / cell)), 0, n - 1);
+    return across;
   };
-  x0 = at(std::min(a.x(), b.x()), lo.x(), nx);
-  x1 = at(std::max(a.x(), b.x()), lo.x(), nx);
-  z0 = at(std::min(a.z(), b.z()), lo.z(), nz);
-  z1 = at(std::max(a.z(), b.z()), lo.z(), nz);
+  index->nx = cells_across(extent.x(), index->shift_x);
+  index->nz = cells_across(extent.z(), index->shift_z);
+  const auto cells = static_cast<std::size_t>(index->nx) * static_cast<std::size_t>(index->nz);
+  std::vector<std::uint32_t> count(cells + 1, 0);
+  auto each_cell = [&](const Leaf& l, auto&& visit) {
+    for (int z = l.lo[2] >> index->shift_z; z <= l.hi[2] >> index->shift_z; ++z)
+      for (int x = l.lo[0] >> index->shift_x; x <= l.hi[0] >> index->shift_x; ++x)
+        visit(static_cast<std::size_t>(z * index->nx + x));
+  };
+  for (const Leaf& l : index->leaves) each_cell(l, [&](std::size_t c) { ++count[c + 1]; });
+  for (std::size_t c = 0; c < cells; ++c) count[c + 1] += count[c];
+  index->first = count;
+  index->in_cell.resize(count[cells]);
+  for (std::size_t i = 0; i < index->leaves.size(); ++i)
+    each_cell(index->leaves[i],
+              [&](std::size_t c) { index->in_cell[count[c]++] = static_cast<std::uint32_t>(i); });
+  return index;
 }
 
-bool MeshRayCells::may_hit(const btVector3& a, const btVector3& b) const {
-  btVector3 rlo = a, rhi = a;
-  rlo.setMin(b);
-  rhi.setMax(b);
+bool MeshRayIndex::cast(const btVector3& from, const btVector3& to, btTriangleRaycastCallback& hits) const {
+  // The ray as the tree walk sets it up: its box quantized outwards, the slab test's
+  // inverse direction and length.
+  btVector3 lo = from, hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+  unsigned short qlo[3], qhi[3];
+  tree->quantizeWithClamp(qlo, lo, 0);
+  tree->quantizeWithClamp(qhi, hi, 1);
+  const int x0 = qlo[0] >> shift_x, x1 = qhi[0] >> shift_x, z0 = qlo[2] >> shift_z, z1 = qhi[2] >> shift_z;
+  // A long ray crosses too many cells to be worth gathering: the tree walk decides.
+  constexpr int kMaxCells = 16;
+  if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCells) return false;
+  btVector3 dir = to - from;
+  if (dir.fuzzyZero()) return false;
+  dir.normalize();
+  const btScalar lambda_max = dir.dot(to - from);
+  btVector3 inverse;
   for (int i = 0; i < 3; ++i)
-    if (rhi[i] < lo[i] || rlo[i] > hi[i]) return false;
-  int x0, x1, z0, z1;
-  span(rlo, rhi, x0, x1, z0, z1);
-  // A long ray crosses too many cells to be worth the look: the tree walk decides.
-  constexpr int kMaxCellsLooked = 256;
-  if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsLooked) return true;
+    inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+  unsigned sign[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+
+  // The leaves of the cells covered, once each, in the walk's order.
+  thread_local std::vector<std::uint32_t> found;
+  found.clear();
   for (int z = z0; z <= z1; ++z)
-    for (int x = x0; x <= x1; ++x)
-      if (filled[static_cast<std::size_t>(z * nx + x)]) return true;
-  return false;
+    for (int x = x0; x <= x1; ++x) {
+      const auto c = static_cast<std::size_t>(z * nx + x);
+      found.insert(found.end(), in_cell.begin() + first[c], in_cell.begin() + first[c + 1]);
+    }
+  if (x1 > x0 || z1 > z0) {
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+  }
+  for (const std::uint32_t at : found) {
+    const Leaf& l = leaves[at];
+    if (!testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, l.lo, l.hi)) continue;
+    btVector3 bounds[2] = {tree->unQuantize(l.lo), tree->unQuantize(l.hi)};
+    btScalar param = 1;
+    if (!btRayAabb2(from, inverse, sign, bounds, param, 0, lambda_max)) continue;
+    btVector3 triangle[3];
+    for (int j = 0; j < 3; ++j) {
+      const float* v =
+          vertices + static_cast<std::size_t>(indices[static_cast<std::size_t>(l.triangle) * 3 + j]) * 3;
+      triangle[j] = btVector3(v[0], v[1], v[2]);
+    }
+    hits.processTriangle(triangle, l.part, l.triangle);
+  }
+  return true;
 }
 
 namespace {
@@ -316,8 +355,9 @@ std::unique_ptr<btCollisionShape> make_shape(Collider::Impl& c, Vec3 scale, bool
   part.m_vertexType = PHY_FLOAT;
   c.mesh_array = std::make_unique<btTriangleIndexVertexArray>();
   c.mesh_array->addIndexedMesh(part, PHY_INTEGER);
-  c.ray_cells = MeshRayCells::build(c.mesh_vertices, c.mesh_indices);
-  return std::make_unique<btBvhTriangleMeshShape>(c.mesh_array.get(), true);
+  auto shape = std::make_unique<btBvhTriangleMeshShape>(c.mesh_array.get(), true);
+  c.ray_index = MeshRayIndex::build(*shape, c.mesh_vertices, c.mesh_indices);
+  return shape;
 }
 
 }  // namespace
@@ -773,11 +813,33 @@ struct FilteredRay : btCollisionWorld::ClosestRayResultCallback {
       box_test(*object, *own->collider);
       return false;
     }
-    if (c->ray_cells) {
-      const btTransform inv = object->getWorldTransform().inverse();
-      return c->ray_cells->may_hit(inv * m_rayFromWorld, inv * m_rayToWorld);
-    }
+    if (c->ray_index) return !mesh_test(*object, *c->ray_index);
     return true;
+  }
+
+  // A large mesh's triangles, tested here where Bullet would walk its tree next, reporting
+  // to this callback just as Bullet's own test does. False: the tree walk is left to do it.
+  bool mesh_test(const btCollisionObject& object, const MeshRayIndex& index) const {
+    struct Hits : btTriangleRaycastCallback {
+      Hits(const btVector3& from, const btVector3& to, FilteredRay& ray, const btCollisionObject& object)
+          : btTriangleRaycastCallback(from, to, ray.m_flags), ray(ray), object(object) {}
+      btScalar reportHit(const btVector3& normal, btScalar fraction, int part, int triangle) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = part;
+        info.m_triangleIndex = triangle;
+        btCollisionWorld::LocalRayResult r(&object, &info, object.getWorldTransform().getBasis() * normal,
+                                           fraction);
+        return ray.addSingleResult(r, true);
+      }
+      FilteredRay& ray;
+      const btCollisionObject& object;
+    };
+    const btTransform inv = object.getWorldTransform().inverse();
+    const btVector3 from = inv * m_rayFromWorld, to = inv * m_rayToWorld;
+    // Bullet hands the callback to the hits as non-const as well.
+    Hits hits(from, to, const_cast<FilteredRay&>(*this), object);
+    hits.m_hitFraction = m_closestHitFraction;
+    return index.cast(from, to, hits);
   }
 
   // Bullet's ray-versus-convex casts stray by centimetres to decimetres on large boxes (a
