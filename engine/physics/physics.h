@@ -15,6 +15,7 @@
 // against.
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -175,6 +176,14 @@ class PhysicsWorld : public SceneSystem {
                                     unsigned layer_mask = kAllLayers) const;
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
                                     const RaycastFilter& filter) const;
+  // Several rays at once under one filter, each answered exactly as raycast would answer
+  // it; the world's tree is walked once for all of them (a car's four wheels).
+  struct Ray {
+    Vec3 origin{0}, direction{0, -1, 0};
+    float max_distance = 0;
+  };
+  void raycasts(std::span<const Ray> rays, const RaycastFilter& filter,
+                std::span<std::optional<RaycastHit>> hits) const;
 
   PhysicsStats stats() const;
   // What the body's colliders touch after the last step, solids only, one contact for each

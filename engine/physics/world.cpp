@@ -195,15 +195,14 @@ std::unique_ptr<MeshRayIndex> MeshRayIndex::build(btBvhTriangleMeshShape& shape,
       return nullptr;
     index->leaves.push_back(leaf);
   }
-  // About one cell per triangle, at most 256 across and none under 2 m: a wheel's ray, about
-  // a metre long, then looks in one cell or two.
+  // Cells of 2 m or more, at most 256 across: a wheel's ray, about a metre long, looks in
+  // one cell or two, and meets the few triangles there.
   const unsigned short far[3] = {65535, 65535, 65535}, near[3] = {0, 0, 0};
   const btVector3 extent = tree->unQuantize(far) - tree->unQuantize(near);
   auto cells_across = [&](btScalar size, int& shift) {
     int across = 1;
     shift = 16;
-    while (across < 256 && across * across < static_cast<int>(index->leaves.size()) &&
-           size / (2 * across) >= 2) {
+    while (across < 256 && size / (2 * across) >= 2) {
       across *= 2;
       --shift;
     }
@@ -911,20 +910,22 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
   return raycast(origin, direction, max_distance, RaycastFilter{.layer_mask = layer_mask});
 }
 
-std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
-                                                const RaycastFilter& filter) const {
+namespace {
+
+// A ray's ends in the world, or false for one that hits nothing by definition.
+bool ray_ends(Vec3 origin, Vec3 direction, float max_distance, btVector3& from, btVector3& to) {
   if (!finite(origin) || !finite(direction) || !std::isfinite(max_distance) || max_distance <= 0)
-    return std::nullopt;
+    return false;
   const float len = glm::length(direction);
-  if (!(len > 0) || !std::isfinite(len)) return std::nullopt;
-  if (!filter.picture_only) {
-    impl_->flush();
-    impl_->follow_moved_statics();
-  }
+  if (!(len > 0) || !std::isfinite(len)) return false;
   const Vec3 dir = direction / len;
-  const btVector3 from = to_bt(origin), to = to_bt(origin + dir * max_distance);
-  FilteredRay ray(*impl_, from, to, filter, filter.hit_triggers.value_or(queries_hit_triggers));
-  impl_->world.rayTest(from, to, ray);
+  from = to_bt(origin);
+  to = to_bt(origin + dir * max_distance);
+  return true;
+}
+
+std::optional<RaycastHit> answer(const FilteredRay& ray, const btVector3& from, const btVector3& to,
+                                 float max_distance) {
   RaycastHit hit;
   if (ray.box_collider && (!ray.hasHit() || !ray.collider || ray.box_fraction < ray.m_closestHitFraction)) {
     hit.collider = ray.box_collider;
@@ -939,6 +940,129 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
   hit.normal = from_bt(ray.m_hitNormalWorld.normalized());
   hit.distance = ray.m_closestHitFraction * max_distance;
   return hit;
+}
+
+// One ray of a shared walk, set up as Bullet sets up a ray for its broadphase.
+struct SharedRay {
+  SharedRay(const PhysicsWorld::Impl& w, const btVector3& from, const btVector3& to,
+            const RaycastFilter& filter, bool triggers)
+      : ray(w, from, to, filter, triggers), from(from), to(to) {
+    from_t.setIdentity();
+    from_t.setOrigin(from);
+    to_t.setIdentity();
+    to_t.setOrigin(to);
+    btVector3 dir = to - from;
+    dir.normalize();
+    for (int i = 0; i < 3; ++i)
+      inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    for (int i = 0; i < 3; ++i) sign[i] = inverse[i] < btScalar(0);
+    lambda_max = dir.dot(to - from);
+    for (int i = 0; i < 3; ++i) shareable = shareable && std::isfinite(inverse[i]);
+  }
+  FilteredRay ray;
+  btVector3 from, to;
+  btTransform from_t, to_t;
+  btVector3 inverse;
+  unsigned sign[3];
+  btScalar lambda_max;
+  bool shareable = true;  // false for a direction so near an axis that its inverse overflows
+};
+
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
+                                                const RaycastFilter& filter) const {
+  btVector3 from, to;
+  if (!ray_ends(origin, direction, max_distance, from, to)) return std::nullopt;
+  if (!filter.picture_only) {
+    impl_->flush();
+    impl_->follow_moved_statics();
+  }
+  FilteredRay ray(*impl_, from, to, filter, filter.hit_triggers.value_or(queries_hit_triggers));
+  impl_->world.rayTest(from, to, ray);
+  return answer(ray, from, to, max_distance);
+}
+
+void PhysicsWorld::raycasts(std::span<const Ray> rays, const RaycastFilter& filter,
+                            std::span<std::optional<RaycastHit>> hits) const {
+  const std::size_t n = std::min(rays.size(), hits.size());
+  constexpr std::size_t kMaxShared = 8;
+  std::optional<SharedRay> shared[kMaxShared];
+  std::size_t at[kMaxShared];
+  std::size_t count = 0;
+  bool ready = false;
+  const bool triggers = filter.hit_triggers.value_or(queries_hit_triggers);
+  for (std::size_t i = 0; i < n; ++i) {
+    hits[i].reset();
+    btVector3 from, to;
+    if (!ray_ends(rays[i].origin, rays[i].direction, rays[i].max_distance, from, to)) continue;
+    // Brought up to date before the first ray that is cast, as raycast does; nothing moves
+    // between the rays, so once is the same as before each.
+    if (!ready && !filter.picture_only) {
+      impl_->flush();
+      impl_->follow_moved_statics();
+    }
+    ready = true;
+    if (count < kMaxShared) {
+      shared[count].emplace(*impl_, from, to, filter, triggers);
+      if (shared[count]->shareable) {
+        at[count++] = i;
+        continue;
+      }
+      shared[count].reset();
+    }
+    FilteredRay ray(*impl_, from, to, filter, triggers);
+    impl_->world.rayTest(from, to, ray);
+    hits[i] = answer(ray, from, to, rays[i].max_distance);
+  }
+  if (count == 0) return;
+
+  // Bullet walks the broadphase's two trees for each ray, moving objects' first, visiting
+  // children second-first and testing each node with the ray's slab test; it tests an
+  // object's shape at each leaf the ray reaches. A leaf's box lies inside its parents', so
+  // the same leaves come in the same order when the inner nodes are passed on a box around
+  // all the rays instead, grown well past the slab test's rounding, and each ray's own test
+  // is made at the leaves alone.
+  btVector3 lo = shared[0]->from, hi = shared[0]->from;
+  for (std::size_t k = 0; k < count; ++k) {
+    lo.setMin(shared[k]->from), lo.setMin(shared[k]->to);
+    hi.setMax(shared[k]->from), hi.setMax(shared[k]->to);
+  }
+  btScalar reach = 0;
+  for (int i = 0; i < 3; ++i) reach = std::max({reach, std::fabs(lo[i]), std::fabs(hi[i])});
+  const btScalar pad = btScalar(0.01) + btScalar(1e-4) * reach;
+  const btDbvtVolume around =
+      btDbvtVolume::FromMM(lo - btVector3(pad, pad, pad), hi + btVector3(pad, pad, pad));
+  thread_local std::vector<const btDbvtNode*> stack;
+  for (const btDbvt* tree : {&impl_->broadphase.m_sets[0], &impl_->broadphase.m_sets[1]}) {
+    if (!tree->m_root) continue;
+    stack.assign(1, tree->m_root);
+    while (!stack.empty()) {
+      const btDbvtNode* node = stack.back();
+      stack.pop_back();
+      if (!Intersect(node->volume, around)) continue;
+      if (node->isinternal()) {
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+        continue;
+      }
+      btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
+      auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      for (std::size_t k = 0; k < count; ++k) {
+        SharedRay& r = *shared[k];
+        btScalar tmin = 1, lambda_min = 0;
+        if (!btRayAabb2(r.from, r.inverse, r.sign, bounds, tmin, lambda_min, r.lambda_max)) continue;
+        // What Bullet does at the leaf: nothing more once a ray has hit at its start.
+        if (r.ray.m_closestHitFraction == btScalar(0)) continue;
+        if (r.ray.needsCollision(object->getBroadphaseHandle()))
+          btCollisionWorld::rayTestSingle(r.from_t, r.to_t, object, object->getCollisionShape(),
+                                          object->getWorldTransform(), r.ray);
+      }
+    }
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    hits[at[k]] = answer(shared[k]->ray, shared[k]->from, shared[k]->to, rays[at[k]].max_distance);
 }
 
 std::vector<Collision> PhysicsWorld::touching(const RigidBody& body) const {

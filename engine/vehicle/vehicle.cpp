@@ -311,12 +311,18 @@ void Vehicle::physics_step() {
 
   PhysicsWorld& world = scene().system<PhysicsWorld>();
   const RaycastFilter filter{.layer_mask = kAllLayers, .ignore = b, .hit_triggers = false};
+  // The four rays are cast together: nothing they can meet moves between them.
+  PhysicsWorld::Ray rays[4];
+  for (std::size_t i = 0; i < 4; ++i)
+    rays[i] = {t.transform_point(wheel_anchor(def, static_cast<int>(i))), -f.up, f.ray_length};
+  std::optional<RaycastHit> hits[4];
+  world.raycasts(rays, filter, hits);
   for (std::size_t i = 0; i < 4; ++i) {
     Wheel& w = wheels_[i];
     const bool front = i < 2;
     w.steer_deg = front ? impl_->steer_deg : 0.f;
-    const Vec3 anchor = t.transform_point(wheel_anchor(def, static_cast<int>(i)));
-    const auto hit = world.raycast(anchor, -f.up, f.ray_length, filter);
+    const Vec3 anchor = rays[i].origin;
+    const auto& hit = hits[i];
     w.grounded = hit.has_value();
     if (!hit) {
       w.sideways_slip = w.forward_slip = 0;

@@ -52,14 +52,16 @@ struct Terrain {
     };
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i)
-        vertex(xs[static_cast<std::size_t>(i)], std::sin(0.7f * static_cast<float>(i)) * std::cos(0.4f * static_cast<float>(j)),
+        vertex(xs[static_cast<std::size_t>(i)],
+               std::sin(0.7f * static_cast<float>(i)) * std::cos(0.4f * static_cast<float>(j)),
                zs[static_cast<std::size_t>(j)]);
     for (int j = 0; j + 1 < n; ++j)
       for (int i = 0; i + 1 < n; ++i) {
         const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
         indices.insert(indices.end(), {a, c, b, b, c, d});
       }
-    const int s0 = vertex(xs.front(), 0.3f, 0), s1 = vertex(xs.back(), 0.3f, 0.4f), s2 = vertex(xs.back(), 0.3f, 0.6f);
+    const int s0 = vertex(xs.front(), 0.3f, 0), s1 = vertex(xs.back(), 0.3f, 0.4f),
+              s2 = vertex(xs.back(), 0.3f, 0.6f);
     indices.insert(indices.end(), {s0, s1, s2});
     for (int twice = 0; twice < 2; ++twice) {
       const int a = vertex(2, 2, 2), b = vertex(6, 2, 2), c = vertex(2, 2, 6), d = vertex(6, 2, 6);
@@ -95,14 +97,14 @@ TEST(MeshRayIndex, ReportsWhatTheTreeWalkReportsInItsOrder) {
   std::vector<Ray> rays;
   for (int k = 0; k < 400; ++k) {
     const float x = in(t.xs.front() - 3, t.xs.back() + 3), z = in(t.zs.front() - 3, t.zs.back() + 3);
-    rays.push_back({{x, 3, z}, {x, -2, z}});                                   // a wheel's ray
+    rays.push_back({{x, 3, z}, {x, -2, z}});                                      // a wheel's ray
     rays.push_back({{pick(t.xs), 3, pick(t.zs)}, {pick(t.xs), -2, pick(t.zs)}});  // corner to corner
-    rays.push_back({{pick(t.xs), 3, z}, {pick(t.xs), -3, z}});                 // along grid lines
-    rays.push_back({{x, 2.5f, z}, {x + in(-2, 2), -1.5f, z + in(-2, 2)}});    // slanted
-    rays.push_back({{x, -3, z}, {x, 3, z}});                                   // from below
-    rays.push_back({{x, in(-1, 1), z}, {x + in(-3, 3), in(-1, 1), z}});        // level, short
-    rays.push_back({{in(2, 6), 3, in(2, 6)}, {in(2, 6), 1, in(2, 6)}});        // onto the doubled pair
-    rays.push_back({{x, 2, z}, {x + in(-60, 60), -1, z + in(-60, 60)}});       // long
+    rays.push_back({{pick(t.xs), 3, z}, {pick(t.xs), -3, z}});                    // along grid lines
+    rays.push_back({{x, 2.5f, z}, {x + in(-2, 2), -1.5f, z + in(-2, 2)}});        // slanted
+    rays.push_back({{x, -3, z}, {x, 3, z}});                                      // from below
+    rays.push_back({{x, in(-1, 1), z}, {x + in(-3, 3), in(-1, 1), z}});           // level, short
+    rays.push_back({{in(2, 6), 3, in(2, 6)}, {in(2, 6), 1, in(2, 6)}});           // onto the doubled pair
+    rays.push_back({{x, 2, z}, {x + in(-60, 60), -1, z + in(-60, 60)}});          // long
   }
   int indexed = 0, hit = 0, tied = 0;
   for (const Ray& r : rays)

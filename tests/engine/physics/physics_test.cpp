@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -667,6 +670,105 @@ TEST_F(PhysicsTest, RaysMeetALargeMeshOnItsTrianglesAndNowhereElse) {
   auto across = world().raycast({200, 7.7f, 0}, {-1, -0.1f, 0}, 200);
   ASSERT_TRUE(across.has_value());
   EXPECT_NEAR(across->point.x, 153.f, 1e-3f);
+}
+
+// Rays cast together answer each as a ray cast alone would: the same collider, point, normal
+// and distance to the bit, whatever the filter, over boxes, balls, a large mesh, a body and a
+// trigger, with a moved static among them and rays that hit nothing by definition.
+TEST_F(PhysicsTest, RaysCastTogetherAnswerAsEachCastAlone) {
+  RigidBody* body = nullptr;
+  Object* moved = nullptr;
+  h.load([&](Scene& s) {
+    add_box(s.create("Ground"), {80, 1, 80}).object().transform().set_position({0, -0.5f, 0});
+    Object& ring = s.create("Ring");
+    auto mesh = std::make_shared<eng::MeshData>();
+    for (int i = 0; i < 40; ++i) {
+      const float x0 = -20 + static_cast<float>(i), x1 = x0 + 1;
+      const auto base = static_cast<unsigned>(mesh->vertices.size());
+      mesh->vertices.insert(mesh->vertices.end(),
+                            {{x0, 0.2f, -3}, {x1, 0.3f, -3}, {x1, 0.2f, 3}, {x0, 0.1f, 3}});
+      mesh->indices.insert(mesh->indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    }
+    // Laid twice on one spot, so the two tie on every ray and the order of the walk decides.
+    for (Object* o : {&ring, &s.create("Ring")})
+      o->add_with<Collider>([&](Collider& c) {
+        c.shape = ColliderShape::Mesh;
+        c.mesh = mesh;
+      });
+    for (int i = 0; i < 6; ++i) {
+      Object& ball = s.create("Ball");
+      ball.transform().set_position({-12 + 5.f * static_cast<float>(i), 1, 5});
+      ball.add_with<Collider>([](Collider& c) {
+        c.shape = ColliderShape::Sphere;
+        c.radius = 1.5f;
+      });
+    }
+    Object& car = s.create("Car");
+    car.transform().set_position({3, 1.5f, 0});
+    add_box(car, {2, 1, 4});
+    body = &add_body(car);
+    Object& zone = s.create("Zone");
+    zone.transform().set_position({-6, 1, 0});
+    add_box(zone, {4, 4, 4}, true);
+    Object& wall = s.create("Wall");
+    wall.set_layer(3);
+    wall.transform().set_position({10, 1, 2});
+    add_box(wall, {1, 3, 8});
+    moved = &s.create("Crate");
+    add_box(*moved, {2, 1, 2});
+  });
+  h.step();
+  moved->transform().set_position({-2, 0.5f, 1});  // brought up to date by the first ray
+
+  std::vector<eng::PhysicsWorld::Ray> rays;
+  for (float x = -22; x <= 14; x += 1.3f)
+    for (float z = -4; z <= 6; z += 1.7f) rays.push_back({{x, 4, z}, {0, -1, 0}, 6});
+  rays.push_back({{-20, 3, 0}, {1, -0.1f, 0.02f}, 40});  // long and slanted, over everything
+  rays.push_back({{0, 2, 0}, {0, 0, 0}, 5});             // no direction
+  rays.push_back({{0, 2, 0}, {0, -1, 0}, 0});            // no length
+  rays.push_back({{3, 1.5f, 0}, {0, -1, 0}, 3});         // from inside the car
+  const eng::RaycastFilter filters[] = {
+      {},
+      {.ignore = body},
+      {.hit_triggers = true},
+      {.layer_mask = eng::kAllLayers & ~(1u << 3)},
+  };
+  std::map<std::string, int> met[std::size(filters)];
+  for (std::size_t f = 0; f < std::size(filters); ++f) {
+    SCOPED_TRACE(testing::Message() << "filter " << f);
+    for (std::size_t first = 0; first < rays.size(); first += 4) {
+      const std::span<const eng::PhysicsWorld::Ray> four(rays.data() + first,
+                                                         std::min<std::size_t>(4, rays.size() - first));
+      std::optional<eng::RaycastHit> together[4];
+      world().raycasts(four, filters[f], together);
+      for (std::size_t k = 0; k < four.size(); ++k) {
+        const auto& r = four[k];
+        const auto alone = world().raycast(r.origin, r.direction, r.max_distance, filters[f]);
+        SCOPED_TRACE(testing::Message()
+                     << "ray from (" << r.origin.x << ", " << r.origin.y << ", " << r.origin.z << ")");
+        ASSERT_EQ(together[k].has_value(), alone.has_value());
+        if (!alone) continue;
+        ++met[f][alone->collider->object().name()];
+        EXPECT_EQ(together[k]->collider, alone->collider);
+        EXPECT_EQ(together[k]->point, alone->point);
+        EXPECT_EQ(together[k]->normal, alone->normal);
+        EXPECT_EQ(together[k]->distance, alone->distance);
+      }
+    }
+  }
+  // Every kind of collider was met, and each filter left out what it names.
+  for (const char* name : {"Ground", "Ring", "Ball", "Car", "Wall", "Crate"})
+    EXPECT_GT(met[0][name], 0) << name;
+  EXPECT_EQ(met[0]["Zone"], 0);
+  EXPECT_EQ(met[1]["Car"], 0);
+  EXPECT_GT(met[2]["Zone"], 0);
+  EXPECT_EQ(met[3]["Wall"], 0);
+  // The rays met the crate where it was moved to.
+  std::optional<eng::RaycastHit> on_crate[1];
+  const eng::PhysicsWorld::Ray down[1] = {{{-2, 4, 1}, {0, -1, 0}, 6}};
+  world().raycasts(down, {}, on_crate);
+  ASSERT_TRUE(on_crate[0].has_value());
+  EXPECT_EQ(&on_crate[0]->collider->object(), moved);
 }
 
 TEST_F(PhysicsTest, AMeshTriggerUsesItsBoundingBoxAndSaysSo) {
