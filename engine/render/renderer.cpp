@@ -211,7 +211,9 @@ void main() {
   c += base.rgb * (1.0 - u_metallic * 0.6) * mix(u_hemi_ground, u_hemi_sky, n.y * 0.5 + 0.5);
   c += u_emissive;
   float f = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+#if FOG
   if (f > 0.0) c = mix(c, sky_color(-v), f * f * (3.0 - 2.0 * f));
+#endif
   c *= 1.05;
   c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
   if (u_encode != 0) c = sqrt(c);
@@ -436,9 +438,10 @@ struct LitKey {
   int textured = 0;
   bool shadowed = false;
   bool fill = false;
-  int index() const { return textured + 3 * (shadowed ? 1 : 0) + 6 * (fill ? 1 : 0); }
+  bool fogged = true;  // some of it may lie past where the fog starts
+  int index() const { return textured + 3 * (shadowed ? 1 : 0) + 6 * (fill ? 1 : 0) + 12 * (fogged ? 1 : 0); }
 };
-constexpr int kLitVariants = 12;
+constexpr int kLitVariants = 24;
 
 struct LitUniforms {
   GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
@@ -1051,7 +1054,8 @@ bool Renderer::Impl::link_lit(LitKey key, std::string& error) {
   const int taps = key.shadowed ? (config.quality == Quality::High ? 4 : 1) : 0;
   const std::string fs = "#version 330 core\n#define TEXTURED " + std::to_string(key.textured) +
                          "\n#define SHADOW_TAPS " + std::to_string(taps) + "\n#define FILL " +
-                         (key.fill ? "1" : "0") + "\n" + kLitFsHead + kSkyGlsl + kLitFsMain;
+                         (key.fill ? "1" : "0") + "\n#define FOG " + (key.fogged ? "1" : "0") + "\n" +
+                         kLitFsHead + kSkyGlsl + kLitFsMain;
   LitProgram& p = lit[key.index()];
   p.prog = link(kLitVs, fs.c_str(), error);
   if (!p.prog) return false;
@@ -1070,7 +1074,8 @@ bool Renderer::Impl::init_lit(std::string& error) {
   for (int textured = 0; textured < 3; ++textured)
     for (bool shadowed : {false, true})
       for (bool fill : {false, true})
-        if ((shadows || !shadowed) && !link_lit({textured, shadowed, fill}, error)) return false;
+        for (bool fogged : {false, true})
+          if ((shadows || !shadowed) && !link_lit({textured, shadowed, fill, fogged}, error)) return false;
   if (!sky.init(error) || !fx.init(error)) return false;
   if (shadows && !shadow.init(budget.shadow_size, error)) return false;
   // Whether the window's framebuffer stores sRGB (then GL encodes and blends in linear
@@ -1165,7 +1170,11 @@ void Renderer::Impl::mark_shadowed() {
 
 void Renderer::Impl::lit_one(const MeshDraw& d) {
   const int textured = bind_texture(d.material);
-  lit_use({textured, d.shadowed, !(lit_state.light->fill_color == kBlack)});
+  // A draw wholly nearer than the fog's start takes no fog at any pixel: the program without
+  // it gives the same picture (a hundredth kept for the rounding of interpolated positions).
+  const float farthest = glm::distance(lit_state.eye, d.bounds.center) + d.bounds.radius;
+  const bool fogged = farthest * 1.01f + 0.01f >= lit_state.fog.x;
+  lit_use({textured, d.shadowed, !(lit_state.light->fill_color == kBlack), fogged});
   const LitUniforms& lu = lit_current->lu;
   glUniformMatrix4fv(lu.model, 1, GL_FALSE, glm::value_ptr(d.model));
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
