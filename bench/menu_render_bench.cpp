@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// CPU milliseconds of every thread of the process so far: the software renderer shades on
+// threads of its own, so a frame's wall time says little of what it costs the machine.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -41,7 +50,7 @@ double median(std::vector<double> v) {
 struct Config {
   const char* name;
   std::unique_ptr<eng::Renderer> renderer;
-  std::vector<double> frame_ms, shadow_ms, world_ms, ui_ms, swap_ms, share;
+  std::vector<double> cpu_ms, frame_ms, shadow_ms, world_ms, ui_ms, swap_ms, share;
   int built = 0;
 };
 
@@ -99,6 +108,7 @@ int main(int argc, char** argv) {
       current = c.renderer.get();
       for (int i = 0; i < frames; ++i) {
         const auto t0 = Clock::now();
+        const double c0 = cpu_ms();
         game.frame(step);
         const double drawn = ms_since(t0);
         const auto s0 = Clock::now();
@@ -111,6 +121,7 @@ int main(int argc, char** argv) {
           continue;
         }
         c.swap_ms.push_back(ms_since(s0));
+        c.cpu_ms.push_back(cpu_ms() - c0);
         c.frame_ms.push_back(drawn + c.swap_ms.back());
         c.shadow_ms.push_back(s.shadow_ms);
         c.world_ms.push_back(s.world_ms);
@@ -134,15 +145,17 @@ int main(int argc, char** argv) {
 
   std::printf("menu_render_bench: the calm menu at %dx%d, %d rounds x %d frames, video driver %s\n", w, h,
               rounds, frames, std::getenv("SDL_VIDEODRIVER"));
-  std::printf("  %-13s %9s %9s %9s %9s %9s %9s %7s\n", "renderer", "frame ms", "shadow", "3D", "2D", "swap",
-              "redrawn", "built");
+  std::printf("  %-13s %9s %9s %9s %9s %9s %9s %9s %7s\n", "renderer", "cpu ms", "frame ms", "shadow", "3D",
+              "2D", "swap", "redrawn", "built");
   for (const Config& c : configs)
-    std::printf("  %-13s %9.2f %9.2f %9.2f %9.2f %9.2f %8.0f%% %7d\n", c.name, median(c.frame_ms),
-                median(c.shadow_ms), median(c.world_ms), median(c.ui_ms), median(c.swap_ms),
-                100 * median(c.share), c.built);
+    std::printf("  %-13s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %8.0f%% %7d\n", c.name, median(c.cpu_ms),
+                median(c.frame_ms), median(c.shadow_ms), median(c.world_ms), median(c.ui_ms),
+                median(c.swap_ms), 100 * median(c.share), c.built);
   const double ratio = median(configs[1].frame_ms) / std::max(median(configs[0].frame_ms), 1e-9);
+  const double cpu_ratio = median(configs[1].cpu_ms) / std::max(median(configs[0].cpu_ms), 1e-9);
   std::printf(
-      "  still layer / whole frames: %.2fx a frame; largest channel difference between the pictures: %d\n",
-      ratio, worst);
+      "  still layer / whole frames: %.2fx the cpu, %.2fx the time a frame; largest channel difference "
+      "between the pictures: %d\n",
+      cpu_ratio, ratio, worst);
   return worst == 0 ? 0 : 3;
 }
