@@ -59,16 +59,19 @@ std::optional<PixelRect> moving_reach(const std::vector<MovingShape>& shapes, co
   Span all;
   for (const MovingShape& s : shapes) {
     if (s.casts && to_light.y < kLowestSun) return std::nullopt;
-    // The margin is in metres of the world: in the mesh's own space it is larger by the
-    // model's smallest scale.
-    float grow = 0;
+    // The margin is in metres of the world. In the mesh's own space each axis takes it over
+    // the world's distance between the box's two faces across that axis, which is the
+    // length of that row of the inverse: the full margin under any scale, turn or shear
+    // (the smallest scale on every axis grew a flat disc by its whole width).
+    Vec3 grow(0);
     if (s.casts) {
-      const float scale = std::min(
-          {glm::length(Vec3(s.model[0])), glm::length(Vec3(s.model[1])), glm::length(Vec3(s.model[2]))});
-      if (scale < 1e-6f) return std::nullopt;
-      grow = shadow_margin / scale;
+      const glm::mat3 m(s.model);
+      if (std::abs(glm::determinant(m)) < 1e-12f) return std::nullopt;
+      const glm::mat3 inv = glm::inverse(m);
+      for (int i = 0; i < 3; ++i)
+        grow[i] = shadow_margin * glm::length(Vec3(inv[0][i], inv[1][i], inv[2][i]));
     }
-    const Vec3 lo = s.lo - Vec3(grow), hi = s.hi + Vec3(grow);
+    const Vec3 lo = s.lo - grow, hi = s.hi + grow;
     std::array<Vec3, 8> box;
     for (int i = 0; i < 8; ++i)
       box[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
@@ -76,7 +79,7 @@ std::optional<PixelRect> moving_reach(const std::vector<MovingShape>& shapes, co
     if (s.ring >= 0) {
       // Sixteen sides drawn round the circle of the ring, so the prism holds it.
       constexpr int kSides = 16;
-      const float r = (s.ring + grow) / std::cos(3.14159265f / kSides);
+      const float r = (s.ring + std::max(grow.x, grow.z)) / std::cos(3.14159265f / kSides);
       const Vec3 c = (s.lo + s.hi) * 0.5f;
       std::array<Vec3, 2 * kSides> prism;
       for (int i = 0; i < kSides; ++i) {
@@ -91,6 +94,10 @@ std::optional<PixelRect> moving_reach(const std::vector<MovingShape>& shapes, co
     if (span.x1 >= span.x0 && span.y1 >= span.y0) all = all.join(span);
   }
   if (all.x1 < all.x0 || all.y1 < all.y0) return PixelRect{};
+  // Wholly past an edge (beyond the pixel kept for rounding): nothing of it is seen.
+  if (all.x1 < -1 || all.y1 < -1 || all.x0 > static_cast<float>(width) + 1 ||
+      all.y0 > static_cast<float>(height) + 1)
+    return PixelRect{};
   // Kept to the window (and a pixel beyond) before rounding, so far-off points stay in range.
   const float wf = static_cast<float>(width), hf = static_cast<float>(height);
   const int fx0 = std::max(0, static_cast<int>(std::floor(std::clamp(all.x0, -1.f, wf + 1))) - 2);
