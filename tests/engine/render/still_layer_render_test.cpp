@@ -63,7 +63,8 @@ Difference compare(const eng::Pixels& a, const eng::Pixels& b) {
   Difference d;
   for (std::size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
     int worst = 0;
-    for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
+    for (std::size_t c = 0; c < 3; ++c)
+      worst = std::max(worst, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
     d.pixels += worst > 0;
     d.most = std::max(d.most, worst);
   }
@@ -87,7 +88,8 @@ class StillLayerRender : public RenderGlTest {
   // Draws frames 0..frames-1 both ways, change applied before frame change_at; every frame
   // must match. Returns how many frames the still renderer took from its layer before the
   // change and after it.
-  std::pair<int, int> play(int frames, int change_at, const std::function<void(eng::Scene&, int&, int&)>& change) {
+  std::pair<int, int> play(int frames, int change_at,
+                           const std::function<void(eng::Scene&, int&, int&)>& change) {
     test::Harness h;
     eng::Scene& s = h.load(build_studio);
     int w = kWidth, hgt = kHeight;
@@ -127,21 +129,27 @@ TEST_F(StillLayerRender, NoStalePictureAfterWhatTheLayerHoldsChanges) {
     std::function<void(eng::Scene&, int&, int&)> change;
   } cases[] = {
       {"the camera moves",
-       [](eng::Scene& s, int&, int&) { s.find("Cam")->transform().set_position({0.5f, 6, -14}); }},
+       [](eng::Scene& s, int&, int&) {
+         s.find("Cam")->transform().set_position({0.5f, 6, -14});
+       }},
       {"a still draw changes colour",
        [](eng::Scene& s, int&, int&) {
          s.find("Column")->get<eng::MeshRenderer>()->materials[0].color = {0.9f, 0.1f, 0.1f, 1};
        }},
       {"a still draw goes away", [](eng::Scene& s, int&, int&) { s.find("Column")->set_active(false); }},
       {"the see-through pane fades",
-       [](eng::Scene& s, int&, int&) { s.find("Pane")->get<eng::MeshRenderer>()->materials[0].color.a = 0.2f; }},
+       [](eng::Scene& s, int&, int&) {
+         s.find("Pane")->get<eng::MeshRenderer>()->materials[0].color.a = 0.2f;
+       }},
       {"the window shrinks",
        [](eng::Scene&, int& w, int& h) {
          w = kWidth * 3 / 4;
          h = kHeight * 3 / 4;
        }},
       {"the sun turns",
-       [](eng::Scene& s, int&, int&) { s.find("Sun")->get<eng::SceneLight>()->direction = {-0.3f, -1, 0.2f}; }},
+       [](eng::Scene& s, int&, int&) {
+         s.find("Sun")->get<eng::SceneLight>()->direction = {-0.3f, -1, 0.2f};
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

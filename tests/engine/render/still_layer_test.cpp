@@ -18,7 +18,7 @@ class StillLayerReach : public ::testing::Test {
  protected:
   // Looking at the origin from behind and above, like the showroom's camera.
   eng::Mat4 view_proj_ = glm::perspective(glm::radians(60.f), float(kW) / kH, 0.1f, 200.f) *
-                               glm::lookAt(eng::Vec3(0, 6, -12), eng::Vec3(0), eng::Vec3(0, 1, 0));
+                         glm::lookAt(eng::Vec3(0, 6, -12), eng::Vec3(0), eng::Vec3(0, 1, 0));
 
   // Where p lands in the window, GL's way (rows from the bottom).
   eng::Vec2 pixel(eng::Vec3 p) const {
@@ -43,8 +43,8 @@ TEST_F(StillLayerReach, HoldsTheShapeAndForACasterWhereItsShadowLands) {
   const eng::Vec3 shadow_far(3.5f, 0, 0.5f), shadow_near(2.5f, 0, -0.5f);
   for (bool casts : {false, true}) {
     SCOPED_TRACE(casts ? "caster" : "not casting");
-    const auto r = reach({{.model = model, .lo = eng::Vec3(-0.5f), .hi = eng::Vec3(0.5f), .casts = casts}},
-                         to_light);
+    const auto r =
+        reach({{.model = model, .lo = eng::Vec3(-0.5f), .hi = eng::Vec3(0.5f), .casts = casts}}, to_light);
     ASSERT_TRUE(r);
     for (int i = 0; i < 8; ++i) {
       const eng::Vec3 corner((i & 1) ? 0.5f : -0.5f, 2.5f + ((i & 2) ? 0.5f : -0.5f), (i & 4) ? 0.5f : -0.5f);
@@ -65,8 +65,9 @@ TEST_F(StillLayerReach, TheShadowMarginWidensTheReachByThatManyMetresOfTheWorld)
   } cases[] = {
       {"a unit cube", glm::translate(eng::Mat4(1), {0, 0.5f, 0}), 0.5f},
       {"a flat slab of a unit box", glm::scale(glm::translate(eng::Mat4(1), {0, 0.15f, 0}), {4, 0.3f, 4}), 2},
-      {"turned a quarter", glm::rotate(glm::scale(glm::translate(eng::Mat4(1), {0, 0.15f, 0}), {4, 0.3f, 4}),
-                                       glm::radians(90.f), eng::Vec3(0, 1, 0)),
+      {"turned a quarter",
+       glm::rotate(glm::scale(glm::translate(eng::Mat4(1), {0, 0.15f, 0}), {4, 0.3f, 4}), glm::radians(90.f),
+                   eng::Vec3(0, 1, 0)),
        2},
   };
   // From straight above, where the window box of a flat shape is its outline.
@@ -74,7 +75,8 @@ TEST_F(StillLayerReach, TheShadowMarginWidensTheReachByThatManyMetresOfTheWorld)
                glm::lookAt(eng::Vec3(0, 20, 0), eng::Vec3(0), eng::Vec3(0, 0, 1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const eng::MovingShape shape{.model = c.model, .lo = eng::Vec3(-0.5f), .hi = eng::Vec3(0.5f), .casts = true};
+    const eng::MovingShape shape{
+        .model = c.model, .lo = eng::Vec3(-0.5f), .hi = eng::Vec3(0.5f), .casts = true};
     const auto tight = reach({shape}, eng::Vec3(0, 1, 0), 0);
     const auto wide = reach({shape}, eng::Vec3(0, 1, 0), 0.4f);
     ASSERT_TRUE(tight && wide);
@@ -111,9 +113,11 @@ TEST_F(StillLayerReach, WhatCannotBeBoundedDrawsTheWholePicture) {
     eng::MovingShape shape;
     eng::Vec3 to_light;
   } cases[] = {
-      {"behind the eye", {.model = glm::translate(eng::Mat4(1), {0, 6, -14}), .lo = cube.lo, .hi = cube.hi},
+      {"behind the eye",
+       {.model = glm::translate(eng::Mat4(1), {0, 6, -14}), .lo = cube.lo, .hi = cube.hi},
        {0, 1, 0}},
-      {"around the eye", {.model = glm::translate(eng::Mat4(1), {0, 6, -12}), .lo = cube.lo, .hi = cube.hi},
+      {"around the eye",
+       {.model = glm::translate(eng::Mat4(1), {0, 6, -12}), .lo = cube.lo, .hi = cube.hi},
        {0, 1, 0}},
       {"a caster under a sun at the horizon", cube, glm::normalize(eng::Vec3(1, 0.05f, 0))},
       {"a caster squashed flat",
@@ -131,11 +135,13 @@ TEST_F(StillLayerReach, StaysInTheWindowAndIsEmptyForNothingOrWhatLiesOutside) {
   ASSERT_TRUE(none);
   EXPECT_EQ(none->area(), 0);
   // Far to the side, out of the view.
-  const auto off = reach({{.model = glm::translate(eng::Mat4(1), {-80, 0, 0}), .lo = {-1, -1, -1}, .hi = {1, 1, 1}}});
+  const auto off =
+      reach({{.model = glm::translate(eng::Mat4(1), {-80, 0, 0}), .lo = {-1, -1, -1}, .hi = {1, 1, 1}}});
   ASSERT_TRUE(off);
   EXPECT_EQ(off->area(), 0);
   // Half in view at the left edge: cut at the window, not past it.
-  const auto edge = reach({{.model = glm::translate(eng::Mat4(1), {9, 0, 0}), .lo = {-3, -1, -1}, .hi = {3, 1, 1}}});
+  const auto edge =
+      reach({{.model = glm::translate(eng::Mat4(1), {9, 0, 0}), .lo = {-3, -1, -1}, .hi = {3, 1, 1}}});
   ASSERT_TRUE(edge);
   EXPECT_GT(edge->area(), 0);
   EXPECT_GE(edge->x, 0);
@@ -154,7 +160,8 @@ TEST(StillLayerKey, EqualForTheSameValuesInTheSameOrderOnly) {
   EXPECT_EQ(key(1, eng::Mat4(1), std::string_view("floor")), key(1, eng::Mat4(1), std::string_view("floor")));
   EXPECT_NE(key(1, eng::Mat4(1)), key(1, turned)) << "a draw turned a little";
   EXPECT_NE(key(1, 2), key(2, 1)) << "the order of the draws";
-  EXPECT_NE(key(std::string_view("ab"), std::string_view("c")), key(std::string_view("a"), std::string_view("bc")))
+  EXPECT_NE(key(std::string_view("ab"), std::string_view("c")),
+            key(std::string_view("a"), std::string_view("bc")))
       << "where one name ends";
   EXPECT_NE(key(0.5f), key(0.25f));
   EXPECT_NE(key(), key(0));
