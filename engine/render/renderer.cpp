@@ -274,6 +274,9 @@ struct GpuMesh {
   float radius = -1;              // < 0: never left out
   Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // local bounds, for culling and the draw order
   float ring = -1;                // how far any vertex lies from the upright line through center
+  // Which upload this is, new for each: a mesh freed and another uploaded in its place may
+  // sit at the same address (and the GL may hand out the same buffer names again).
+  std::uint64_t serial = 0;
   void release() {
     if (ibo) glDeleteBuffers(1, &ibo);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -306,6 +309,7 @@ MeshData flat_shaded(const MeshData& in) {
 constexpr float kCreaseDeg = 40;
 
 GpuMesh upload(const MeshData& given, bool smooth) {
+  static std::uint64_t uploads = 0;
   const bool has_normals = given.normals.size() == given.vertices.size() && !given.normals.empty();
   const MeshData flat =
       has_normals ? MeshData{} : (smooth ? crease_shaded(given, kCreaseDeg) : flat_shaded(given));
@@ -324,6 +328,7 @@ GpuMesh upload(const MeshData& given, bool smooth) {
     data.insert(data.end(), {tint.x, tint.y, tint.z});
   }
   GpuMesh g;
+  g.serial = ++uploads;
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
@@ -529,6 +534,7 @@ struct Renderer::Impl {
     std::uint64_t view_key = 0;  // the view, light and window `seen` belongs to
     struct Seen {
       const GpuMesh* mesh;
+      std::uint64_t serial;
       Mat4 model;
       Material material;
       float alpha;
@@ -795,21 +801,23 @@ Renderer::Impl::StillUse Renderer::Impl::plan_still(std::uint64_t view_key, cons
       const Vec3 c(d.model * glm::vec4(d.mesh->center, 1)), half = world_half(d.model, *d.mesh);
       ground = std::min(ground, c.y - half.y);
       const auto it = still.seen.find(d.source);
-      d.still = it != still.seen.end() && it->second.mesh == d.mesh && it->second.model == d.model &&
-                it->second.alpha == d.alpha && it->second.material == d.material;
+      d.still = it != still.seen.end() && it->second.mesh == d.mesh && it->second.serial == d.mesh->serial &&
+                it->second.model == d.model && it->second.alpha == d.alpha &&
+                it->second.material == d.material;
       if (!d.still) {
         still.moving.push_back({d.model, d.mesh->lo, d.mesh->hi, d.mesh->ring, shadows && d.casts_shadow});
         continue;
       }
       const Material& m = d.material;
-      key.add(d.source), key.add(d.mesh), key.add(d.model), key.add(d.alpha), key.add(d.casts_shadow);
+      key.add(d.source), key.add(d.mesh), key.add(d.mesh->serial), key.add(d.model), key.add(d.alpha),
+          key.add(d.casts_shadow);
       key.add(m.color), key.add(m.emissive), key.add(std::string_view(m.texture)), key.add(m.metallic);
       key.add(m.roughness), key.add(m.base_texture.get());
     }
   still.seen.clear();
   for (const std::vector<MeshDraw>* list : {&opaque, &clear})
     for (const MeshDraw& d : *list)
-      still.seen.emplace(d.source, StillLayer::Seen{d.mesh, d.model, d.material, d.alpha});
+      still.seen.emplace(d.source, StillLayer::Seen{d.mesh, d.mesh->serial, d.model, d.material, d.alpha});
   const std::uint64_t now = key.value();
   const bool repeated = now == still.last_key;
   still.last_key = now;

@@ -137,6 +137,10 @@ TEST_F(StillLayerRender, NoStalePictureAfterWhatTheLayerHoldsChanges) {
          s.find("Column")->get<eng::MeshRenderer>()->materials[0].color = {0.9f, 0.1f, 0.1f, 1};
        }},
       {"a still draw goes away", [](eng::Scene& s, int&, int&) { s.find("Column")->set_active(false); }},
+      {"a still draw takes another mesh",
+       [](eng::Scene& s, int&, int&) {
+         s.find("Column")->get<eng::MeshRenderer>()->shape = eng::MeshShape::Sphere;
+       }},
       {"the see-through pane fades",
        [](eng::Scene& s, int&, int&) {
          s.find("Pane")->get<eng::MeshRenderer>()->materials[0].color.a = 0.2f;
