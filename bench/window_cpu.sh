@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # CPU seconds per shown frame in a window, side by side: a baseline binary and this build
 # play the same runs on the X display in $DISPLAY (an Xvfb for the software renderer),
-# interleaved. "menu" sits on the splash and the menu; "gameplay" lets the autopilot play.
+# interleaved. "menu" sits on the splash and the menu; "garage" presses PLAY at its centre
+# once the menu is up (a script's click, through the same hit test as the mouse) and sits in
+# the garage; "gameplay" lets the autopilot play.
 # Each run starts with no settings file, so both builds play at their default settings.
 # Frames shown are counted by bench/swap_count.c, preloaded, so any build can be measured.
 #
 #   DISPLAY=:22 bench/window_cpu.sh BASELINE_BINARY [NEW_BINARY] [SECONDS] [RUNS]
 #
 # WINDOW=WxH plays in a window of that size (a small one lets a loaded machine reach the
-# frame cap, where the cap's saving shows); KINDS="menu" measures the menu alone.
+# frame cap, where the cap's saving shows); KINDS="menu" measures the menu alone, KINDS="menu
+# garage" both places a player sits without driving.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base="${1:?usage: DISPLAY=:N bench/window_cpu.sh BASELINE_BINARY [NEW_BINARY] [SECONDS] [RUNS]}"
@@ -19,12 +22,15 @@ runs="${4:-3}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cc -shared -fPIC -O2 -o "$work/swap_count.so" bench/swap_count.c -ldl
+# The menu is up by 6.5 s (the splash and its entrance); PLAY opens the garage.
+echo "6.5 click PlayBtn" >"$work/garage.script"
 
 # One run: shown frames, CPU seconds (user + system), wall seconds.
 play() {
   local bin="$1" kind="$2"
   local args=(--seconds "$seconds" --seed 7 --data-dir "$work/dir")
   [ "$kind" = gameplay ] && args+=(--autopilot)
+  [ "$kind" = garage ] && args+=(--script "$work/garage.script")
   [ -n "${WINDOW:-}" ] && args+=(--window "$WINDOW")
   rm -rf "$work/dir" "$work/swaps" "$work/config"
   XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" SWAP_COUNT_FILE="$work/swaps" \

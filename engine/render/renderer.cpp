@@ -24,6 +24,7 @@
 #include "engine/render/shadow.h"
 #include "engine/render/shapes.h"
 #include "engine/render/sky.h"
+#include "engine/render/still_layer.h"
 #include "engine/ui/font.h"
 
 namespace eng {
@@ -210,7 +211,9 @@ void main() {
   c += base.rgb * (1.0 - u_metallic * 0.6) * mix(u_hemi_ground, u_hemi_sky, n.y * 0.5 + 0.5);
   c += u_emissive;
   float f = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+#if FOG
   if (f > 0.0) c = mix(c, sky_color(-v), f * f * (3.0 - 2.0 * f));
+#endif
   c *= 1.05;
   c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
   if (u_encode != 0) c = sqrt(c);
@@ -270,6 +273,10 @@ struct GpuMesh {
   Vec3 half{0, 0, 0};             // mesh's own space, for leaving out unseen meshes and shadow casters
   float radius = -1;              // < 0: never left out
   Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // local bounds, for culling and the draw order
+  float ring = -1;                // how far any vertex lies from the upright line through center
+  // Which upload this is, new for each: a mesh freed and another uploaded in its place may
+  // sit at the same address (and the GL may hand out the same buffer names again).
+  std::uint64_t serial = 0;
   void release() {
     if (ibo) glDeleteBuffers(1, &ibo);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -302,6 +309,7 @@ MeshData flat_shaded(const MeshData& in) {
 constexpr float kCreaseDeg = 40;
 
 GpuMesh upload(const MeshData& given, bool smooth) {
+  static std::uint64_t uploads = 0;
   const bool has_normals = given.normals.size() == given.vertices.size() && !given.normals.empty();
   const MeshData flat =
       has_normals ? MeshData{} : (smooth ? crease_shaded(given, kCreaseDeg) : flat_shaded(given));
@@ -320,6 +328,7 @@ GpuMesh upload(const MeshData& given, bool smooth) {
     data.insert(data.end(), {tint.x, tint.y, tint.z});
   }
   GpuMesh g;
+  g.serial = ++uploads;
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
@@ -349,6 +358,11 @@ GpuMesh upload(const MeshData& given, bool smooth) {
     g.center = (lo + hi) * 0.5f;
     g.half = (hi - lo) * 0.5f;
     g.radius = glm::length(hi - lo) * 0.5f;
+    float ring2 = 0;
+    for (const Vec3& v : m.vertices)
+      ring2 =
+          std::max(ring2, (v.x - g.center.x) * (v.x - g.center.x) + (v.z - g.center.z) * (v.z - g.center.z));
+    g.ring = std::sqrt(ring2);
   }
   return g;
 }
@@ -382,8 +396,10 @@ struct MeshDraw {
   // A wide flat slab (the ground, a road ribbon, a pavement): everything else stands on
   // it, so it is drawn after the rest and shades only the pixels they left uncovered.
   bool slab = false;
-  float top = 0;          // the slab's highest point
-  bool shadowed = false;  // it reaches into the sun's shadow map
+  float top = 0;                 // the slab's highest point
+  bool shadowed = false;         // it reaches into the sun's shadow map
+  const void* source = nullptr;  // the component it comes from, the same from frame to frame
+  bool still = false;            // drawn the same as last frame (see StillLayer)
 };
 
 // The half extents in the world of a mesh's local bounding box under model.
@@ -427,14 +443,19 @@ struct LitKey {
   int textured = 0;
   bool shadowed = false;
   bool fill = false;
-  int index() const { return textured + 3 * (shadowed ? 1 : 0) + 6 * (fill ? 1 : 0); }
+  bool fogged = true;  // some of it may lie past where the fog starts
+  int index() const { return textured + 3 * (shadowed ? 1 : 0) + 6 * (fill ? 1 : 0) + 12 * (fogged ? 1 : 0); }
 };
-constexpr int kLitVariants = 12;
+constexpr int kLitVariants = 24;
 
 struct LitUniforms {
   GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
       hemi_sky, hemi_ground, fog, eye, tile, tex, roughness, metallic, shadow, shadow_texel, encode;
 };
+
+// Radius in metres of the sun's shadow cascade around the view: wide enough for the car,
+// the road ahead and the nearest buildings.
+float shadow_radius(Quality q) { return q == Quality::High ? 60.f : 45.f; }
 
 struct LitProgram {
   GLuint prog = 0;
@@ -503,6 +524,28 @@ struct Renderer::Impl {
   bool shadows = false;
   FxDrawer fx;
   bool srgb_framebuffer = false;
+  // The picture of what stands still while the view does (RenderConfig::still_layer).
+  struct StillLayer {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    bool ready = false;          // holds the picture of key
+    std::uint64_t key = 0;       // the still part's view and draws
+    std::uint64_t last_key = 0;  // the still part of the last frame drawn
+    std::uint64_t view_key = 0;  // the view, light and window `seen` belongs to
+    struct Seen {
+      const GpuMesh* mesh;
+      std::uint64_t serial;
+      Mat4 model;
+      Material material;
+      float alpha;
+    };
+    std::unordered_map<const void*, Seen> seen;  // the last frame's draws, by source
+    std::vector<MovingShape> moving;
+  } still;
+  // The window's framebuffer takes a plain copy of the layer when it is single-sampled (a
+  // multisampled one would need a layer of its own samples).
+  bool still_capable = false;
+  enum class StillUse { None, Build, Use };
   struct {
     GLint model, view_proj, normal_mat, color, emissive, to_light, light_color, ambient, fog_color, fog, eye,
         textured, tile, tex;
@@ -517,6 +560,7 @@ struct Renderer::Impl {
   std::unordered_map<std::string, GLuint> textures;  // material textures; 0: none of that name
   ModelTextures model_textures;                      // pictures that came with models
   std::unordered_map<std::string, GLuint> sprites;
+  std::unordered_map<std::string, bool> opaque_sprites;  // no see-through texel
   std::vector<std::filesystem::path> sprite_dirs;
   GLuint font_tex = 0;
   const FontAtlas* font = nullptr;
@@ -535,6 +579,7 @@ struct Renderer::Impl {
   const GpuMesh* mesh_for(const MeshRenderer& r);
   GLuint texture(const std::string& name);
   GLuint sprite(const std::string& name);
+  bool sprite_opaque(const std::string& name);
   // Binds the material's picture to unit 0; the TEXTURED mode it needs.
   int bind_texture(const Material& m);
   // The tile size of a procedural texture, for the shaders' u_tile.
@@ -545,7 +590,26 @@ struct Renderer::Impl {
   void draw_meshes(const Mat4& view_proj, Vec3 eye, const SceneLight* light);
   bool init_lit(std::string& error);
   void draw_lit(Game& game, Scene& scene, int width, int height);
-  void shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light);
+  // still_only: only what the still layer holds casts.
+  void shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light, bool still_only = false);
+  // Whether this frame draws the still layer (Build) or copies it (Use), and then the
+  // rectangle to draw again; marks each draw still or moving.
+  StillUse plan_still(std::uint64_t view_key, const Mat4& view_proj, Vec3 to_light, int width, int height,
+                      PixelRect& redraw);
+  bool still_target(int width, int height);
+  void release_still();
+  // The world after the shadow pass into the framebuffer bound: opaque draws, the sky, the
+  // effects and the see-through draws; still_only leaves out what moved.
+  struct WorldView {
+    Mat4 view_proj;
+    Vec3 eye, forward, up;
+    const SceneLight* light;
+    SkyLook look;
+    Vec2 fog;
+    float now;
+  };
+  void draw_world(Scene& scene, const WorldView& v, const FxField* field, int width, int height,
+                  bool still_only);
   bool link_lit(LitKey key, std::string& error);
   // Takes the frame's view, light and fog for the lit programs; lit_one then draws one mesh
   // with the program its material and place need.
@@ -555,7 +619,9 @@ struct Renderer::Impl {
   // Marks the draws that reach into this frame's shadow map.
   void mark_shadowed();
   void draw_lines(Scene& scene, const Mat4& view_proj);
-  void draw_ui(Game& game, int width, int height, const UiState& ui);
+  // The 2D layer: built first (it may hide the whole window), drawn last.
+  void build_ui_batch(Game& game, int width, int height, const UiState& ui);
+  void draw_ui(int width, int height);
 };
 
 bool Renderer::Impl::init(std::string& error) {
@@ -668,6 +734,109 @@ void Renderer::Impl::release() {
   sky.release();
   shadow.release();
   fx.release();
+  release_still();
+}
+
+void Renderer::Impl::release_still() {
+  if (still.fbo) glDeleteFramebuffers(1, &still.fbo);
+  if (still.color) glDeleteRenderbuffers(1, &still.color);
+  if (still.depth) glDeleteRenderbuffers(1, &still.depth);
+  still.fbo = still.color = still.depth = 0;
+  still.width = still.height = 0;
+  still.ready = false;
+}
+
+bool Renderer::Impl::still_target(int width, int height) {
+  if (still.fbo && still.width == width && still.height == height) return true;
+  release_still();
+  glGenRenderbuffers(1, &still.color);
+  glBindRenderbuffer(GL_RENDERBUFFER, still.color);
+  // Stored as the window stores colour, so the copy gives back what was drawn.
+  glRenderbufferStorage(GL_RENDERBUFFER, srgb_framebuffer ? GL_SRGB8_ALPHA8 : GL_RGBA8, width, height);
+  // The window's depth precision, so the polygon offset left on by the shadow pass moves
+  // depths the same in both.
+  GLint bits = 24;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                        &bits);
+  glGenRenderbuffers(1, &still.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, still.depth);
+  glRenderbufferStorage(
+      GL_RENDERBUFFER,
+      bits == 16 ? GL_DEPTH_COMPONENT16 : (bits == 32 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24), width,
+      height);
+  glGenFramebuffers(1, &still.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, still.fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, still.color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, still.depth);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (!ok) {
+    release_still();
+    still_capable = false;  // drawn whole from now on
+    return false;
+  }
+  still.width = width;
+  still.height = height;
+  return true;
+}
+
+Renderer::Impl::StillUse Renderer::Impl::plan_still(std::uint64_t view_key, const Mat4& view_proj,
+                                                    Vec3 to_light, int width, int height, PixelRect& redraw) {
+  if (view_key != still.view_key) {
+    // A new view: nothing seen from the old one is known to stand still.
+    still.view_key = view_key;
+    still.ready = false;
+    still.last_key = 0;
+    still.seen.clear();
+  }
+  LookKey key;
+  key.add(view_key);
+  still.moving.clear();
+  float ground = 1e30f;
+  for (std::vector<MeshDraw>* list : {&opaque, &clear})
+    for (MeshDraw& d : *list) {
+      const Vec3 c(d.model * glm::vec4(d.mesh->center, 1)), half = world_half(d.model, *d.mesh);
+      ground = std::min(ground, c.y - half.y);
+      const auto it = still.seen.find(d.source);
+      d.still = it != still.seen.end() && it->second.mesh == d.mesh && it->second.serial == d.mesh->serial &&
+                it->second.model == d.model && it->second.alpha == d.alpha &&
+                it->second.material == d.material;
+      if (!d.still) {
+        still.moving.push_back({d.model, d.mesh->lo, d.mesh->hi, d.mesh->ring, shadows && d.casts_shadow});
+        continue;
+      }
+      const Material& m = d.material;
+      key.add(d.source), key.add(d.mesh), key.add(d.mesh->serial), key.add(d.model), key.add(d.alpha),
+          key.add(d.casts_shadow);
+      key.add(m.color), key.add(m.emissive), key.add(std::string_view(m.texture)), key.add(m.metallic);
+      key.add(m.roughness), key.add(m.base_texture.get());
+    }
+  still.seen.clear();
+  for (const std::vector<MeshDraw>* list : {&opaque, &clear})
+    for (const MeshDraw& d : *list)
+      still.seen.emplace(d.source, StillLayer::Seen{d.mesh, d.mesh->serial, d.model, d.material, d.alpha});
+  const std::uint64_t now = key.value();
+  const bool repeated = now == still.last_key;
+  still.last_key = now;
+  const bool ready = still.ready && still.key == now;
+  // A still part seen once may be a passing moment: the layer is drawn when it holds for a
+  // second frame.
+  if (!ready && !repeated) return StillUse::None;
+  // The shadow map's look-up point lies 0.3 m off the surface, and its filter reaches about
+  // two texels around it.
+  const float texel = 2 * shadow_radius(config.quality) / static_cast<float>(std::max(budget.shadow_size, 1));
+  const float margin = 0.3f + 3 * texel;
+  const std::optional<PixelRect> reach =
+      moving_reach(still.moving, view_proj, to_light, ground - margin, margin, width, height);
+  // Drawing most of the window again saves too little to pay for the copy.
+  if (!reach || reach->area() * 4 > 3L * width * height) return StillUse::None;
+  redraw = *reach;
+  if (ready) return StillUse::Use;
+  if (!still_target(width, height)) return StillUse::None;
+  return StillUse::Build;
 }
 
 const GpuMesh* Renderer::Impl::mesh_for(const MeshRenderer& r) {
@@ -705,7 +874,17 @@ GLuint Renderer::Impl::sprite(const std::string& name) {
   if (p.empty()) p = make_sprite("white");
   const GLuint t = make_gl_texture(p, false);
   sprites.emplace(name, t);
+  bool opaque = true;
+  for (std::size_t i = 3; i < p.rgba.size() && opaque; i += 4) opaque = p.rgba[i] == 255;
+  opaque_sprites.emplace(name, opaque);
   return t;
+}
+
+bool Renderer::Impl::sprite_opaque(const std::string& name) {
+  if (name == kFontTexture) return false;
+  sprite(name);
+  const auto it = opaque_sprites.find(name);
+  return it != opaque_sprites.end() && it->second;
 }
 
 // Both lit shaders read a material's picture the same way: mode 2 for a model's own picture
@@ -728,7 +907,7 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
   opaque.clear();
   clear.clear();
   const Frustum view(view_proj);
-  auto add = [&](const GpuMesh* mesh, const Mat4& model, const Material& mat, float alpha,
+  auto add = [&](const void* source, const GpuMesh* mesh, const Mat4& model, const Material& mat, float alpha,
                  bool casts = false) {
     const Bounds bounds = world_bounds(model, mesh->lo, mesh->hi);
     const float near = near_distance(bounds, eye);
@@ -741,7 +920,8 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
     const Vec3 half = world_half(model, *mesh);
     const bool slab = flat_slab(half);
     const float top = bounds.center.y + half.y;
-    (alpha < 0.999f ? clear : opaque).push_back({mesh, model, mat, alpha, d, casts, near, bounds, slab, top});
+    (alpha < 0.999f ? clear : opaque)
+        .push_back({mesh, model, mat, alpha, d, casts, near, bounds, slab, top, false, source});
   };
   for (const MeshRenderer* r : scene.find_all<MeshRenderer>()) {
     const GpuMesh* mesh = mesh_for(*r);
@@ -768,7 +948,7 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
       const Vec3 glow = (mat.emissive == kBlack ? rgb(mat.color) * 0.5f : rgb(mat.emissive)) * look.glow;
       mat.emissive = {mat.emissive.r + glow.x, mat.emissive.g + glow.y, mat.emissive.b + glow.z, 1};
     }
-    add(mesh, model, mat, mat.color.a * look.alpha, r->cast_shadows && (!detail || budget.detail_shadows));
+    add(r, mesh, model, mat, mat.color.a * look.alpha, r->cast_shadows && (!detail || budget.detail_shadows));
   }
   // With the sun's shadow map on, it shades under the cars; without one, a soft dark patch
   // under each grounded vehicle keeps it from seeming to float.
@@ -777,7 +957,7 @@ void Renderer::Impl::collect(Scene& scene, Vec3 eye, const Mat4& view_proj, floa
     const Material shade{.name = "shadow", .color = {0, 0, 0, b->opacity}};
     Mat4 m = glm::translate(Mat4(1), b->centre);
     m = glm::rotate(m, b->yaw, Vec3(0, 1, 0));
-    add(&shapes[static_cast<int>(MeshShape::Box)], glm::scale(m, b->size), shade, shade.color.a);
+    add(b, &shapes[static_cast<int>(MeshShape::Box)], glm::scale(m, b->size), shade, shade.color.a);
   }
   std::sort(clear.begin(), clear.end(),
             [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
@@ -842,7 +1022,7 @@ void Renderer::Impl::draw_lines(Scene& scene, const Mat4& view_proj) {
   glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(line_data.size() / 7));
 }
 
-void Renderer::Impl::draw_ui(Game& game, int width, int height, const UiState& ui) {
+void Renderer::Impl::build_ui_batch(Game& game, int width, int height, const UiState& ui) {
   refresh_font();
   const auto prep = std::chrono::steady_clock::now();
   batch.clear();
@@ -850,6 +1030,9 @@ void Renderer::Impl::draw_ui(Game& game, int width, int height, const UiState& u
            game.clock().real_time(), batch);
   stats.prepare_ms +=
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep).count();
+}
+
+void Renderer::Impl::draw_ui(int width, int height) {
   if (batch.indices.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
@@ -879,7 +1062,8 @@ bool Renderer::Impl::link_lit(LitKey key, std::string& error) {
   const int taps = key.shadowed ? (config.quality == Quality::High ? 4 : 1) : 0;
   const std::string fs = "#version 330 core\n#define TEXTURED " + std::to_string(key.textured) +
                          "\n#define SHADOW_TAPS " + std::to_string(taps) + "\n#define FILL " +
-                         (key.fill ? "1" : "0") + "\n" + kLitFsHead + kSkyGlsl + kLitFsMain;
+                         (key.fill ? "1" : "0") + "\n#define FOG " + (key.fogged ? "1" : "0") + "\n" +
+                         kLitFsHead + kSkyGlsl + kLitFsMain;
   LitProgram& p = lit[key.index()];
   p.prog = link(kLitVs, fs.c_str(), error);
   if (!p.prog) return false;
@@ -898,7 +1082,8 @@ bool Renderer::Impl::init_lit(std::string& error) {
   for (int textured = 0; textured < 3; ++textured)
     for (bool shadowed : {false, true})
       for (bool fill : {false, true})
-        if ((shadows || !shadowed) && !link_lit({textured, shadowed, fill}, error)) return false;
+        for (bool fogged : {false, true})
+          if ((shadows || !shadowed) && !link_lit({textured, shadowed, fill, fogged}, error)) return false;
   if (!sky.init(error) || !fx.init(error)) return false;
   if (shadows && !shadow.init(budget.shadow_size, error)) return false;
   // Whether the window's framebuffer stores sRGB (then GL encodes and blends in linear
@@ -910,14 +1095,13 @@ bool Renderer::Impl::init_lit(std::string& error) {
   while (glGetError() != GL_NO_ERROR) {
   }
   srgb_framebuffer = encoding == GL_SRGB;
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  still_capable = samples == 0;
   return true;
 }
 
-// Radius in metres of the sun's shadow cascade around the view: wide enough for the car,
-// the road ahead and the nearest buildings.
-float shadow_radius(Quality q) { return q == Quality::High ? 60.f : 45.f; }
-
-void Renderer::Impl::shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light) {
+void Renderer::Impl::shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light, bool still_only) {
   const float radius = shadow_radius(config.quality);
   Vec3 ahead(forward.x, 0, forward.z);
   ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : Vec3(0, 0, 1);
@@ -925,7 +1109,7 @@ void Renderer::Impl::shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light) {
   shadow.begin(shadow_matrix(center, radius, to_light, shadow.size()));
   shadow_box.emplace(shadow.matrix());
   for (const MeshDraw& d : opaque) {
-    if (!d.casts_shadow) continue;
+    if (!d.casts_shadow || (still_only && !d.still)) continue;
     const Vec3 c(d.model * glm::vec4(d.mesh->center, 1));
     const float scale = std::max(
         {glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])), glm::length(Vec3(d.model[2]))});
@@ -994,7 +1178,11 @@ void Renderer::Impl::mark_shadowed() {
 
 void Renderer::Impl::lit_one(const MeshDraw& d) {
   const int textured = bind_texture(d.material);
-  lit_use({textured, d.shadowed, !(lit_state.light->fill_color == kBlack)});
+  // A draw wholly nearer than the fog's start takes no fog at any pixel: the program without
+  // it gives the same picture (a hundredth kept for the rounding of interpolated positions).
+  const float farthest = glm::distance(lit_state.eye, d.bounds.center) + d.bounds.radius;
+  const bool fogged = farthest * 1.01f + 0.01f >= lit_state.fog.x;
+  lit_use({textured, d.shadowed, !(lit_state.light->fill_color == kBlack), fogged});
   const LitUniforms& lu = lit_current->lu;
   glUniformMatrix4fv(lu.model, 1, GL_FALSE, glm::value_ptr(d.model));
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
@@ -1045,32 +1233,103 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   stats.fx_prepare_ms = std::chrono::duration<double, std::milli>(prep_end - fx_prep).count();
   stats.prepare_ms += std::chrono::duration<double, std::milli>(prep_end - prep).count();
 
+  const auto since = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+  };
+  const auto finish = [this] {
+    if (config.time_passes) glFinish();
+  };
+  const WorldView wv{view_proj, cv.eye, cv.forward, cv.up, &l, look, fog, game.clock().time()};
+  // The still layer while nothing but the draws themselves can change the picture: effects,
+  // debug lines and the open sky's drifting clouds change it by themselves.
+  const auto* world = scene.find_system<PhysicsWorld>();
+  const bool keep_still =
+      config.still_layer && still_capable && !field && !(world && !world->debug_lines().empty());
+  PixelRect redraw;
+  StillUse use = StillUse::None;
+  if (keep_still) {
+    LookKey view;
+    view.add(width), view.add(height), view.add(view_proj), view.add(cv.eye), view.add(fog);
+    view.add(look.zenith), view.add(look.horizon), view.add(look.ground), view.add(look.to_light);
+    view.add(look.sun_color), view.add(look.studio), view.add(l.fill_direction), view.add(l.fill_color);
+    view.add(l.ambient);
+    if (!look.studio) view.add(wv.now);
+    use = plan_still(view.value(), view_proj, to_light, width, height, redraw);
+  } else if (still.fbo || !still.seen.empty()) {
+    release_still();
+    still.seen.clear();
+    still.view_key = still.last_key = 0;
+  }
+
+  auto t = std::chrono::steady_clock::now();
   shadow_box.reset();
+  if (use == StillUse::Build) {
+    // The layer holds what stands still, shaded under the shadows of what stands still; the
+    // shadows of what moves fall inside the rectangle drawn again each frame.
+    if (shadows) shadow_pass(cv.eye, cv.forward, to_light, true);
+    mark_shadowed();
+    draw_world(scene, wv, nullptr, width, height, true);
+    still.ready = true;
+    still.key = still.last_key;
+    shadow_box.reset();
+    stats.shadow_casters = stats.shadow_triangles = 0;
+  }
   if (shadows) shadow_pass(cv.eye, cv.forward, to_light);
   mark_shadowed();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  finish();
+  stats.shadow_ms = since(t);
+  t = std::chrono::steady_clock::now();
+  if (use == StillUse::None) {
+    draw_world(scene, wv, field, width, height, false);
+  } else {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, still.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // Between sRGB buffers the copy decodes and encodes again, which gives back the same bytes.
+    if (srgb_framebuffer) glEnable(GL_FRAMEBUFFER_SRGB);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (srgb_framebuffer) glDisable(GL_FRAMEBUFFER_SRGB);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    stats.from_still_layer = true;
+    stats.still_layer_built = use == StillUse::Build;
+    stats.redrawn_share = static_cast<float>(redraw.area()) / static_cast<float>(width * height);
+    if (redraw.area() > 0) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(redraw.x, redraw.y, redraw.w, redraw.h);
+      draw_world(scene, wv, nullptr, width, height, false);
+      glDisable(GL_SCISSOR_TEST);
+    }
+  }
+  finish();
+  stats.world_ms = since(t);
+}
+
+void Renderer::Impl::draw_world(Scene& scene, const WorldView& v, const FxField* field, int width, int height,
+                                bool still_only) {
+  const SceneLight& l = *v.light;
+  glBindFramebuffer(GL_FRAMEBUFFER, still_only ? still.fbo : 0);
   glViewport(0, 0, width, height);
   if (srgb_framebuffer) glEnable(GL_FRAMEBUFFER_SRGB);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   glFrontFace(GL_CW);
-  lit_begin(view_proj, cv.eye, l, look, fog);
+  lit_begin(v.view_proj, v.eye, l, v.look, v.fog);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  for (const MeshDraw& d : opaque) lit_one(d);
-  sky.draw(glm::inverse(view_proj), cv.eye, look, game.clock().time(), !srgb_framebuffer);
+  for (const MeshDraw& d : opaque)
+    if (!still_only || d.still) lit_one(d);
+  sky.draw(glm::inverse(v.view_proj), v.eye, v.look, v.now, !srgb_framebuffer);
   FxView fv;
-  fv.view_proj = view_proj;
-  fv.eye = cv.eye;
+  fv.view_proj = v.view_proj;
+  fv.eye = v.eye;
   // Billboards face the camera: its right and up in the world (the view is mirrored in x,
   // which a billboard does not care about).
-  fv.cam_right = glm::normalize(glm::cross(cv.up, cv.forward));
-  fv.cam_up = glm::normalize(glm::cross(cv.forward, fv.cam_right));
-  fv.light = look.sun_color;
+  fv.cam_right = glm::normalize(glm::cross(v.up, v.forward));
+  fv.cam_up = glm::normalize(glm::cross(v.forward, fv.cam_right));
+  fv.light = v.look.sun_color;
   fv.ambient = linear(l.ambient) * 1.1f;
-  fv.fog = fog;
-  fv.sky = look;
-  fv.now = game.clock().time();
+  fv.fog = v.fog;
+  fv.sky = v.look;
+  fv.now = v.now;
   fv.encode_srgb = !srgb_framebuffer;
   if (field) fx.draw_marks(*field, fv);
   if (!clear.empty()) {
@@ -1078,13 +1337,15 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const MeshDraw& d : clear) lit_one(d);
+    for (const MeshDraw& d : clear)
+      if (!still_only || d.still) lit_one(d);
     glDepthMask(GL_TRUE);
   }
   glFrontFace(GL_CCW);
   if (field) fx.draw_particles(fv);
-  draw_lines(scene, view_proj);
+  draw_lines(scene, v.view_proj);
   if (srgb_framebuffer) glDisable(GL_FRAMEBUFFER_SRGB);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -1109,13 +1370,21 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
   height = std::max(height, 1);
   glViewport(0, 0, width, height);
   if (!m.config.legacy) {
-    if (game.has_scene()) {
+    m.build_ui_batch(game, width, height, ui);
+    // A 2D layer that paints every pixel (the splash's backdrop) leaves no 3D to see.
+    const bool hidden = covers_window(m.batch, static_cast<float>(width), static_cast<float>(height),
+                                      [&m](const std::string& t) { return m.sprite_opaque(t); });
+    if (game.has_scene() && !hidden) {
       m.draw_lit(game, game.scene(), width, height);
     } else {
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    m.draw_ui(game, width, height, ui);
+    const auto ui_start = std::chrono::steady_clock::now();
+    m.draw_ui(width, height);
+    if (m.config.time_passes) glFinish();
+    m.stats.ui_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ui_start).count();
     glBindVertexArray(0);
     m.stats.cached_meshes = static_cast<int>(m.meshes.size());
     m.stats.cpu_ms =
@@ -1146,7 +1415,8 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     m.draw_meshes(view_proj, eye, light);
     m.draw_lines(scene, view_proj);
   }
-  m.draw_ui(game, width, height, ui);
+  m.build_ui_batch(game, width, height, ui);
+  m.draw_ui(width, height);
   glBindVertexArray(0);
   m.stats.cached_meshes = static_cast<int>(m.meshes.size());
   m.stats.cpu_ms =

@@ -32,6 +32,17 @@ struct RenderStats {
   int shadow_casters = 0;
   int shadow_triangles = 0;  // drawn into the shadow map
   int particles = 0;
+  // How the 3D picture came about: drawn whole, or the still layer copied and only the
+  // rectangle around what moved drawn again (still_layer_built: the layer was drawn this
+  // frame first). redrawn_share: that rectangle's share of the window, 1 when drawn whole.
+  bool from_still_layer = false;
+  bool still_layer_built = false;
+  float redrawn_share = 1;
+  // With RenderConfig::time_passes: milliseconds of the shadow map, of the 3D picture after
+  // it (the still layer's copy, the world, the sky) and of the 2D layer, each ended by glFinish.
+  double shadow_ms = 0;
+  double world_ms = 0;
+  double ui_ms = 0;
 };
 
 // How the renderer draws, fixed when it is made.
@@ -40,6 +51,14 @@ struct RenderConfig {
   // The renderer as it was before shadows, sky and effects: one Lambert light, a flat sky,
   // flat-shaded meshes. Kept for side-by-side benchmarks and as a fallback.
   bool legacy = false;
+  // Keep the picture of what stood still in a layer of its own while the camera stands
+  // still, and draw again only the rectangle around what moves (its shadow included): the
+  // garage's turning car costs a third of the screen, not all of it. Off draws every frame
+  // whole (benchmarks compare the two; the pictures are the same).
+  bool still_layer = true;
+  // Waits for the GPU after each pass to time it (stats' *_ms fields): for benchmarks only,
+  // as it stalls the pipeline.
+  bool time_passes = false;
 };
 
 // The camera the scene is seen through: the Camera on the first active FollowCamera's

@@ -353,4 +353,38 @@ void build_ui(Game& game, const UiViewport& view, const UiState& state, const Fo
     }
 }
 
+bool covers_window(const UiBatch& batch, float width, float height,
+                   const std::function<bool(const std::string&)>& opaque) {
+  for (const UiDraw& d : batch.draws) {
+    bool known = false, see_through = false;
+    for (std::uint32_t i = d.first_index; i + 6 <= d.first_index + d.index_count; i += 6) {
+      const std::uint32_t b = batch.indices[i];
+      // add_quad's pattern; anything else (text, meshes) is not a plain rectangle.
+      if (b + 3 >= batch.vertices.size() || batch.indices[i + 1] != b + 1 || batch.indices[i + 2] != b + 2 ||
+          batch.indices[i + 3] != b || batch.indices[i + 4] != b + 2 || batch.indices[i + 5] != b + 3)
+        continue;
+      float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+      bool solid = true;
+      for (std::uint32_t k = b; k < b + 4; ++k) {
+        const UiVertex& v = batch.vertices[k];
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        solid = solid && v.color.a >= 1 && v.shine_center < -1;
+      }
+      if (!solid || x0 > 0 || y0 > 0 || x1 < width || y1 < height) continue;
+      bool upright = true;
+      for (std::uint32_t k = b; k < b + 4; ++k) {
+        const UiVertex& v = batch.vertices[k];
+        upright = upright && (v.x == x0 || v.x == x1) && (v.y == y0 || v.y == y1);
+      }
+      if (!upright) continue;
+      if (!known) {
+        known = true;
+        see_through = !opaque(d.texture);
+      }
+      if (!see_through) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace eng

@@ -4,6 +4,7 @@
 // the immediate pass's labels, in window pixels with y down. Built on the CPU so the layout
 // can be checked without a GL context; the renderer uploads and draws it in order.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ RectTransform::Rect full_screen_ad_close_rect(float width, float height);
 // full-screen ad, the focus and the immediate labels. font may be null (no text drawn).
 void build_ui(Game& game, const UiViewport& view, const UiState& state, const FontAtlas* font,
               float real_time, UiBatch& out);
+
+// Whether some quad of the batch hides the whole width x height window: axis-aligned,
+// reaching every edge, fully opaque in colour, without shine, of a texture opaque says has
+// no see-through texel. Then nothing drawn before the 2D layer can be seen.
+bool covers_window(const UiBatch& batch, float width, float height,
+                   const std::function<bool(const std::string&)>& opaque);
 
 // The parts, for tests and for the renderer's own overlays.
 void add_quad(UiBatch& batch, const std::string& texture, const Vec2 corners[4], Vec2 uv0, Vec2 uv1,

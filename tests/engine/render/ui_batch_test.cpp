@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/anim/animator.h"
 #include "engine/ui/font.h"
@@ -228,3 +229,59 @@ TEST(RenderUiBatchText, ImmediateLabelsDrawOnTopInScreenPixels) {
 }
 
 }  // namespace
+
+// Whether the 2D layer hides the 3D picture: only a plain, opaque, upright quad that reaches
+// every edge of the window does; see-through colour or texture, a shine, a gap at an edge or
+// a turned quad let the world show.
+TEST(RenderUiCover, OnlyAnOpaqueUprightQuadOverTheWholeWindowHidesTheWorld) {
+  constexpr float kW = 1280, kH = 720;
+  const eng::Color solid{0.1f, 0.1f, 0.2f, 1};
+  const auto opaque = [](const std::string& texture) { return texture != "glass"; };
+  const auto full = [](eng::UiBatch& b, const std::string& texture, eng::Color c) {
+    eng::add_rect(b, texture, 0, 0, kW, kH, c);
+  };
+  const struct {
+    const char* name;
+    std::function<void(eng::UiBatch&)> build;
+    bool hides;
+  } cases[] = {
+      {"the splash's backdrop", [&](eng::UiBatch& b) { full(b, "white", solid); }, true},
+      {"larger than the window",
+       [&](eng::UiBatch& b) { eng::add_rect(b, "white", -5, -5, kW + 10, kH + 10, solid); }, true},
+      {"under buttons and text",
+       [&](eng::UiBatch& b) {
+         eng::add_rect(b, "button", 100, 100, 200, 80, solid);
+         full(b, "white", solid);
+         eng::add_rect(b, "glass", 300, 300, 50, 50, solid);
+       },
+       true},
+      {"a pixel short of the right edge",
+       [&](eng::UiBatch& b) { eng::add_rect(b, "white", 0, 0, kW - 1, kH, solid); }, false},
+      {"see-through colour",
+       [&](eng::UiBatch& b) {
+         full(b, "white", {0, 0, 0, 0.6f});
+       },
+       false},
+      {"see-through texture", [&](eng::UiBatch& b) { full(b, "glass", solid); }, false},
+      {"with a shine",
+       [&](eng::UiBatch& b) {
+         full(b, "white", solid);
+         for (eng::UiVertex& v : b.vertices) v.shine_center = 0.5f;
+       },
+       false},
+      {"turned",
+       [&](eng::UiBatch& b) {
+         // A diamond whose box covers the window but whose corners leave it showing.
+         const eng::Vec2 q[4] = {{kW / 2, -kH}, {2 * kW, kH / 2}, {kW / 2, 2 * kH}, {-kW, kH / 2}};
+         eng::add_quad(b, "white", q, {0, 0}, {1, 1}, solid);
+       },
+       false},
+      {"nothing", [](eng::UiBatch&) {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::UiBatch b;
+    c.build(b);
+    EXPECT_EQ(eng::covers_window(b, kW, kH, opaque), c.hides);
+  }
+}

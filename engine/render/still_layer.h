@@ -1,0 +1,66 @@
+#pragma once
+// The still layer's bookkeeping, decided without GL. While the camera and the light stand
+// still, what looks the same as last frame is drawn once into a layer of its own; each
+// frame copies it and draws again only the window rectangle that what moves can reach,
+// its shadows included. Here: the key of a picture's still part and that rectangle.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+// FNV-1a over the bytes of plain values: equal keys for equal inputs, in the same order.
+class LookKey {
+ public:
+  template <class T>
+  void add(const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) mix(bytes[i]);
+  }
+  void add(std::string_view text) {
+    add(text.size());
+    for (char c : text) mix(static_cast<unsigned char>(c));
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  void mix(unsigned char b) {
+    h_ ^= b;
+    h_ *= 1099511628211ull;
+  }
+  std::uint64_t h_ = 1469598103934665603ull;
+};
+
+// A rectangle of window pixels in GL's convention (rows counted from the bottom).
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  long area() const { return static_cast<long>(w) * h; }
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// A moving draw: its mesh's bounds in the mesh's own space, placed by model. Two shapes
+// hold the mesh: the box lo..hi, and the upright prism around the box's centre line of
+// radius ring (how far any vertex lies from that line): a turning disc's box sweeps far
+// past its rim at the corners, its prism does not. One that casts a shadow also darkens
+// what lies beyond it away from the sun.
+struct MovingShape {
+  Mat4 model{1};
+  Vec3 lo{0}, hi{0};
+  float ring = -1;  // < 0: not known, the box alone bounds the mesh
+  bool casts = false;
+};
+
+// The pixels of a width x height window that the shapes can colour under view_proj: the
+// shapes themselves, and for casters the whole space their shadows can fall in (the shape
+// grown by shadow_margin metres for the map's filter and look-up offset, swept away from
+// the sun down to ground_y, below which nothing is drawn), plus two pixels for rounding.
+// Empty (w = 0) for no shapes; nullopt when it cannot be bounded (a point behind the eye,
+// a sun too low to end the sweep).
+std::optional<PixelRect> moving_reach(const std::vector<MovingShape>& shapes, const Mat4& view_proj,
+                                      Vec3 to_light, float ground_y, float shadow_margin, int width,
+                                      int height);
+
+}  // namespace eng
