@@ -15,6 +15,7 @@
 #include "content/models.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/sdl_mixer.h"
+#include "engine/core/look_key.h"
 #include "engine/core/presentation.h"
 #include "engine/fx/quality.h"
 #include "engine/gfx/mesh_renderer.h"
@@ -78,28 +79,6 @@ bool in_mission(eng::Game& game) {
   return game.has_scene() && game.scene().find("PGame") != nullptr && game.clock().time_scale() > 0.5f;
 }
 
-// FNV-1a over what the renderer shows, so an unchanged picture is known without drawing it.
-class PictureKey {
- public:
-  template <class T>
-  void add(const T& value) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) mix(bytes[i]);
-  }
-  void add(std::string_view text) {
-    add(text.size());
-    for (char c : text) mix(static_cast<unsigned char>(c));
-  }
-  std::uint64_t value() const { return h_; }
-
- private:
-  void mix(unsigned char b) {
-    h_ ^= b;
-    h_ *= 1099511628211ull;
-  }
-  std::uint64_t h_ = 1469598103934665603ull;
-};
-
 // A key of the frame's picture: every shown object's world placement and the fields of the
 // components the renderer reads, the immediate pass's labels, the UI's focus and the window
 // size. Empty when the picture moves by itself (a shine, an animated state, a full-screen ad
@@ -109,7 +88,7 @@ std::optional<std::uint64_t> picture_key(eng::Game& game, const eng::UiState& ui
   if (show_fps) return std::nullopt;
   if (const auto* overlay = game.find_service<eng::AdOverlay>(); overlay && overlay->showing())
     return std::nullopt;
-  PictureKey k;
+  eng::LookKey k;  // over what the renderer shows: an unchanged picture is known without drawing it
   k.add(width);
   k.add(height);
   k.add(ui.pressed);

@@ -2,37 +2,15 @@
 // The still layer's bookkeeping, decided without GL. While the camera and the light stand
 // still, what looks the same as last frame is drawn once into a layer of its own; each
 // frame copies it and draws again only the window rectangle that what moves can reach,
-// its shadows included. Here: the key of a picture's still part and that rectangle.
+// its shadows included. Here: that rectangle (the still part's key is a LookKey).
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
+#include "engine/core/look_key.h"
 #include "engine/core/math.h"
 
 namespace eng {
-
-// FNV-1a over the bytes of plain values: equal keys for equal inputs, in the same order.
-class LookKey {
- public:
-  template <class T>
-  void add(const T& value) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) mix(bytes[i]);
-  }
-  void add(std::string_view text) {
-    add(text.size());
-    for (char c : text) mix(static_cast<unsigned char>(c));
-  }
-  std::uint64_t value() const { return h_; }
-
- private:
-  void mix(unsigned char b) {
-    h_ ^= b;
-    h_ *= 1099511628211ull;
-  }
-  std::uint64_t h_ = 1469598103934665603ull;
-};
 
 // A rectangle of window pixels in GL's convention (rows counted from the bottom).
 struct PixelRect {
