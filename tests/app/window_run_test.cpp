@@ -59,10 +59,15 @@ TEST(AppWindowRun, WithoutADisplayItSaysSoAndRunsHeadless) {
 }
 
 TEST(AppWindowRun, AnUnreachableDisplayIsNoDisplay) {
-  // Display numbers this high are never served here.
-  const RunResult r = run_binary("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 XDG_STATE_HOME=" +
-                                     (fs::temp_directory_path() / "dm_window_run_state").string(),
-                                 "--seconds 0.2");
+  // Display numbers this high are never served here. With a display named and no session
+  // bus, D-Bus (started by SDL) forks to launch a bus while the models are read on their
+  // thread; under AddressSanitizer that child can inherit the allocator's lock held and spin
+  // forever. A bus address that leads nowhere keeps D-Bus from launching one.
+  const RunResult r = run_binary(
+      "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 "
+      "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dm-no-bus XDG_STATE_HOME=" +
+          (fs::temp_directory_path() / "dm_window_run_state").string(),
+      "--seconds 0.2");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("running the headless demo instead"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Window "), std::string::npos) << "no window was claimed: " << r.output;
