@@ -475,6 +475,10 @@ void PhysicsWorld::Impl::build_body(RigidBody::Impl& b) {
     c->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
     c->object->setActivationState(DISABLE_DEACTIVATION);
+    // A trigger riding a body always overlaps it and its events skip their own actor: the
+    // narrow phase of the pair (a car's chassis against its trigger volume, every step) is
+    // left out altogether.
+    c->object->setIgnoreCollisionCheck(b.body.get(), true);
     set_owner(*c->object, &c->owner);
     place_riding_trigger(*c);
     world.addCollisionObject(c->object.get(), group::kMovingTrigger, group::kMovingTriggerMask);

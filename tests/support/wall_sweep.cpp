@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -43,7 +43,7 @@ namespace {
 using eng::Vec3;
 
 constexpr double kFrame = 1.0 / 60.0;
-constexpr float kRunUp = 12;          // metres from the car's nose to the face at launch
+constexpr float kRunUp = 12;            // metres from the car's nose to the face at launch
 constexpr float kSettleSeconds = 0.8f;  // parked on its wheels before the launch
 constexpr float kAfterHitSeconds = 1.2f;
 constexpr float kFellBelow = -2;  // metres: under the ground slab
@@ -70,7 +70,9 @@ std::vector<Face> box_faces(eng::Object& o, const eng::Collider& c, const std::v
   struct Side {
     Vec3 normal, along;
     float depth, width;
-  } sides[4] = {{ex, ez, half.x, half.z}, {-ex, ez, half.x, half.z}, {ez, ex, half.z, half.x},
+  } sides[4] = {{ex, ez, half.x, half.z},
+                {-ex, ez, half.x, half.z},
+                {ez, ex, half.z, half.x},
                 {-ez, ex, half.z, half.x}};
   std::vector<std::pair<float, Face>> ranked;
   for (const Side& s : sides) {
@@ -80,7 +82,8 @@ std::vector<Face> box_faces(eng::Object& o, const eng::Collider& c, const std::v
     ranked.push_back({content::distance_to_roads(roads, {out.x, out.z}),
                       Face{o, foot, s.normal, s.along, s.width, 2 * s.depth}});
   }
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<Face> out;
   for (auto& [d, f] : ranked) out.push_back(f);
   return out;
@@ -120,8 +123,8 @@ struct WallSweep::Impl {
   void add(WallKind kind, std::vector<Face> candidates);
 };
 
-std::optional<std::pair<Vec3, Vec3>> WallSweep::Impl::approach(const Face& face, float angle_deg, float offset,
-                                                               float half_length) const {
+std::optional<std::pair<Vec3, Vec3>> WallSweep::Impl::approach(const Face& face, float angle_deg,
+                                                               float offset, float half_length) const {
   const Vec3 aim = face.middle + face.along * std::clamp(offset, -face.half_width, face.half_width);
   for (float sign : {1.f, -1.f}) {
     const float a = glm::radians(angle_deg * sign);
@@ -174,7 +177,8 @@ WallSweep::WallSweep() : impl_(std::make_unique<Impl>()) {
       m.add(WallKind::RampBack, {ramp_back(o, *c)});
   }
   for (WallKind k : kWallKinds)
-    if (m.of(k).empty()) throw std::runtime_error(std::string("wall sweep: the map has no ") + wall_kind_name(k));
+    if (m.of(k).empty())
+      throw std::runtime_error(std::string("wall sweep: the map has no ") + wall_kind_name(k));
 }
 
 WallSweep::~WallSweep() = default;
@@ -230,8 +234,9 @@ WallShotResult WallSweep::shoot(const WallShot& shot) {
   WallShotResult out;
   {
     std::ostringstream what;
-    what << vehicle_name(shot.vehicle) << " at " << shot.speed_kmh << " km/h into " << wall_kind_name(shot.kind)
-         << " " << shot.wall << ", " << shot.angle_deg << " deg, " << shot.offset << " m off its middle";
+    what << vehicle_name(shot.vehicle) << " at " << shot.speed_kmh << " km/h into "
+         << wall_kind_name(shot.kind) << " " << shot.wall << ", " << shot.angle_deg << " deg, " << shot.offset
+         << " m off its middle";
     out.what = what.str();
   }
   eng::Object& car = m.select(shot.vehicle);
@@ -302,7 +307,8 @@ std::vector<WallShot> WallSweep::standard_shots(int vehicle, float speed_factor)
     for (int w = 0; w < walls; ++w)
       for (float angle : {0.f, 20.f, 40.f, 60.f})
         for (float offset : {-2.f, 0.f, 2.f}) {
-          const Face& face = impl_->walls[static_cast<int>(kind)][static_cast<std::size_t>(w * count / walls)];
+          const Face& face =
+              impl_->walls[static_cast<int>(kind)][static_cast<std::size_t>(w * count / walls)];
           if (!impl_->approach(face, angle, offset, half_length)) continue;
           shots.push_back({.vehicle = vehicle,
                            .kind = kind,

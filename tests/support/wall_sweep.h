@@ -37,7 +37,7 @@ struct WallShotResult {
   // The car's centre got beyond the wall's middle (over it or through it) or under the map;
   // sliding along the face and off its end is no pass.
   bool passed = false;
-  bool reached = true;  // it touched the wall (nothing stood in the run-up)
+  bool reached = true;    // it touched the wall (nothing stood in the run-up)
   float contact_kmh = 0;  // its speed on the frame before it touched
   float deepest = 0;      // metres its centre came past the near face, in front of it, at most
   std::string what;       // the shot in words, for messages
