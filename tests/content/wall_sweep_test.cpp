@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -45,6 +46,24 @@ TEST_P(WallSweepTest, NoVehiclePassesAnyWallAboveItsTopSpeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVehicle, WallSweepTest, ::testing::Range(0, content::kVehicleCount));
+
+// What the drift rules, the sparks and the impact sound are told of a hit at top speed: one
+// collision enter with the wall at the speed the car came in with, pushing it back off the
+// face (not up over it).
+TEST(WallSweepShotTest, AHitAtTopSpeedIsReportedOnceAtItsFullSpeed) {
+  test::WallSweep sweep;
+  for (int vehicle : {0, content::kVehicleCount - 1})
+    for (test::WallKind kind : test::kWallKinds) {
+      const float top = sweep.top_speed_kmh(vehicle);
+      const test::WallShotResult r = sweep.shoot({.vehicle = vehicle, .kind = kind, .speed_kmh = top});
+      SCOPED_TRACE(r.what);
+      ASSERT_TRUE(r.reached);
+      EXPECT_FALSE(r.passed);
+      EXPECT_EQ(r.hits, 1);
+      EXPECT_GT(r.hit_kmh, 0.9f * r.contact_kmh);
+      EXPECT_LT(std::abs(r.hit_normal.y), 0.3f);
+    }
+}
 
 TEST(WallSweepShotTest, ASlowCarStopsShortOfTheWall) {
   test::WallSweep sweep;

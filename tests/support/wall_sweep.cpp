@@ -47,6 +47,7 @@ constexpr float kRunUp = 12;            // metres from the car's nose to the fac
 constexpr float kSettleSeconds = 0.8f;  // parked on its wheels before the launch
 constexpr float kAfterHitSeconds = 1.2f;
 constexpr float kFellBelow = -2;  // metres: under the ground slab
+constexpr float kHitKmh = 10;     // slower touches are not counted as hits
 
 // One face of a wall as a car meets it, at ground level.
 struct Face {
@@ -56,6 +57,13 @@ struct Face {
   Vec3 along{1, 0, 0};           // horizontal, along the face
   float half_width = 1;          // half the face's length
   float thickness = 1;           // of the wall behind the face
+};
+
+// The collision enters of the car it rides, as its other components get them.
+class HitRecorder : public eng::Component {
+ public:
+  std::vector<eng::Collision> hits;
+  void on_collision_enter(const eng::Collision& collision) override { hits.push_back(collision); }
 };
 
 Vec3 flat(Vec3 v) { return glm::normalize(Vec3(v.x, 0, v.z)); }
@@ -159,6 +167,7 @@ WallSweep::WallSweep() : impl_(std::make_unique<Impl>()) {
   auto* gc = scene.find_first<GameController>();
   if (!gc) throw std::runtime_error("wall sweep: the gameplay scene has no GameController");
   m.cars = gc->AllCars;
+  for (auto& car : m.cars) car->add<HitRecorder>();
   m.step(1);
   // Only the map and the car take part: no mission, ad break or pause starts under the
   // sweep (the controller's own car placing is done with its first frame).
@@ -266,6 +275,8 @@ WallShotResult WallSweep::shoot(const WallShot& shot) {
   body->set_velocity(dir * speed);
   body->set_angular_velocity(Vec3(0));
   vehicle->set_controls(1, 0, false);
+  auto* recorder = car.get<HitRecorder>();
+  recorder->hits.clear();
   const int most = static_cast<int>((kRunUp / std::max(speed, 1.f) + 3) / kFrame);
   const int after = static_cast<int>(kAfterHitSeconds / kFrame);
   int hit_at = -1;
@@ -291,6 +302,15 @@ WallShotResult WallSweep::shoot(const WallShot& shot) {
     last_kmh = glm::length(body->velocity()) * 3.6f;
   }
   vehicle->set_controls(0, 0, false);
+  for (const eng::Collision& c : recorder->hits) {
+    if (!c.other || &c.other->object() != face.object.get()) continue;
+    // Settling back against the face after the hit is a touch, not a hit.
+    if (c.relative_speed * 3.6f < kHitKmh) continue;
+    if (out.hits++ == 0) {
+      out.hit_kmh = c.relative_speed * 3.6f;
+      out.hit_normal = c.normal;
+    }
+  }
   // Went through between two frames without a touch on record: passed all the same.
   if (out.passed) out.reached = true;
   return out;

@@ -39,8 +39,14 @@ struct WallShotResult {
   bool passed = false;
   bool reached = true;    // it touched the wall (nothing stood in the run-up)
   float contact_kmh = 0;  // its speed on the frame before it touched
-  float deepest = 0;      // metres its centre came past the near face, in front of it, at most
-  std::string what;       // the shot in words, for messages
+  // The collision enters faster than 10 km/h the car's components had from the wall (what
+  // the wall penalty, the sparks and the impact sound read): how many, and the first one's
+  // speed and normal.
+  int hits = 0;
+  float hit_kmh = 0;
+  eng::Vec3 hit_normal{0, 0, 0};
+  float deepest = 0;  // metres its centre came past the near face, in front of it, at most
+  std::string what;   // the shot in words, for messages
 };
 
 class WallSweep {
