@@ -25,6 +25,7 @@
 #include "bench/handling_manoeuvres.h"
 #include "bench/handling_rig.h"
 #include "content/vehicles.h"
+#include "tests/support/wall_sweep.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using namespace handling;
 
 constexpr std::array<float, 3> kTargets{20, 30, 40};
 
-enum Task { Basics = 0, Pd20, Pd30, Pd40, Keys20, Keys30, Keys40, kTasks };
+enum Task { Basics = 0, Walls, Pd20, Pd30, Pd40, Keys20, Keys30, Keys40, kTasks };
 
 struct Result {
   int vehicle = 0, task = 0;
@@ -57,8 +58,22 @@ Result run_task(int vehicle, int task, bool quick) {
     // The lane change needs the top speed: a second result line carries it.
     return r;
   }
+  if (task == Walls) {
+    // The walls' own sweep (tests/support/wall_sweep.h): every wall kind of the map at 1.1x
+    // the garage's top speed, head-on and at angles; v[kind] counts the passes.
+    test::WallSweep sweep;
+    for (const test::WallShot& shot : sweep.standard_shots(vehicle)) {
+      ++r.runs;
+      if (sweep.shoot(shot).passed) {
+        ++r.held;
+        r.v[static_cast<int>(shot.kind)] += 1;
+      }
+    }
+    return r;
+  }
   const float target = kTargets[static_cast<std::size_t>((task - Pd20) % 3)];
-  const DriftHold h = task < Keys20 ? drift_hold_pd(vehicle, target, quick) : drift_hold_keys(vehicle, target, quick);
+  const DriftHold h =
+      task < Keys20 ? drift_hold_pd(vehicle, target, quick) : drift_hold_keys(vehicle, target, quick);
   r.runs = h.runs;
   r.held = h.held;
   r.v[0] = h.speed_change;
@@ -182,10 +197,14 @@ int main(int argc, char** argv) {
   std::vector<int> vehicles;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--jobs=", 0) == 0) jobs = std::max(1, std::atoi(a.c_str() + 7));
-    else if (a == "--quick") quick = true;
-    else if (a.rfind("--baseline-cost=", 0) == 0) baseline = a.substr(16);
-    else if (a.rfind("--cost-rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 14));
+    if (a.rfind("--jobs=", 0) == 0)
+      jobs = std::max(1, std::atoi(a.c_str() + 7));
+    else if (a == "--quick")
+      quick = true;
+    else if (a.rfind("--baseline-cost=", 0) == 0)
+      baseline = a.substr(16);
+    else if (a.rfind("--cost-rounds=", 0) == 0)
+      rounds = std::max(1, std::atoi(a.c_str() + 14));
     else if (a.rfind("--vehicles=", 0) == 0) {
       for (const char* p = a.c_str() + 11; *p;) {
         vehicles.push_back(std::atoi(p));
@@ -193,7 +212,9 @@ int main(int argc, char** argv) {
         if (*p == ',') ++p;
       }
     } else {
-      std::fprintf(stderr, "usage: handling [--jobs=N] [--vehicles=A,B] [--quick] [--baseline-cost=PROBE] [--cost-rounds=N]\n");
+      std::fprintf(stderr,
+                   "usage: handling [--jobs=N] [--vehicles=A,B] [--quick] [--baseline-cost=PROBE] "
+                   "[--cost-rounds=N]\n");
       return 2;
     }
   }
@@ -215,22 +236,31 @@ int main(int argc, char** argv) {
     for (int v : vehicles) costs[v] = {step_cost_us(v, 2000), std::nan("")};
   }
 
-  std::printf("| vehicle | class | 0-100 km/h s | top km/h (%% of garage) | 100-0 km/h m | skidpad g | understeer deg/g | "
-              "limit builds over deg | PD hold %% at 20/30/40 deg | PD held km/h/s | keys hold %% at 20/30/40 deg | "
-              "keys held km/h/s | throttle authority deg, km/h/s | lane change s | physics step us%s |\n",
-              baseline.empty() ? "" : " (x baseline)");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| vehicle | class | 0-100 km/h s | top km/h (%% of garage) | 100-0 km/h m | skidpad g | understeer "
+      "deg/g | "
+      "limit builds over deg | PD hold %% at 20/30/40 deg | PD held km/h/s | keys hold %% at 20/30/40 deg | "
+      "keys held km/h/s | throttle authority deg, km/h/s | lane change s | wall passes | physics step us%s "
+      "|\n",
+      baseline.empty() ? "" : " (x baseline)");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  int wall_passes = 0, wall_shots = 0;
   int pd_runs[2] = {}, pd_held[2] = {}, key_runs[2] = {}, key_held[2] = {};
   std::vector<double> ratios;
   for (int v : vehicles) {
     const content::VehicleData& d = fleet[static_cast<std::size_t>(v)];
-    Result basics, lane;
+    Result basics, lane, walls;
     Result drift[6];
     for (const Result& r : results) {
       if (r.vehicle != v) continue;
-      if (r.task == Basics) basics = r;
-      else if (r.task == kTasks) lane = r;
-      else drift[r.task - Pd20] = r;
+      if (r.task == Basics)
+        basics = r;
+      else if (r.task == kTasks)
+        lane = r;
+      else if (r.task == Walls)
+        walls = r;
+      else
+        drift[r.task - Pd20] = r;
     }
     const std::string cls = class_of(d);
     const int group = cls == "drift" ? 0 : 1;
@@ -256,20 +286,30 @@ int main(int argc, char** argv) {
       ratios.push_back(ours / base);
     }
     const float top = basics.v[1];
-    std::printf("| %s | %s | %s | %s (%s) | %s | %s | %s | %s | %s | %s | %s | %s | %s, %s | %s | %s |\n", d.name.c_str(),
-                cls.c_str(), fmt("%.1f", basics.v[0]).c_str(), fmt("%.0f", top).c_str(),
-                fmt("%.0f", 100 * top / d.handling.top_speed_kmh).c_str(), fmt("%.0f", basics.v[2]).c_str(),
-                fmt("%.2f", basics.v[3]).c_str(), fmt("%.1f", basics.v[4]).c_str(), fmt("%.1f", basics.v[5]).c_str(),
-                pd.c_str(), fmt("%+.1f", mid(pd_dv)).c_str(), keys.c_str(), fmt("%+.1f", mid(key_dv)).c_str(),
-                fmt("%+.1f", basics.v[6]).c_str(), fmt("%+.1f", basics.v[7]).c_str(),
-                std::isnan(lane.v[0]) ? ">10" : fmt("%.1f", lane.v[0]).c_str(), cost.c_str());
+    wall_passes += walls.held, wall_shots += walls.runs;
+    const std::string wall = std::to_string(walls.held) + " of " + std::to_string(walls.runs);
+    std::printf(
+        "| %s | %s | %s | %s (%s) | %s | %s | %s | %s | %s | %s | %s | %s | %s, %s | %s | %s | %s |\n",
+        d.name.c_str(), cls.c_str(), fmt("%.1f", basics.v[0]).c_str(), fmt("%.0f", top).c_str(),
+        fmt("%.0f", 100 * top / d.handling.top_speed_kmh).c_str(), fmt("%.0f", basics.v[2]).c_str(),
+        fmt("%.2f", basics.v[3]).c_str(), fmt("%.1f", basics.v[4]).c_str(), fmt("%.1f", basics.v[5]).c_str(),
+        pd.c_str(), fmt("%+.1f", mid(pd_dv)).c_str(), keys.c_str(), fmt("%+.1f", mid(key_dv)).c_str(),
+        fmt("%+.1f", basics.v[6]).c_str(), fmt("%+.1f", basics.v[7]).c_str(),
+        std::isnan(lane.v[0]) ? ">10" : fmt("%.1f", lane.v[0]).c_str(), wall.c_str(), cost.c_str());
   }
-  std::printf("\nDrift hold, PD driver: %d of %d runs held for the drift class (%s %%), %d of %d for the others (%s %%).\n",
-              pd_held[0], pd_runs[0], share(pd_held[0], pd_runs[0]).c_str(), pd_held[1], pd_runs[1],
-              share(pd_held[1], pd_runs[1]).c_str());
-  std::printf("Drift hold, keys: %d of %d runs held for the drift class (%s %%), %d of %d for the others (%s %%).\n",
-              key_held[0], key_runs[0], share(key_held[0], key_runs[0]).c_str(), key_held[1], key_runs[1],
-              share(key_held[1], key_runs[1]).c_str());
+  std::printf(
+      "\nDrift hold, PD driver: %d of %d runs held for the drift class (%s %%), %d of %d for the others (%s "
+      "%%).\n",
+      pd_held[0], pd_runs[0], share(pd_held[0], pd_runs[0]).c_str(), pd_held[1], pd_runs[1],
+      share(pd_held[1], pd_runs[1]).c_str());
+  std::printf(
+      "Drift hold, keys: %d of %d runs held for the drift class (%s %%), %d of %d for the others (%s %%).\n",
+      key_held[0], key_runs[0], share(key_held[0], key_runs[0]).c_str(), key_held[1], key_runs[1],
+      share(key_held[1], key_runs[1]).c_str());
+  std::printf(
+      "Wall sweep: %d passes in %d shots at 1.1x each vehicle's garage top speed into every wall kind of the "
+      "map.\n",
+      wall_passes, wall_shots);
   if (!ratios.empty()) {
     std::sort(ratios.begin(), ratios.end());
     std::printf("Physics step against the baseline: median ratio %.2f over %zu vehicles, %d rounds each.\n",

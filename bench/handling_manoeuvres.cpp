@@ -34,7 +34,9 @@ class Window {
     }
   }
   bool full() const { return values_.size() == n_; }
-  float mean() const { return values_.empty() ? 0.f : static_cast<float>(sum_ / static_cast<double>(values_.size())); }
+  float mean() const {
+    return values_.empty() ? 0.f : static_cast<float>(sum_ / static_cast<double>(values_.size()));
+  }
 
  private:
   std::size_t n_;
@@ -106,14 +108,16 @@ Skidpad skidpad(int vehicle) {
     // Steer by the bearing (twice it: pure pursuit's arc) plus the distance off the circle.
     const float want = glm::degrees(2 * err) + (kRadius - r) * -1.5f;
     target += 1.2f / kPerSecond;  // km/h a second
-    rig.drive(std::clamp((target - rig.speed_kmh()) * 0.3f, 0.f, 1.f), std::clamp(want / lock, -1.f, 1.f), false);
+    rig.drive(std::clamp((target - rig.speed_kmh()) * 0.3f, 0.f, 1.f), std::clamp(want / lock, -1.f, 1.f),
+              false);
     rig.step();
     off_line = std::fabs(r - kRadius) > 3 ? off_line + kStep : 0;
     if (off_line > 1 || !rig.upright()) break;
     g.add(rig.lateral_g());
     steer.add(rig.front_steer_deg());
     slip.add(rig.front_slip_deg());
-    if (i > 4 * kPerSecond && g.full() && std::fabs(r - kRadius) < 1.5f) samples.push_back({g.mean(), steer.mean(), slip.mean()});
+    if (i > 4 * kPerSecond && g.full() && std::fabs(r - kRadius) < 1.5f)
+      samples.push_back({g.mean(), steer.mean(), slip.mean()});
   }
   Skidpad out;
   std::size_t peak = 0;
@@ -128,7 +132,8 @@ Skidpad skidpad(int vehicle) {
     if (s.g < 0.15f || s.g > 0.85f * out.max_g) continue;
     n += 1, sx += s.g, sy += s.steer, sxx += s.g * s.g, sxy += s.g * s.steer;
   }
-  if (n > 10 && sxx * n - sx * sx > 1e-6) out.understeer = static_cast<float>((n * sxy - sx * sy) / (n * sxx - sx * sx));
+  if (n > 10 && sxx * n - sx * sx > 1e-6)
+    out.understeer = static_cast<float>((n * sxy - sx * sy) / (n * sxx - sx * sx));
   // From the first sample at half the maximum to the first at 98 % of it: a plateau past
   // the peak (the slide) is no part of the build.
   std::size_t half = peak, near = peak;

@@ -22,8 +22,8 @@ float braking_distance(int vehicle);
 // Round a 40 m radius circle with the speed raised slowly until the car can no longer hold
 // the line.
 struct Skidpad {
-  float max_g = 0;              // largest lateral acceleration held on the circle (0.5 s mean)
-  float understeer = kNone;     // deg/g: road-wheel steer angle against lateral g
+  float max_g = 0;                // largest lateral acceleration held on the circle (0.5 s mean)
+  float understeer = kNone;       // deg/g: road-wheel steer angle against lateral g
   float limit_build_deg = kNone;  // front slip angle at 98 % of the maximum less that at half of it
 };
 Skidpad skidpad(int vehicle);

@@ -49,7 +49,8 @@ Rig::Rig(int vehicle, bool pad) : pad_(pad) {
   if (!gc) throw std::runtime_error("the gameplay scene has no GameController");
   game_->frame(eng::to_nanos(kStep));  // first-frame starts: the controller spawns the car
   car_ = gc->PlayerVehicle();
-  if (!car_ || !car_->active_in_hierarchy()) throw std::runtime_error("vehicle " + std::to_string(vehicle) + " is not in play");
+  if (!car_ || !car_->active_in_hierarchy())
+    throw std::runtime_error("vehicle " + std::to_string(vehicle) + " is not in play");
   vehicle_ = car_->get<eng::Vehicle>();
   body_ = car_->get<eng::RigidBody>();
   if (!vehicle_ || !body_) throw std::runtime_error("the player's car has no Vehicle or RigidBody");
@@ -178,7 +179,8 @@ double step_cost_us(int vehicle, int steps) {
       world.fixed_step(dt);
       world.after_physics(1);
     }
-    blocks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / kBlock);
+    blocks.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / kBlock);
   }
   std::sort(blocks.begin(), blocks.end());
   return blocks[blocks.size() / 2];

@@ -53,15 +53,15 @@ class Rig {
   double time() const { return steps_ * static_cast<double>(kStep); }
 
   // What the manoeuvres read, all from the body and the wheels through public API.
-  float speed_kmh() const;          // planar
-  float forward_kmh() const;        // along the heading, signed
-  float slip_deg() const;           // body slip angle, + when the velocity points right of the heading
-  float yaw_rate() const;           // rad/s about up, + turning right
-  float lateral_g() const;          // planar speed x yaw rate / g, + turning right
-  float front_slip_deg() const;     // mean |slip angle| of the front wheels on the ground
-  float front_steer_deg() const;    // mean road-wheel steer angle of the front wheels
-  eng::Vec3 position() const;       // pad coordinates on the pad
-  float heading_deg() const;        // 0 = +z, + turning right
+  float speed_kmh() const;        // planar
+  float forward_kmh() const;      // along the heading, signed
+  float slip_deg() const;         // body slip angle, + when the velocity points right of the heading
+  float yaw_rate() const;         // rad/s about up, + turning right
+  float lateral_g() const;        // planar speed x yaw rate / g, + turning right
+  float front_slip_deg() const;   // mean |slip angle| of the front wheels on the ground
+  float front_steer_deg() const;  // mean road-wheel steer angle of the front wheels
+  eng::Vec3 position() const;     // pad coordinates on the pad
+  float heading_deg() const;      // 0 = +z, + turning right
   bool upright() const;
 
  private:
