@@ -12,6 +12,12 @@ namespace {
 
 constexpr int kPerSecond = 50;  // rig steps
 
+int g_assist = -1;  // DriftAssist, or -1 for the one the scene gave the car
+
+void prepare(Rig& rig) {
+  if (g_assist >= 0) rig.vehicle().assist = static_cast<eng::DriftAssist>(g_assist);
+}
+
 float median(std::vector<float> v) {
   if (v.empty()) return kNone;
   std::sort(v.begin(), v.end());
@@ -46,8 +52,11 @@ class Window {
 
 }  // namespace
 
+void set_assist(int assist) { g_assist = assist; }
+
 Acceleration accelerate(int vehicle) {
   Rig rig(vehicle);
+  prepare(rig);
   Acceleration out;
   rig.drive(1, 0, false);
   std::vector<float> speeds;  // one a second
@@ -66,6 +75,7 @@ Acceleration accelerate(int vehicle) {
 
 float braking_distance(int vehicle) {
   Rig rig(vehicle);
+  prepare(rig);
   rig.place({0, 0, 0}, 0, 100);
   for (int i = 0; i < 2 * kPerSecond; ++i) {
     rig.drive(cruise(rig, 101), 0, false);
@@ -83,6 +93,7 @@ float braking_distance(int vehicle) {
 Skidpad skidpad(int vehicle) {
   constexpr float kRadius = 40;
   Rig rig(vehicle);
+  prepare(rig);
   // A right-hand circle round (kRadius, 0), starting at the origin heading +z.
   const eng::Vec2 centre{kRadius, 0};
   rig.place({0, 0, 0}, 0, 20);
@@ -219,6 +230,7 @@ DriftHold drift_hold_pd(int vehicle, float target, bool quick) {
         for (float kt : kts)
           for (float base : bases) {
             Rig rig(vehicle);
+            prepare(rig);
             const PdGains k{kp, kd, kt, base};
             const float lock = std::max(rig.vehicle().def.max_steer_deg, 1.f);
             auto entry = [&](bool flick) {
@@ -257,6 +269,7 @@ DriftHold drift_hold_keys(int vehicle, float target, bool quick) {
       for (float lead : leads)
         for (float tband : tbands) {
           Rig rig(vehicle);
+          prepare(rig);
           const KeyGains k{band, lead, tband};
           auto entry = [&](bool flick) {
             if (flick)
@@ -288,6 +301,7 @@ ThrottleAuthority throttle_authority(int vehicle) {
   float slip[2], change[2];
   for (int full = 0; full < 2; ++full) {
     Rig rig(vehicle);
+    prepare(rig);
     rig.place({0, 0, 0}, 0, kEntry);
     for (int i = 0; i < kPerSecond / 2; ++i) {
       rig.drive(cruise(rig, kEntry), 0, false);
@@ -313,6 +327,7 @@ ThrottleAuthority throttle_authority(int vehicle) {
 
 float lane_change(int vehicle, float top_kmh) {
   Rig rig(vehicle);
+  prepare(rig);
   rig.place({0, 0, 0}, 0, top_kmh);
   for (int i = 0; i < kPerSecond; ++i) {
     rig.keys(true, false, false, false, false);
