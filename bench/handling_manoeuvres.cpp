@@ -102,7 +102,7 @@ Skidpad skidpad(int vehicle) {
   };
   std::vector<Sample> samples;
   Window g(kPerSecond / 2), steer(kPerSecond / 2), slip(kPerSecond / 2);
-  float target = 20, off_line = 0;
+  float target = 20, off_line = 0, last_course = rig.course_deg();
   for (int i = 0; i < 120 * kPerSecond; ++i) {
     const eng::Vec3 p = rig.position();
     const eng::Vec2 rel = eng::Vec2(p.x, p.z) - centre;
@@ -124,7 +124,13 @@ Skidpad skidpad(int vehicle) {
     rig.step();
     off_line = std::fabs(r - kRadius) > 3 ? off_line + kStep : 0;
     if (off_line > 1 || !rig.upright()) break;
-    g.add(rig.lateral_g());
+    // The path's own curvature (the turn of the velocity), not the body's yaw, which a car
+    // rotating into a slide would add.
+    const float course = rig.course_deg();
+    float turned = course - last_course;
+    turned -= 360.f * std::round(turned / 360.f);
+    last_course = course;
+    g.add(rig.speed_kmh() / 3.6f * glm::radians(turned) / kStep / kG);
     steer.add(rig.front_steer_deg());
     slip.add(rig.front_slip_deg());
     if (i > 4 * kPerSecond && g.full() && std::fabs(r - kRadius) < 1.5f)
