@@ -1,10 +1,8 @@
 #include "game/GameController.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "ads/AdsScript.h"
@@ -259,18 +257,6 @@ void GameController::UpdateCheckInfo(std::int32_t GetCheck) { setText(GetCheckTe
 
 void GameController::DefualtPlayerDrag() { setVehicleDrag(kDefaultDrag); }
 
-void GameController::addInGameCoins(std::int64_t coins) {
-  if (!InGameCoinsText) return;
-  const std::string& shown = InGameCoinsText->text();
-  std::int32_t before = 0;
-  const char* end = shown.data() + shown.size();
-  auto [ptr, ec] = std::from_chars(shown.data(), end, before);
-  if (ec != std::errc() || ptr != end) before = 0;
-  const std::int64_t sum =
-      std::clamp<std::int64_t>(before + coins, 0, std::numeric_limits<std::int32_t>::max());
-  InGameCoinsText->set_text(std::to_string(sum));
-}
-
 // ---------------------------------------------------------------------------------------
 // Outcome
 
@@ -293,7 +279,6 @@ void GameController::CalculateScore() {
   // The total is what is credited: the drift points are paid with the reward.
   const std::int64_t credited = static_cast<std::int64_t>(driftPoints) + timeBonus + missionReward;
   setText(TotalText, std::to_string(credited));
-  addInGameCoins(credited);
   // Drift points are paid once: the next completion of this visit pays only what is
   // earned from here on. Paying and clearing are one commit, so a kill between them cannot
   // pay the same points twice.
@@ -500,7 +485,6 @@ eng::Sequence GameController::ShowAD() {
 
 void GameController::ShowAdsOnRewarded() {
   game().store().add_saturating(keys::TotalCoins, kOfferCoins);
-  addInGameCoins(kOfferCoins);
   start_sequence("ShowADReward", ShowADReward());
 }
 

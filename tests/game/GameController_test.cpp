@@ -675,23 +675,22 @@ TEST(GameControllerDriving, ATimedOutMissionDrivenThroughItsLastCheckpointPaysNo
 // ---------------------------------------------------------------------------------------
 // Figures the player reads
 
-TEST(GameControllerHud, CoinCountAddsEveryCreditOfTheVisitToTheGifts) {
+TEST(GameControllerHud, CoinLabelCountsTheGiftsAloneWhileCreditsGoToTheStore) {
   test::Harness h;
   h.store().set(keys::TotalCoins, 1000);
   GameController& gc = build(h, {.withAds = false});
-  object(h, "Car0").get<PlayerVehicleBehavior>()->on_trigger_enter(gameplay_test::trigger(h, "Gift"));
+  auto* behavior = object(h, "Car0").get<PlayerVehicleBehavior>();
+  behavior->on_trigger_enter(gameplay_test::trigger(h, "Gift"));
   ASSERT_EQ(text(gc.InGameCoinsText), "50");
   h.store().set(keys::TotalScores, 30);
   gc.LevelNo = 0;
   gc.CalculateScore();
-  EXPECT_EQ(text(gc.InGameCoinsText), std::to_string(50 + 319 + 30));
-  gc.LevelNo = 1;
-  gc.CalculateScore();
-  EXPECT_EQ(text(gc.InGameCoinsText), std::to_string(50 + 349 + 559));
+  EXPECT_EQ(text(gc.TotalText), "349");  // what is credited
   gc.ShowAdsOnRewarded();
-  EXPECT_EQ(text(gc.InGameCoinsText), std::to_string(50 + 349 + 559 + 800));
-  // Only the gifts are not in the stored balance.
-  EXPECT_EQ(h.store().get(keys::TotalCoins), 1000 + 349 + 559 + 800);
+  EXPECT_EQ(text(gc.InGameCoinsText), "50") << "a mission's credit and the offer's 800 are not gifts";
+  EXPECT_EQ(h.store().get(keys::TotalCoins), 1000 + 349 + 800) << "and the gifts are not stored";
+  behavior->GetCoinCollection();
+  EXPECT_EQ(text(gc.InGameCoinsText), "100");
 }
 
 TEST(GameControllerHud, TheNextLevelsCountdownShowsItsOwnTimeNotTheLastRuns) {
