@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ads/AdsScript.h"
+#include "ads/after_ad.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/physics/physics.h"
@@ -19,8 +20,6 @@ namespace {
 // Drag of the player's body in free driving; zones and pickups raise it to slow the car.
 constexpr float kDefaultDrag = 0.01f;
 constexpr float kOutcomeDrag = 1.0f;
-// The pause does not stop time outright: game-time waits and the mission timer crawl on.
-constexpr float kPausedTimeScale = 0.0001f;
 // Real seconds counted toward an ad break.
 constexpr std::int32_t kAdBreakThreshold = 40;
 constexpr std::int64_t kOfferCoins = 800;
@@ -49,7 +48,7 @@ std::string twoDigits(std::int32_t n) {
   return buf;
 }
 
-AdsScript* ads() { return AdsScript::instance.get(); }
+AdsScript* adManager() { return AdsScript::instance.get(); }
 
 }  // namespace
 
@@ -137,7 +136,9 @@ void GameController::playClickSound() {
 // Set-up and the mission start
 
 void GameController::on_create() {
-  if (AdsScript* ad = ads()) ad->ShowBanner("TopRight");
+  // The end of any full-screen ad, whenever it comes, goes back to the pause when it is up.
+  ads::set_pause_panel(game(), uiPause);
+  if (AdsScript* ad = adManager()) ad->ShowBanner("TopRight");
   // Keys, pad and touch drive only while the drive controls are shown: not while loading,
   // counting down, paused or on an outcome.
   for (auto& car : AllCars)
@@ -348,7 +349,7 @@ void GameController::restoreVolume() {
 
 void GameController::PGame() {
   log("paused");
-  game().clock().set_time_scale(kPausedTimeScale);
+  game().clock().set_time_scale(ads::kPausedTimeScale);
   setActive(uiPause, true);
   setActive(AllControls, false);
   game().audio().set_volume(0);
@@ -432,13 +433,8 @@ eng::Sequence GameController::CallToAdAfter25Seconds() {
   start_sequence("ShowAD", ShowAD());
 }
 
-void GameController::resumeAfterAd() {
-  const bool paused = uiPause && uiPause->active_in_hierarchy();
-  game().clock().set_time_scale(paused ? kPausedTimeScale : 1.0f);
-}
-
 void GameController::bringBannerBack() {
-  AdsScript* ad = ads();
+  AdsScript* ad = adManager();
   if (!ad) return;
   switch (game().store().get(keys::BannerPos)) {
     case 1:
@@ -455,7 +451,7 @@ void GameController::bringBannerBack() {
 void GameController::openAdBreak() {
   game().clock().set_time_scale(0);
   setActive(LoadingForAd, true);
-  if (AdsScript* ad = ads()) ad->RemoveBanner();
+  if (AdsScript* ad = adManager()) ad->RemoveBanner();
 }
 
 void GameController::closeAdBreakOverlay() {
@@ -465,8 +461,8 @@ void GameController::closeAdBreakOverlay() {
 
 eng::Sequence GameController::ShowAD() {
   // Without an ad manager there is nothing to show: the break is skipped as when offline.
-  if (AdsScript* ad = ads(); !ad || !ad->CheckInternet()) {
-    resumeAfterAd();
+  if (AdsScript* ad = adManager(); !ad || !ad->CheckInternet()) {
+    ads::resume_after_ad(game());
     DefualtPlayerDrag();
     start_sequence("CallToAdAfter25Seconds", CallToAdAfter25Seconds());
     co_return;
@@ -474,12 +470,12 @@ eng::Sequence GameController::ShowAD() {
   openAdBreak();
   co_await eng::wait_real(3);
 
-  if (AdsScript* ad = ads()) ad->ShowAdOnLevelCompleteOrPause();
+  if (AdsScript* ad = adManager()) ad->ShowAdOnLevelCompleteOrPause();
   co_await eng::wait_real(1.5);
 
   closeAdBreakOverlay();
   DefualtPlayerDrag();
-  resumeAfterAd();
+  ads::resume_after_ad(game());
   start_sequence("CallToAdAfter25Seconds", CallToAdAfter25Seconds());
 }
 
@@ -489,8 +485,8 @@ void GameController::ShowAdsOnRewarded() {
 }
 
 eng::Sequence GameController::ShowADReward() {
-  if (AdsScript* ad = ads(); !ad || !ad->CheckInternet()) {
-    resumeAfterAd();
+  if (AdsScript* ad = adManager(); !ad || !ad->CheckInternet()) {
+    ads::resume_after_ad(game());
     setActive(RewardedADForCoinsPanel, false);
     DefualtPlayerDrag();
     co_return;
@@ -498,18 +494,18 @@ eng::Sequence GameController::ShowADReward() {
   openAdBreak();
   co_await eng::wait_real(3);
 
-  if (AdsScript* ad = ads()) ad->ShowAdOnLevelCompleteOrPause();
+  if (AdsScript* ad = adManager()) ad->ShowAdOnLevelCompleteOrPause();
   co_await eng::wait_real(1.5);
 
   closeAdBreakOverlay();
   setActive(RewardedADForCoinsPanel, false);
-  resumeAfterAd();
+  ads::resume_after_ad(game());
   DefualtPlayerDrag();
 }
 
 void GameController::CloseRewardAdDummy() {
   // The offer can be open over the pause panel: declining it must not unpause.
-  resumeAfterAd();
+  ads::resume_after_ad(game());
   setVehicleDrag(kDefaultDrag);
   setActive(RewardedADForCoinsPanel, false);
 }

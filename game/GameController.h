@@ -170,8 +170,6 @@ class GameController : public eng::Component {
   void restoreVolume();
   void setUpLevel();
   void writeTimerText(float t);
-  // End of an ad break: back to play, or to the pause's crawl when the pause panel is up.
-  void resumeAfterAd();
   void bringBannerBack();
   // An ad break's first step (time stopped, overlay up, banner down) and its last (overlay
   // down, the banner that was shown before brought back).
