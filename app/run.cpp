@@ -98,6 +98,7 @@ void set_up_game(eng::Game& game, const Parsed& parsed, const eng::UserSettings&
   eng::install_platform_services(game, opt);
   eng::application(game).opener = eng::sdl_open_url;
   game.log().set_level(eng::parse_log_level(opt.log_level).value_or(eng::LogLevel::Info));
+  game.log().set_time_prefix(opt.log_times);
   if (eng::ReviewService* store = eng::review_service(game)) store->app_name = "Drift Missions";
 }
 
