@@ -48,12 +48,14 @@ struct Screenshot {
   std::string path;
   double at = 0;
   bool taken = false;
+  std::function<void(const std::string& path)> written;  // told once the file is written
   bool due(const eng::Game& game) const { return !path.empty() && !taken && game.clock().real_time() >= at; }
   void take(eng::Game& game, const eng::Renderer& renderer, int w, int h) {
     taken = true;
     std::string error;
     if (eng::write_png(path, renderer.read_pixels(w, h), error)) {
       game.log().line("Screenshot written to " + path);
+      if (written) written(path);
       game.request_quit(0);
     } else {
       std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
@@ -152,7 +154,7 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
 
   // Screenshots headless are drawn off-screen: SDL's EGL "offscreen" driver with Mesa needs
   // no display server at all.
-  Screenshot shot{opt.screenshot, opt.screenshot_at};
+  Screenshot shot{opt.screenshot, opt.screenshot_at, false, hooks.screenshot_written};
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
   if (!shot.path.empty()) {
@@ -223,7 +225,7 @@ class WindowRun {
         window_(std::move(window)),
         renderer_(std::move(renderer)),
         devices_(controller_mappings()),
-        shot_{opt.screenshot, opt.screenshot_at},
+        shot_{opt.screenshot, opt.screenshot_at, false, hooks.screenshot_written},
         hooks_(hooks) {}
 
   int run(const ScriptPoll& script) {
