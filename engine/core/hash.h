@@ -36,10 +36,8 @@ class Hash64 {
   // A plain value (a number, a vector, a matrix, an enum, a pointer as an identity) by its
   // bytes. Types that own memory elsewhere do not compile here; texts take the overloads.
   template <class T>
-    requires std::is_trivially_copyable_v<T>
-  void add(const T& value) {
-    bytes(&value, sizeof value);
-  }
+  requires std::is_trivially_copyable_v<T>
+  void add(const T& value) { bytes(&value, sizeof value); }
   void add(std::string_view text) { str(text); }
   void add(const std::string& text) { str(text); }
   void add(const char* text) { str(text); }

@@ -71,14 +71,23 @@ TEST_F(PictureKey, EveryVisibleChangeMakesANewKeyAndAStillFrameKeepsIt) {
   } changes[] = {
       // Same length, same string object: only the characters differ.
       {"a label's text", [&] { text->set_text("Stored TotalCoins 9999 on the menu"); }},
-      {"a label's colour", [&] { text->set_color({1, 0, 0, 1}); }},
+      {"a label's colour",
+       [&] {
+         text->set_color({1, 0, 0, 1});
+       }},
       {"a sprite", [&] { image->sprite = "star"; }},
       {"an image's fill", [&] { image->fill_amount = 0.5f; }},
       {"a button that cannot be pressed", [&] { button->interactable = false; }},
-      {"a material's colour", [&] { mesh->materials[0].color = {0, 0, 1, 1}; }},
+      {"a material's colour",
+       [&] {
+         mesh->materials[0].color = {0, 0, 1, 1};
+       }},
       {"a material's texture", [&] { mesh->materials[0].texture = "checker"; }},
       {"a widget the key was never told of", [&] { gauge->needle = 0.25f; }},
-      {"an object moved", [&] { gauge->transform().set_position({0, 1, 0}); }},
+      {"an object moved",
+       [&] {
+         gauge->transform().set_position({0, 1, 0});
+       }},
       {"a component switched off", [&] { gauge->set_enabled(false); }},
   };
   std::optional<std::uint64_t> before = key();

@@ -21,7 +21,8 @@ TEST(Hash64, EqualForTheSameValuesInTheSameOrderOnly) {
   EXPECT_EQ(key(1, eng::Mat4(1), std::string_view("floor")), key(1, eng::Mat4(1), std::string_view("floor")));
   EXPECT_NE(key(1, eng::Mat4(1)), key(1, turned)) << "a draw turned a little";
   EXPECT_NE(key(1, 2), key(2, 1)) << "the order of the draws";
-  EXPECT_NE(key(std::string_view("ab"), std::string_view("c")), key(std::string_view("a"), std::string_view("bc")))
+  EXPECT_NE(key(std::string_view("ab"), std::string_view("c")),
+            key(std::string_view("a"), std::string_view("bc")))
       << "where one name ends";
   EXPECT_NE(key(0.5f), key(0.25f));
   EXPECT_NE(key(), key(0));
