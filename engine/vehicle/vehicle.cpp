@@ -54,7 +54,7 @@ constexpr float kTopSpeedSpare = 1.3f;
 constexpr float kAntiLockSlip = 1.3f;
 // Steering at speed: the front tyres are never asked for more than this share of their peak
 // slip angle, around the direction the front axle travels; at walking pace the full lock.
-constexpr float kSteerSlipShare = 1.15f;
+constexpr float kSteerSlipShare = 1.15f, kSteerSlipShareAtTop = 0.7f;
 constexpr float kFullLockBelow = 3.f, kTyreLimitFrom = 15.f;  // m/s
 constexpr float kSpinResyncSpeed = 2.f;                       // m/s, see Impl::expected_forward
 constexpr float kRadPerSToRpm = 60.f / (2 * 3.14159265f);
@@ -67,7 +67,7 @@ struct AssistDef {
   float yaw_check_deg;
   float yaw_check_torque;
 };
-constexpr AssistDef kAssists[] = {{0, 180, 0}, {0.3f, 55, 0.12f}, {0.6f, 38, 0.45f}};
+constexpr AssistDef kAssists[] = {{0, 180, 0}, {0.12f, 55, 0.12f}, {0.5f, 38, 0.45f}};
 
 Vec3 wheel_anchor(const VehicleDef& d, int i) {
   const float x = (i % 2 == 0) ? -d.track_half_width : d.track_half_width;
@@ -298,7 +298,7 @@ float effective_mass(const StepFrame& f, Vec3 arm, Vec3 dir) {
 // can carry it: within their peak slip angle (a little past it) of the direction the front
 // axle travels, so full lock at speed asks for the most grip, not for a slide of the front,
 // and counter-steer into a slide stays free. The assist steers part of the front's slide
-// angle for the driver.
+// angle while the driver's hands are off.
 void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, const Transform& t,
                  float input, float& steer_deg) {
   const float lock = def.max_steer_deg;
@@ -309,9 +309,16 @@ void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, 
   if (vf_fwd > kFullLockBelow) {
     const float travel = glm::degrees(std::atan2(glm::dot(vf, f.right), vf_fwd));
     const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
-    wanted += a.counter_share * travel;
+    // The assist's counter-steer fades out as the driver steers: it catches a slide the
+    // driver lets go of and leaves a driver steering (either way) in charge.
+    wanted += a.counter_share * travel * (1 - std::fabs(input));
     const float open = std::clamp((kTyreLimitFrom - vf_fwd) / (kTyreLimitFrom - kFullLockBelow), 0.f, 1.f);
-    const float window = glm::degrees(peak_slip_angle(def.tyre_front)) * kSteerSlipShare + 2 * lock * open;
+    // The share of the peak narrows towards the top speed, where a little front slip already
+    // asks the rear for all it has.
+    const float fast =
+        std::clamp((vf_fwd - kTyreLimitFrom) / std::max(f.top - kTyreLimitFrom, 1.f), 0.f, 1.f);
+    const float share = kSteerSlipShare + (kSteerSlipShareAtTop - kSteerSlipShare) * fast;
+    const float window = glm::degrees(peak_slip_angle(def.tyre_front)) * share + 2 * lock * open;
     wanted = std::clamp(wanted, travel - window, travel + window);
   }
   wanted = std::clamp(wanted, -lock, lock);
@@ -519,8 +526,11 @@ void Vehicle::physics_step() {
   const float radius = std::max(def.wheel_radius, 0.05f);
   if (!impl_->expected_valid || std::fabs(f.forward_speed - impl_->expected_forward) > kSpinResyncSpeed)
     impl_->spin.fill(f.forward_speed / radius);
-  const float road_rpm = f.forward_speed / radius * kRadPerSToRpm * derived.final_drive;
-  gearbox_.update(def.gearbox, def.engine, std::fabs(road_rpm), f.drive, f.reverse, f.dt);
+  // The automatic reads its output shaft, the driven wheels' speed, as a real one does: a
+  // wheel spinning in a slide keeps the engine in its band instead of dropping a gear into
+  // the limiter.
+  const float axle_rpm = 0.5f * (impl_->spin[2] + impl_->spin[3]) * kRadPerSToRpm * derived.final_drive;
+  gearbox_.update(def.gearbox, def.engine, std::fabs(axle_rpm), f.drive, f.reverse, f.dt);
 
   steer_front(f, def, assist, t, ctl.steer, impl_->steer_deg);
 
