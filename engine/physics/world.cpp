@@ -573,7 +573,6 @@ void PhysicsWorld::Impl::sync_before_step(float dt) {
     RigidBody& rb = *b->self;
     const Transform& t = rb.transform();
     b->was_active = b->body->isActive();
-    b->step_from = b->body->getWorldTransform();
     b->step_linear = b->body->getLinearVelocity();
     b->step_angular = b->body->getAngularVelocity();
     if (rb.is_kinematic()) {
@@ -836,6 +835,9 @@ void PhysicsWorld::Impl::show_blended_poses(float alpha) {
 void PhysicsWorld::Impl::step(float dt) {
   flush();
   sync_before_step(dt);
+  // After the sync: a teleport is where the step starts, not a move to sweep.
+  for (RigidBody::Impl* b : bodies)
+    if (b->body) b->step_from = b->body->getWorldTransform();
   // One Bullet step of exactly dt: no sub-stepping of its own, no interpolation.
   world.stepSimulation(dt, 0, dt);
   stop_at_static_solids();

@@ -662,6 +662,34 @@ TEST_F(PhysicsTest, GameCodeMovingADynamicBodyTeleportsIt) {
   EXPECT_NEAR(body->transform().position().y, 1.0f, 0.05f);
 }
 
+// Moved by game code past a wall while fast (a reset, a spawn): the body starts its next
+// step at the new place, not swept back from the old one into the wall between.
+TEST_F(PhysicsTest, AFastBodyMovedPastAWallByGameCodeStaysMoved) {
+  RigidBody* body = nullptr;
+  h.load([&](Scene& s) {
+    Object& wall = s.create("Wall");
+    wall.transform().set_position({20, 0, 0});
+    add_box(wall, {1, 10, 10});
+    Object& o = s.create("Car");
+    body = &add_body(o);
+    add_box(o, {1, 1, 1});
+  });
+  h.step();
+  body->set_velocity({60, 0, 0});
+  h.step();
+  for (bool by_teleport : {false, true}) {
+    SCOPED_TRACE(by_teleport ? "teleport" : "set_position");
+    if (by_teleport)
+      body->teleport({40, 0, 0}, eng::Quat(1, 0, 0, 0));
+    else
+      body->transform().set_position({40, 0, 0});
+    h.step();
+    EXPECT_GT(body->transform().position().x, 40.f);
+    body->transform().set_position({0, 0, 0});
+    h.step();
+  }
+}
+
 TEST_F(PhysicsTest, TriggersNeverPairWithStaticColliders) {
   RigidBody* body = nullptr;
   h.load([&](Scene& s) {
