@@ -730,8 +730,8 @@ struct StaticSweep : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 // The collider drawn in by kSweepInset, for the shapes a body's solid may have; nullptr for
-// one that is not swept (a convex hull, or one too small to draw in).
-std::unique_ptr<btConvexShape> inset_shape(const btCollisionShape& shape) {
+// one too small to draw in.
+std::unique_ptr<btConvexShape> inset_shape(btCollisionShape& shape) {
   switch (shape.getShapeType()) {
     case BOX_SHAPE_PROXYTYPE: {
       const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin() -
@@ -748,8 +748,17 @@ std::unique_ptr<btConvexShape> inset_shape(const btCollisionShape& shape) {
       const btScalar r = c.getRadius() - kSweepInset;
       return r > btScalar(0.01) ? std::make_unique<btCapsuleShape>(r, 2 * c.getHalfHeight()) : nullptr;
     }
-    default:
-      return nullptr;
+    default: {
+      // A convex hull (a mesh on a moving body): shrunk about its origin by as much on its
+      // thinnest side.
+      if (!shape.isConvex()) return nullptr;
+      btVector3 lo, hi;
+      shape.getAabb(btTransform::getIdentity(), lo, hi);
+      const btVector3 half = (hi - lo) * btScalar(0.5);
+      const btScalar scale = 1 - kSweepInset / half[half.minAxis()];
+      if (scale < btScalar(0.5)) return nullptr;
+      return std::make_unique<btUniformScalingShape>(static_cast<btConvexShape*>(&shape), scale);
+    }
   }
 }
 

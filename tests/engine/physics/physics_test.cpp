@@ -231,17 +231,25 @@ TEST_F(PhysicsTest, AFastBodyStopsAtTheFaceOfAnyWall) {
                  Vec3(-0.15f, 0, 100), Vec3(0.15f, 0, 100), Vec3(-0.15f, 3, 100), Vec3(0.15f, 3, 100)})
     slab->vertices.push_back(v);
   slab->indices = {0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3, 2, 3, 7, 2, 7, 6, 0, 4, 5, 0, 5, 1};
+  // The chassis as a convex hull (a mesh on a moving body) of the same box.
+  auto hull = std::make_shared<eng::MeshData>();
+  for (float x : {-0.9f, 0.9f})
+    for (float y : {-0.38f, 0.38f})
+      for (float z : {-2.2f, 2.2f}) hull->vertices.push_back({x, y, z});
+  hull->indices = {0, 1, 2};
   struct Case {
     const char* name;
     Vec3 size;  // box wall; zero for the mesh
     float speed;
     float angle_deg;  // of the throw off the wall's normal
+    bool hull_chassis = false;
   };
   const Case cases[] = {
       {"thin barrier, head-on", {0.3f, 1.2f, 200}, 80, 0},
       {"thin barrier, at an angle", {0.3f, 1.2f, 200}, 80, 30},
       {"tall thick wall, at an angle", {2, 6, 200}, 80, 30},
       {"hollow mesh, at an angle", {0, 0, 0}, 80, 30},
+      {"thin barrier, at an angle, hull chassis", {0.3f, 1.2f, 200}, 80, 30, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,7 +278,13 @@ TEST_F(PhysicsTest, AFastBodyStopsAtTheFaceOfAnyWall) {
       body = &add_body(car, true);
       body->mass = 1400;
       body->center_of_mass = {0, -0.25f, 0};
-      add_box(car, {1.8f, 0.76f, 4.4f});
+      if (c.hull_chassis)
+        car.add_with<Collider>([&](Collider& m) {
+          m.shape = ColliderShape::Mesh;
+          m.mesh = hull;
+        });
+      else
+        add_box(car, {1.8f, 0.76f, 4.4f});
       log = &car.add<ContactLog>();
     });
     h.step(30);  // settled on the ground
