@@ -781,11 +781,12 @@ void PhysicsWorld::Impl::stop_at_static_solids() {
       if (sweep.hasHit()) first = std::min(first, sweep.m_closestHitFraction);
     }
     if (first >= 1) continue;
-    // Back to where it first touched, turned as the step left it and keeping its speed: the
-    // next step meets the wall a few centimetres deep and stops the body against its face,
-    // and the collision reports the full speed it came in with.
-    btTransform placed = to;
-    placed.setOrigin(b->step_from.getOrigin() + move * first);
+    // Back to where it first touched, turned as far as it had turned by then (the sweep
+    // turns it at an even rate), keeping its speed: the next step meets the wall a few
+    // centimetres deep and stops the body against its face, and the collision reports the
+    // full speed it came in with.
+    const btTransform placed(b->step_from.getRotation().slerp(to.getRotation(), first),
+                             b->step_from.getOrigin() + move * first);
     b->body->setWorldTransform(placed);
     b->body->setInterpolationWorldTransform(placed);
     world.updateSingleAabb(b->body.get());
