@@ -59,7 +59,8 @@ void Gearbox::update(const GearboxDef& def, const EngineDef& engine, float rpm_p
   } else if (gear > 1) {
     // Down when the gear below stays clear of the change up, so the box never hunts.
     const float below = rpm_per_ratio * def.ratios[static_cast<std::size_t>(gear - 2)];
-    if (rpm < def.shift_down_share * redline && below < 0.85f * def.shift_up_share * redline) change(gear - 1);
+    if (rpm < def.shift_down_share * redline && below < 0.85f * def.shift_up_share * redline)
+      change(gear - 1);
   }
 }
 

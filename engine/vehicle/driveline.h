@@ -25,8 +25,8 @@ struct GearboxDef {
   // Axle ratio; 0 derives it from the top speed, which the top gear then reaches just below
   // the rev limiter.
   float final_drive = 0;
-  float shift_seconds = 0.15f;  // the clutch is open this long at each change
-  float efficiency = 0.9f;      // share of the engine's torque that reaches the wheels
+  float shift_seconds = 0.15f;     // the clutch is open this long at each change
+  float efficiency = 0.9f;         // share of the engine's torque that reaches the wheels
   float shift_up_share = 0.92f;    // of the redline, the automatic's change up
   float shift_down_share = 0.45f;  // and down, both judged by the road speed
 };
@@ -54,15 +54,15 @@ float engine_torque(const EngineDef& def, float rpm, float throttle);
 
 // The automatic gearbox: the gear it is in, the change it is making.
 struct Gearbox {
-  int gear = 1;         // 1 .. ratios.size(); -1 reverse
-  float shifting = 0;   // seconds left with the clutch open
-  int shifts = 0;       // changes made since the start, for the sound to follow
+  int gear = 1;        // 1 .. ratios.size(); -1 reverse
+  float shifting = 0;  // seconds left with the clutch open
+  int shifts = 0;      // changes made since the start, for the sound to follow
 
   // Chooses the gear for the engine speed the road speed gives (rpm_per_ratio: the wheels'
   // rpm through the final drive, i.e. rpm at a gear ratio of 1), and counts the clutch down.
   // reverse: the driver asks to go backwards.
-  void update(const GearboxDef& def, const EngineDef& engine, float rpm_per_ratio, float throttle, bool reverse,
-              float dt);
+  void update(const GearboxDef& def, const EngineDef& engine, float rpm_per_ratio, float throttle,
+              bool reverse, float dt);
   // Ratio of the gear engaged, including the final drive; negative in reverse.
   float ratio(const GearboxDef& def, float final_drive) const;
 };

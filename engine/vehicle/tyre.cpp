@@ -42,7 +42,8 @@ float load_friction(float D, float load, const TyreParams& p) {
 }
 
 TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams& p) {
-  if (!std::isfinite(slip_angle) || !std::isfinite(slip_ratio) || !std::isfinite(load) || load <= 0) return {};
+  if (!std::isfinite(slip_angle) || !std::isfinite(slip_ratio) || !std::isfinite(load) || load <= 0)
+    return {};
   const float peak_angle = peak_slip_angle(p);
   const float peak_ratio = peak_slip_ratio(p);
   // The normalised slip vector: 1 long at either curve's peak.

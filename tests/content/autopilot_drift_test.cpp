@@ -33,7 +33,8 @@ TEST(AutopilotDrift, SlidesThroughCornersOnTheRoadAndBanksPoints) {
       [&] {
         eng::Object* car = gc->PlayerVehicle();
         const auto* feed = car ? car->get<DriftFeed>() : nullptr;
-        if (feed && feed->sliding() && manager->onRoad() && manager->isDrifting) scoredSlide += h.step_seconds();
+        if (feed && feed->sliding() && manager->onRoad() && manager->isDrifting)
+          scoredSlide += h.step_seconds();
         if (const auto* driver = car ? car->get<content::CourseDriver>() : nullptr)
           drifts = std::max(drifts, driver->drifts());
         banked = std::max(banked, manager->totalDriftScore);
@@ -41,8 +42,9 @@ TEST(AutopilotDrift, SlidesThroughCornersOnTheRoadAndBanksPoints) {
         return false;
       },
       180);
-  std::printf("autopilot: %.1f s of scored slide, %.0f points banked, %d stored, %d drifts on the last path\n",
-              scoredSlide, banked, stored, drifts);
+  std::printf(
+      "autopilot: %.1f s of scored slide, %.0f points banked, %d stored, %d drifts on the last path\n",
+      scoredSlide, banked, stored, drifts);
   EXPECT_GE(scoredSlide, 5.0) << "the autopilot hardly slid on the road";
   EXPECT_GT(banked, 0) << "no drift banked its points";
   EXPECT_GT(stored, 0) << "no banked point reached the stored total";

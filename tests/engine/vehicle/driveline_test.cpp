@@ -15,8 +15,8 @@ TEST(Driveline, TheEngineFollowsItsCurveBrakesClosedAndStopsAtTheLimiter) {
   const Case cases[] = {
       {500, 1, 100},   {1000, 1, 100}, {2500, 1, 150}, {4000, 1, 200},
       {5000, 1, 175},  {6000, 1, 150}, {6300, 1, 150},  // past the curve's end: flat
-      {6400, 1, 77},  // the limiter's cut has begun 3 % below the redline
-      {6500, 1, -0.f},  {7000, 1, 0},
+      {6400, 1, 77},                                    // the limiter's cut has begun 3 % below the redline
+      {6500, 1, -0.f}, {7000, 1, 0},
   };
   for (const Case& c : cases) EXPECT_NEAR(eng::engine_torque(e, c.rpm, c.throttle), c.torque, 1.f) << c.rpm;
   // Closed, the engine drags, more at high revs; half open is half the curve less half the drag.

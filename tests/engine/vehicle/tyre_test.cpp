@@ -9,8 +9,8 @@
 
 namespace {
 
-using eng::TyreParams;
 using eng::tyre;
+using eng::TyreParams;
 
 constexpr float kLoad = 3500;
 
@@ -60,7 +60,8 @@ TEST(Tyre, ForcesOpposeTheSlipAndShareOneLimit) {
   struct Case {
     float angle_deg, ratio;
   };
-  const Case cases[] = {{5, 0}, {-5, 0}, {0, 0.05f}, {0, -0.05f}, {8, 0.1f}, {-20, -1}, {30, 0.8f}, {3, -0.02f}};
+  const Case cases[] = {{5, 0},    {-5, 0},   {0, 0.05f}, {0, -0.05f},
+                        {8, 0.1f}, {-20, -1}, {30, 0.8f}, {3, -0.02f}};
   const float most = eng::load_friction(std::max(p.Dx, p.Dy), kLoad, p) * kLoad;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.angle_deg << " deg, ratio " << c.ratio);
