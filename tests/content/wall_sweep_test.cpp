@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "content/vehicles.h"
 
@@ -66,6 +68,14 @@ TEST(WallSweepShotTest, AHitAtTopSpeedIsReportedOnceAtItsFullSpeed) {
       EXPECT_GT(r.hit_kmh, 0.9f * r.contact_kmh);
       EXPECT_LT(std::abs(r.hit_normal.y), 0.3f);
     }
+}
+
+// Every solid of the map a car can drive into is of a kind the sweep shoots at.
+TEST(WallSweepShotTest, TheSweepKnowsEveryKindOfWallTheMapHas) {
+  test::WallSweep sweep;
+  EXPECT_EQ(sweep.unswept_solids(), std::vector<std::string>{});
+  for (test::WallKind kind : test::kWallKinds)
+    EXPECT_GT(sweep.wall_count(kind), 0) << test::wall_kind_name(kind);
 }
 
 TEST(WallSweepShotTest, ASlowCarStopsShortOfTheWall) {
