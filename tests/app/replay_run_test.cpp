@@ -321,8 +321,7 @@ TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
     auto b = rewritten(r, keep, [](eng::ReplayHeader& h) { h.game_version = "drift-missions 0.0.9"; });
     return std::string(b.begin(), b.end());
   }());
-  // Stamped as this build's, whichever build recorded the golden run: a recording of this
-  // very build that parts is told as such (another build's is refused as one that may).
+  // Steered otherwise, as if by this build: whichever build recorded the golden run.
   const auto steer = rewritten(
       r,
       [](std::uint64_t frame, eng::ReplayFrame& f) {
