@@ -3,9 +3,11 @@
 // per vehicle, the units in the header. The work is spread over child processes (one task
 // of one vehicle each); every run is deterministic, so the table is the same for any --jobs.
 //
-//   handling [--jobs=N] [--vehicles=A,B,...] [--quick] [--baseline-cost=PROBE] [--cost-rounds=N]
+//   handling [--jobs=N] [--vehicles=A,B,...] [--quick] [--assist=off|light|strong]
+//            [--baseline-cost=PROBE] [--cost-rounds=N]
 //
-// --quick drives a small driver grid (a smoke run); --baseline-cost names another tree's
+// --quick drives a small driver grid (a smoke run); --assist gives every car that drift
+// assist instead of the scene's (the player's setting); --baseline-cost names another tree's
 // handling_cost_bench, which is then run in turn with this tree's own, --cost-rounds times,
 // for the step-cost column (bench/handling.sh builds it for a commit).
 #include <sys/wait.h>
@@ -178,16 +180,6 @@ std::string share(int held, int runs) {
   return std::to_string(static_cast<int>(std::lround(100.0 * held / runs)));
 }
 
-// How the targets group the cars: the drift class (the data's own "Drift" cars), the
-// heavy vehicles (1.6 t and more: pickup, van, truck), the sports cars (the super bodies and
-// the fast coupes) and the road cars.
-std::string class_of(const content::VehicleData& d) {
-  if (d.name.find("Drift") != std::string::npos) return "drift";
-  if (d.handling.mass >= 1600) return "heavy";
-  if (d.body == "super" || d.handling.top_speed_kmh >= 190) return "sports";
-  return "road";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,6 +193,12 @@ int main(int argc, char** argv) {
       jobs = std::max(1, std::atoi(a.c_str() + 7));
     else if (a == "--quick")
       quick = true;
+    else if (a == "--assist=off")
+      set_assist(0);
+    else if (a == "--assist=light")
+      set_assist(1);
+    else if (a == "--assist=strong")
+      set_assist(2);
     else if (a.rfind("--baseline-cost=", 0) == 0)
       baseline = a.substr(16);
     else if (a.rfind("--cost-rounds=", 0) == 0)
@@ -213,8 +211,8 @@ int main(int argc, char** argv) {
       }
     } else {
       std::fprintf(stderr,
-                   "usage: handling [--jobs=N] [--vehicles=A,B] [--quick] [--baseline-cost=PROBE] "
-                   "[--cost-rounds=N]\n");
+                   "usage: handling [--jobs=N] [--vehicles=A,B] [--quick] [--assist=off|light|strong] "
+                   "[--baseline-cost=PROBE] [--cost-rounds=N]\n");
       return 2;
     }
   }
@@ -262,7 +260,7 @@ int main(int argc, char** argv) {
       else
         drift[r.task - Pd20] = r;
     }
-    const std::string cls = class_of(d);
+    const std::string& cls = d.handling_class;
     const int group = cls == "drift" ? 0 : 1;
     std::string pd, keys;
     std::vector<float> pd_dv, key_dv;

@@ -12,6 +12,12 @@ namespace {
 
 constexpr int kPerSecond = 50;  // rig steps
 
+int g_assist = -1;  // DriftAssist, or -1 for the one the scene gave the car
+
+void prepare(Rig& rig) {
+  if (g_assist >= 0) rig.vehicle().assist = static_cast<eng::DriftAssist>(g_assist);
+}
+
 float median(std::vector<float> v) {
   if (v.empty()) return kNone;
   std::sort(v.begin(), v.end());
@@ -46,8 +52,11 @@ class Window {
 
 }  // namespace
 
+void set_assist(int assist) { g_assist = assist; }
+
 Acceleration accelerate(int vehicle) {
   Rig rig(vehicle);
+  prepare(rig);
   Acceleration out;
   rig.drive(1, 0, false);
   std::vector<float> speeds;  // one a second
@@ -66,6 +75,7 @@ Acceleration accelerate(int vehicle) {
 
 float braking_distance(int vehicle) {
   Rig rig(vehicle);
+  prepare(rig);
   rig.place({0, 0, 0}, 0, 100);
   for (int i = 0; i < 2 * kPerSecond; ++i) {
     rig.drive(cruise(rig, 101), 0, false);
@@ -83,6 +93,7 @@ float braking_distance(int vehicle) {
 Skidpad skidpad(int vehicle) {
   constexpr float kRadius = 40;
   Rig rig(vehicle);
+  prepare(rig);
   // A right-hand circle round (kRadius, 0), starting at the origin heading +z.
   const eng::Vec2 centre{kRadius, 0};
   rig.place({0, 0, 0}, 0, 20);
@@ -91,7 +102,7 @@ Skidpad skidpad(int vehicle) {
   };
   std::vector<Sample> samples;
   Window g(kPerSecond / 2), steer(kPerSecond / 2), slip(kPerSecond / 2);
-  float target = 20, off_line = 0;
+  float target = 20, off_line = 0, last_course = rig.course_deg();
   for (int i = 0; i < 120 * kPerSecond; ++i) {
     const eng::Vec3 p = rig.position();
     const eng::Vec2 rel = eng::Vec2(p.x, p.z) - centre;
@@ -113,7 +124,13 @@ Skidpad skidpad(int vehicle) {
     rig.step();
     off_line = std::fabs(r - kRadius) > 3 ? off_line + kStep : 0;
     if (off_line > 1 || !rig.upright()) break;
-    g.add(rig.lateral_g());
+    // The path's own curvature (the turn of the velocity), not the body's yaw, which a car
+    // rotating into a slide would add.
+    const float course = rig.course_deg();
+    float turned = course - last_course;
+    turned -= 360.f * std::round(turned / 360.f);
+    last_course = course;
+    g.add(rig.speed_kmh() / 3.6f * glm::radians(turned) / kStep / kG);
     steer.add(rig.front_steer_deg());
     slip.add(rig.front_slip_deg());
     if (i > 4 * kPerSecond && g.full() && std::fabs(r - kRadius) < 1.5f)
@@ -219,6 +236,7 @@ DriftHold drift_hold_pd(int vehicle, float target, bool quick) {
         for (float kt : kts)
           for (float base : bases) {
             Rig rig(vehicle);
+            prepare(rig);
             const PdGains k{kp, kd, kt, base};
             const float lock = std::max(rig.vehicle().def.max_steer_deg, 1.f);
             auto entry = [&](bool flick) {
@@ -257,6 +275,7 @@ DriftHold drift_hold_keys(int vehicle, float target, bool quick) {
       for (float lead : leads)
         for (float tband : tbands) {
           Rig rig(vehicle);
+          prepare(rig);
           const KeyGains k{band, lead, tband};
           auto entry = [&](bool flick) {
             if (flick)
@@ -288,6 +307,7 @@ ThrottleAuthority throttle_authority(int vehicle) {
   float slip[2], change[2];
   for (int full = 0; full < 2; ++full) {
     Rig rig(vehicle);
+    prepare(rig);
     rig.place({0, 0, 0}, 0, kEntry);
     for (int i = 0; i < kPerSecond / 2; ++i) {
       rig.drive(cruise(rig, kEntry), 0, false);
@@ -313,6 +333,7 @@ ThrottleAuthority throttle_authority(int vehicle) {
 
 float lane_change(int vehicle, float top_kmh) {
   Rig rig(vehicle);
+  prepare(rig);
   rig.place({0, 0, 0}, 0, top_kmh);
   for (int i = 0; i < kPerSecond; ++i) {
     rig.keys(true, false, false, false, false);

@@ -9,6 +9,10 @@ namespace handling {
 
 inline constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
 
+// Every later run's car gets this drift assist (0 off, 1 light, 2 strong); -1, the default,
+// keeps the one the gameplay scene gave it.
+void set_assist(int assist);
+
 // Full throttle from rest on the pad.
 struct Acceleration {
   float to_100_s = kNone;  // 0-100 km/h; NaN when never reached

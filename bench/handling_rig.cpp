@@ -125,7 +125,10 @@ float Rig::yaw_rate() const {
   return glm::dot(body_->angular_velocity(), car_->transform().up());
 }
 
-float Rig::lateral_g() const { return speed_kmh() / 3.6f * yaw_rate() / kG; }
+float Rig::course_deg() const {
+  const eng::Vec3 v = body_->velocity();
+  return glm::degrees(std::atan2(v.x, v.z));
+}
 
 float Rig::front_slip_deg() const {
   const eng::Transform& t = car_->transform();

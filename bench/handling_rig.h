@@ -57,7 +57,7 @@ class Rig {
   float forward_kmh() const;      // along the heading, signed
   float slip_deg() const;         // body slip angle, + when the velocity points right of the heading
   float yaw_rate() const;         // rad/s about up, + turning right
-  float lateral_g() const;        // planar speed x yaw rate / g, + turning right
+  float course_deg() const;       // where the velocity points, 0 = +z, + to the right
   float front_slip_deg() const;   // mean |slip angle| of the front wheels on the ground
   float front_steer_deg() const;  // mean road-wheel steer angle of the front wheels
   eng::Vec3 position() const;     // pad coordinates on the pad

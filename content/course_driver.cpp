@@ -118,9 +118,9 @@ bool CourseDriver::drift_step(std::size_t i, eng::Vec2 look, float dt) {
   };
   switch (drift_) {
     case Drift::None: {
-      if (!drift_corners || drift_cooldown_ > 0 || kmh < 38 || kmh > 120) return false;
+      if (!drift_corners || drift_cooldown_ > 0 || kmh < drift_entry_kmh - 8 || kmh > 120) return false;
       if (dist_.back() - dist_[i] < 60) return false;
-      const float turn = glm::degrees(signed_turn(i, 14 + kmh / 3.6f * 0.7f));
+      const float turn = glm::degrees(signed_turn(i, drift_turn_in_m + kmh / 3.6f * 0.3f));
       if (std::fabs(turn) < 40 || std::fabs(turn) > 150) return false;
       drift_dir_ = turn > 0 ? 1.f : -1.f;
       ++drifts_;
@@ -128,9 +128,9 @@ bool CourseDriver::drift_step(std::size_t i, eng::Vec2 look, float dt) {
       [[fallthrough]];
     }
     case Drift::Entry:
-      // Full lock into the corner on the handbrake until the tail is out.
-      if (drift_dir_ * -slip < 0.6f * drift_angle_deg && drift_time_ < 0.7f) {
-        v->set_controls(0.2f, drift_dir_, true);
+      // Most of the lock into the corner on the handbrake until the tail is out.
+      if (drift_dir_ * -slip < 0.55f * drift_angle_deg && drift_time_ < 0.6f) {
+        v->set_controls(0.3f, 0.7f * drift_dir_, true);
         return true;
       }
       start(Drift::Hold);
@@ -140,7 +140,12 @@ bool CourseDriver::drift_step(std::size_t i, eng::Vec2 look, float dt) {
       const float angle = drift_dir_ * -slip;
       const float spin = drift_dir_ * -rate;
       const float turning = drift_dir_ * aim;  // + while the road turns further than the car goes
-      if (drift_time_ > 2.5f || angle > 75 || angle < 6 || kmh < 20 || (drift_time_ > 0.4f && turning < 4)) {
+      // The road still to turn through in the next 20 m, the corner's way.
+      const float road = drift_dir_ * glm::degrees(signed_turn(i, 20));
+      const bool corner_done = drift_time_ > 0.5f && road < 8 && turning < 6;
+      // Turning far inside the road (the slide swung the car round too far): catch it.
+      const bool too_far = drift_time_ > 0.3f && turning < -40;
+      if (drift_time_ > 3 || angle > 75 || angle < 5 || kmh < 18 || corner_done || too_far) {
         start(Drift::Recover);
         return recover();
       }
@@ -186,7 +191,9 @@ void CourseDriver::physics_step() {
   // Target speed from the sharpest turn within braking distance.
   const float turn = turn_ahead(i, 12 + speed * 1.6f);
   const float k = std::clamp(turn / glm::radians(100.f), 0.f, 1.f);
-  float target = (max_speed_kmh + (min_speed_kmh - max_speed_kmh) * k) / 3.6f;
+  // Out for drift points, the corners are taken fast enough to slide through them.
+  const float slowest = drift_corners ? std::max(min_speed_kmh, drift_entry_kmh) : min_speed_kmh;
+  float target = (max_speed_kmh + (slowest - max_speed_kmh) * k) / 3.6f;
   // Facing away from the path (a spawn spot pointing the other way): turn round slowly.
   if (std::abs(angle) > 1.0f) target = min_speed_kmh / 3.6f;
   float throttle = std::clamp((target - speed) * 0.35f, -1.f, 1.f);
@@ -208,7 +215,28 @@ void CourseDriver::physics_step() {
   } else if (drift_step(i, path[j], dt)) {
     return;
   }
+  // Driving for grip: a slide nobody asked for is caught (the wheel along the velocity, off
+  // the throttle), and the throttle is fed in no faster than the driven wheels can take it.
+  const float slip = slip_deg(*v, t);
+  if (std::fabs(slip) > 12 && speed > 3) {
+    steer = std::clamp(slip / std::max(v->def.max_steer_deg, 1.f), -1.f, 1.f);
+    throttle = std::min(throttle, 0.25f);
+  }
+  if (throttle > 0) throttle *= traction(*v, dt);
   v->set_controls(throttle, steer, false);
+}
+
+float CourseDriver::traction(const eng::Vehicle& v, float dt) {
+  // The rear wheels' spin against the ground under them: past 15 % more, ease off quickly;
+  // gripping, give it back over half a second.
+  const float ground = std::max(
+      std::fabs(glm::dot(v.body() ? v.body()->velocity() : eng::Vec3(0), object().transform().forward())),
+      3.f);
+  float spin = 0;
+  for (std::size_t w = 2; w < 4; ++w) spin = std::max(spin, v.wheels()[w].spin * v.def.wheel_radius);
+  const bool spinning = (spin - ground) / ground > 0.15f;
+  traction_ = spinning ? std::max(0.2f, traction_ - 6 * dt) : std::min(1.f, traction_ + 2 * dt);
+  return traction_;
 }
 
 void CourseDriver::on_disable() {

@@ -28,6 +28,8 @@ class CourseDriver : public eng::Component {
   // Slide through the corners (free roam); off, it keeps the grip (missions, the level tests).
   bool drift_corners = false;
   float drift_angle_deg = 28;  // slip angle held through a corner
+  float drift_entry_kmh = 52;  // the slowest a corner is entered for a slide
+  float drift_turn_in_m = 4;   // the flick starts this far before the corner (and 0.3 s more)
 
   // Drifts started since the path was set.
   int drifts() const { return drifts_; }
@@ -48,6 +50,8 @@ class CourseDriver : public eng::Component {
   // Signed heading change (radians, + to the right) from the path here to the path distance
   // ahead.
   float signed_turn(std::size_t from, float distance) const;
+  // The share of the wanted throttle the driven wheels take without spinning up (0.2..1).
+  float traction(const eng::Vehicle& v, float dt);
   // The drift routine's controls for this step; false when it does not drive now.
   bool drift_step(std::size_t i, eng::Vec2 look, float dt);
 
@@ -63,6 +67,7 @@ class CourseDriver : public eng::Component {
   float drift_cooldown_ = 0;  // s before the next drift may start
   float prev_slip_ = 0;       // deg, last step's, for the rate
   int drifts_ = 0;
+  float traction_ = 1;
 
   std::vector<float> dist_;
   std::size_t index_ = 0;

@@ -35,12 +35,14 @@ float engine_torque(const EngineDef& def, float rpm, float throttle) {
 void Gearbox::update(const GearboxDef& def, const EngineDef& engine, float rpm_per_ratio, float throttle,
                      bool reverse, float dt) {
   shifting = std::max(shifting - dt, 0.f);
+  held += dt;
   const int top = static_cast<int>(def.ratios.size());
   if (top == 0) return;
   auto change = [&](int to) {
     if (to == gear) return;
     gear = to;
     shifting = def.shift_seconds;
+    held = 0;
     ++shifts;
   };
   if (reverse) {
@@ -54,13 +56,15 @@ void Gearbox::update(const GearboxDef& def, const EngineDef& engine, float rpm_p
   if (shifting > 0) return;
   const float redline = engine.redline_rpm;
   const float rpm = rpm_per_ratio * def.ratios[static_cast<std::size_t>(gear - 1)];
-  if (gear < top && rpm > def.shift_up_share * redline && throttle > 0.05f) {
+  const bool settled = held >= def.hold_seconds;
+  if (gear < top && throttle > 0.05f && rpm > def.shift_up_share * redline &&
+      (settled || rpm > 0.99f * redline)) {
     change(gear + 1);
   } else if (gear > 1) {
     // Down when the gear below stays clear of the change up, so the box never hunts.
     const float below = rpm_per_ratio * def.ratios[static_cast<std::size_t>(gear - 2)];
-    if (rpm < def.shift_down_share * redline && below < 0.85f * def.shift_up_share * redline)
-      change(gear - 1);
+    const bool low = rpm < def.shift_down_share * redline && (settled || rpm < 1.2f * engine.idle_rpm);
+    if (low && below < 0.85f * def.shift_up_share * redline) change(gear - 1);
   }
 }
 

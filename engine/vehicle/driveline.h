@@ -28,7 +28,11 @@ struct GearboxDef {
   float shift_seconds = 0.15f;     // the clutch is open this long at each change
   float efficiency = 0.9f;         // share of the engine's torque that reaches the wheels
   float shift_up_share = 0.92f;    // of the redline, the automatic's change up
-  float shift_down_share = 0.45f;  // and down, both judged by the road speed
+  float shift_down_share = 0.45f;  // and down, both judged by the driven wheels' speed
+  // After a change the box holds its gear this long, unless the engine would leave its range
+  // (the limiter, near idle): a wheel spinning up and gripping again in a slide never makes
+  // it hunt between two gears.
+  float hold_seconds = 1.0f;
 };
 
 // How the driven axle shares its torque between its wheels.
@@ -56,10 +60,11 @@ float engine_torque(const EngineDef& def, float rpm, float throttle);
 struct Gearbox {
   int gear = 1;        // 1 .. ratios.size(); -1 reverse
   float shifting = 0;  // seconds left with the clutch open
+  float held = 0;      // seconds since the last change
   int shifts = 0;      // changes made since the start, for the sound to follow
 
-  // Chooses the gear for the engine speed the road speed gives (rpm_per_ratio: the wheels'
-  // rpm through the final drive, i.e. rpm at a gear ratio of 1), and counts the clutch down.
+  // Chooses the gear for the engine speed the driven wheels give (rpm_per_ratio: their rpm
+  // through the final drive, i.e. rpm at a gear ratio of 1), and counts the clutch down.
   // reverse: the driver asks to go backwards.
   void update(const GearboxDef& def, const EngineDef& engine, float rpm_per_ratio, float throttle,
               bool reverse, float dt);

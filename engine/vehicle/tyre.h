@@ -15,7 +15,7 @@ namespace eng {
 struct TyreParams {
   // Lateral, against the slip angle in radians: stiffness (B), shape (C), peak friction
   // coefficient at the nominal load (D), curvature (E).
-  float By = 12, Cy = 1.45f, Dy = 1.05f, Ey = -0.3f;
+  float By = 12, Cy = 1.32f, Dy = 1.05f, Ey = -1;
   // Longitudinal, against the slip ratio.
   float Bx = 12, Cx = 1.45f, Dx = 1.1f, Ex = 0.2f;
   // Share the friction coefficient falls for each nominal load carried above the nominal

@@ -54,7 +54,7 @@ constexpr float kTopSpeedSpare = 1.3f;
 constexpr float kAntiLockSlip = 1.3f;
 // Steering at speed: the front tyres are never asked for more than this share of their peak
 // slip angle, around the direction the front axle travels; at walking pace the full lock.
-constexpr float kSteerSlipShare = 1.15f;
+constexpr float kSteerSlipShare = 1.15f, kSteerSlipShareAtTop = 0.45f;
 constexpr float kFullLockBelow = 3.f, kTyreLimitFrom = 15.f;  // m/s
 constexpr float kSpinResyncSpeed = 2.f;                       // m/s, see Impl::expected_forward
 constexpr float kRadPerSToRpm = 60.f / (2 * 3.14159265f);
@@ -67,7 +67,9 @@ struct AssistDef {
   float yaw_check_deg;
   float yaw_check_torque;
 };
-constexpr AssistDef kAssists[] = {{0, 180, 0}, {0.3f, 55, 0.12f}, {0.6f, 38, 0.45f}};
+// The fast yaw check's limit: this many g of path turn at the speed.
+constexpr float kFastYawShare = 1.3f;
+constexpr AssistDef kAssists[] = {{0, 180, 0}, {0.12f, 55, 0.12f}, {0.5f, 38, 0.45f}};
 
 Vec3 wheel_anchor(const VehicleDef& d, int i) {
   const float x = (i % 2 == 0) ? -d.track_half_width : d.track_half_width;
@@ -298,7 +300,7 @@ float effective_mass(const StepFrame& f, Vec3 arm, Vec3 dir) {
 // can carry it: within their peak slip angle (a little past it) of the direction the front
 // axle travels, so full lock at speed asks for the most grip, not for a slide of the front,
 // and counter-steer into a slide stays free. The assist steers part of the front's slide
-// angle for the driver.
+// angle while the driver's hands are off.
 void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, const Transform& t,
                  float input, float& steer_deg) {
   const float lock = def.max_steer_deg;
@@ -309,9 +311,16 @@ void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, 
   if (vf_fwd > kFullLockBelow) {
     const float travel = glm::degrees(std::atan2(glm::dot(vf, f.right), vf_fwd));
     const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
-    wanted += a.counter_share * travel;
+    // The assist's counter-steer fades out as the driver steers: it catches a slide the
+    // driver lets go of and leaves a driver steering (either way) in charge.
+    wanted += a.counter_share * travel * (1 - std::fabs(input));
     const float open = std::clamp((kTyreLimitFrom - vf_fwd) / (kTyreLimitFrom - kFullLockBelow), 0.f, 1.f);
-    const float window = glm::degrees(peak_slip_angle(def.tyre_front)) * kSteerSlipShare + 2 * lock * open;
+    // The share of the peak narrows towards the top speed, where a little front slip already
+    // asks the rear for all it has.
+    const float fast =
+        std::clamp((vf_fwd - kTyreLimitFrom) / std::max(f.top - kTyreLimitFrom, 1.f), 0.f, 1.f);
+    const float share = kSteerSlipShare + (kSteerSlipShareAtTop - kSteerSlipShare) * fast;
+    const float window = glm::degrees(peak_slip_angle(def.tyre_front)) * share + 2 * lock * open;
     wanted = std::clamp(wanted, travel - window, travel + window);
   }
   wanted = std::clamp(wanted, -lock, lock);
@@ -459,23 +468,35 @@ void Substeps::run(Vec3 accel, Vec3 spin_accel) {
   end_velocity = v;
 }
 
-// The stability aid of the drift assist: past its slide angle, the yaw that turns the car
-// further into the slide is checked by a torque that grows over 15 degrees to its most. The
-// most is far below what the tyres can do, so a slide pushed on past it still spins.
+// The stability aid of the drift assist, as a yaw torque on the body (a couple of two
+// opposite forces a metre either side of the centre of mass), never more than stops the yaw
+// within the step:
+// - past its slide angle, the yaw that turns the car further into the slide is checked by a
+//   torque that grows over 15 degrees to its most; the most is far below what the tyres can
+//   do, so a slide pushed on past it still spins;
+// - fast (past half the top speed, where nobody drifts), the yaw past what the tyres can turn
+//   the path by (a little over g / speed) is checked the same way: a lane change at the top
+//   speed ends straight instead of in a tank-slapper.
 void stability_aid(const StepFrame& f, const VehicleDef& def, DriftAssist assist) {
   const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
   if (a.yaw_check_torque <= 0) return;
   const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
-  if (glm::length(planar) <= 5.f) return;
+  const float speed = glm::length(planar);
+  if (speed <= 5.f) return;
   const float slide = glm::degrees(std::atan2(glm::dot(planar, f.right), glm::dot(planar, f.fwd)));
   const float yaw = glm::dot(f.body->angular_velocity(), f.up);
-  if (std::fabs(slide) <= a.yaw_check_deg || yaw * slide >= 0) return;
-  const float excess = std::min((std::fabs(slide) - a.yaw_check_deg) / 15.f, 1.f);
+  float excess = 0;
+  if (std::fabs(slide) > a.yaw_check_deg && yaw * slide < 0)
+    excess = std::min((std::fabs(slide) - a.yaw_check_deg) / 15.f, 1.f);
+  const float fast = std::clamp((speed / f.top - 0.5f) * 4, 0.f, 1.f);
+  const float turn = kFastYawShare * kGravity * std::max(def.grip, 0.1f) / speed;  // rad/s
+  if (fast > 0 && std::fabs(yaw) > turn)
+    excess = std::max(excess, fast * std::min((std::fabs(yaw) - turn) / turn, 1.f));
+  if (excess <= 0) return;
   const float wheelbase = std::max(def.axle_front - def.axle_rear, 0.5f);
   const float most = a.yaw_check_torque * def.mass * kGravity * wheelbase * 0.5f * excess;
   const float yaw_inertia = 1.f / std::max(glm::dot(f.up, f.body->inverse_inertia_times(f.up)), 1e-6f);
   const float torque = -std::copysign(std::min(most, std::fabs(yaw) * yaw_inertia / f.dt), yaw);
-  // A couple of two opposite forces a metre either side of the centre of mass.
   const Vec3 force = f.right * (torque * 0.5f);
   f.body->add_force_at(force, f.com + f.fwd);
   f.body->add_force_at(-force, f.com - f.fwd);
@@ -519,8 +540,11 @@ void Vehicle::physics_step() {
   const float radius = std::max(def.wheel_radius, 0.05f);
   if (!impl_->expected_valid || std::fabs(f.forward_speed - impl_->expected_forward) > kSpinResyncSpeed)
     impl_->spin.fill(f.forward_speed / radius);
-  const float road_rpm = f.forward_speed / radius * kRadPerSToRpm * derived.final_drive;
-  gearbox_.update(def.gearbox, def.engine, std::fabs(road_rpm), f.drive, f.reverse, f.dt);
+  // The automatic reads its output shaft, the driven wheels' speed, as a real one does: a
+  // wheel spinning in a slide keeps the engine in its band instead of dropping a gear into
+  // the limiter.
+  const float axle_rpm = 0.5f * (impl_->spin[2] + impl_->spin[3]) * kRadPerSToRpm * derived.final_drive;
+  gearbox_.update(def.gearbox, def.engine, std::fabs(axle_rpm), f.drive, f.reverse, f.dt);
 
   steer_front(f, def, assist, t, ctl.steer, impl_->steer_deg);
 

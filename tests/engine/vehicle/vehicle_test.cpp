@@ -148,6 +148,42 @@ TEST_F(VehicleTest, HandbrakeTurnFrom60SlidesTheRearAndStraighteningGripsAgain) 
   }
 }
 
+// An overdone handbrake turn (full lock held on, the throttle open) spins the car round with
+// no assist; the light assist's check is soft enough that it still spins; the strong one
+// holds the slide short of a spin.
+TEST_F(VehicleTest, OverdoneTheCarSpinsUnlessTheStrongAssistHoldsIt) {
+  struct Case {
+    eng::DriftAssist assist;
+    bool spins;
+  };
+  const Case cases[] = {
+      {eng::DriftAssist::Off, true}, {eng::DriftAssist::Light, true}, {eng::DriftAssist::Strong, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.assist));
+    build();
+    car->assist = c.assist;
+    get_up_to(70);
+    driver->hold_speed = false;
+    driver->throttle = 0.2f;
+    driver->steer = -1;
+    driver->handbrake = true;
+    float most = 0;
+    for (int i = 0; i < 60 * 3; ++i) {
+      if (i == 30) {
+        driver->handbrake = false;
+        driver->throttle = 1;
+      }
+      h.step();
+      const Vec3 v = car->body()->velocity();
+      if (glm::length(v) < 3) break;
+      const float slide = std::fabs(glm::degrees(
+          std::atan2(glm::dot(v, car->transform().right()), glm::dot(v, car->transform().forward()))));
+      most = std::max(most, slide);
+    }
+    EXPECT_EQ(most > 100, c.spins) << most;
+  }
+}
+
 TEST_F(VehicleTest, StraightAndGentleTurnsAt60StayInGrip) {
   for (float steer : {0.f, 0.15f, -0.3f, 0.4f}) {
     SCOPED_TRACE(steer);
