@@ -118,8 +118,8 @@ TEST(AppWindowRun, AScreenshotSucceedsAtEveryLogLevel) {
     const fs::path png =
         fs::temp_directory_path() / ("dm_shot_" + std::to_string(getpid()) + "_" + level + ".png");
     fs::remove(png);
-    const RunResult r = run_binary(kQuietEnv, "--headless --scene demo --log-level " + std::string(level) +
-                                                  " --screenshot " + png.string() + " --at 0.1");
+    const RunResult r = run_binary(quiet_env(), "--headless --scene demo --log-level " + std::string(level) +
+                                                    " --screenshot " + png.string() + " --at 0.1");
     EXPECT_EQ(r.status, 0) << level << ": " << r.output;
     EXPECT_EQ(r.output.find("no screenshot was taken"), std::string::npos) << level << ": " << r.output;
     std::string error;
