@@ -400,7 +400,7 @@ TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
                                            return kv.first.starts_with("user.");
                                          });
                                        })),
-       1, "parts from the recording at 4 s"},
+       1, "parts from the recording at 5 s"},
       {write("other-build.dmr", rewritten(*r, keep, other_build)), 0,
        "recorded by another build (its commit was '0123456789ab', this is '"},
       {write("other-build-steered.dmr", rewritten(*r, steer, other_build)), 2,
