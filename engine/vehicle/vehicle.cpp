@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/game.h"
 #include "engine/core/object.h"
@@ -32,7 +33,7 @@ constexpr float kSlipSpeedFloor = 1.f;
 // Below this speed (m/s) the tyre's slips are measured against it: the slip of a crawling
 // car stays finite and its force becomes a firm damper instead of a switch.
 constexpr float kTyreSpeedFloor = 2.f;
-constexpr int kSubsteps = 10;       // tyre and driveline steps per body step
+constexpr int kSubsteps = 6;        // tyre and driveline steps per body step
 constexpr float kStaticSag = 0.4f;  // suspension compression at rest, share of travel
 constexpr float kDampingRatio = 0.7f;
 constexpr float kRollInfluence = 0.15f;  // share of the tyre force's roll lever kept
@@ -287,6 +288,9 @@ struct Contact {
   float hold_torque;          // N m, the handbrake, the parking brake and the rolling resistance
   Vec3 impulse{0};            // N s summed over the substeps
   float v_long = 0, v_lat = 0;
+  // The tyre's lengthwise force of the last substep, which turns the wheel in this one (a
+  // substep late: one tyre evaluation a substep instead of two); NaN before the first.
+  float last_long = std::numeric_limits<float>::quiet_NaN();
 };
 
 // The chassis' effective mass at a point along a direction: what a unit impulse there moves.
@@ -386,12 +390,13 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, fl
   const float denom = std::max(std::fabs(c.v_long), kTyreSpeedFloor);
   const float alpha = std::atan2(c.v_lat, denom);
   float& om = spin[c.index];
-  const TyreForce before = tyre(alpha, (om * r - c.v_long) / denom, c.load, p, peaks);
+  if (!std::isfinite(c.last_long))
+    c.last_long = tyre(alpha, (om * r - c.v_long) / denom, c.load, p, peaks).longitudinal;
   // The tyre's slope against the wheel's spin at zero slip, its steepest: stepping the spin
   // against it (backward Euler, linearised) cannot overshoot, however stiff the tyre.
   const float slope = load_friction(p.Dx, c.load, p) * c.load * p.Bx * p.Cx * r / denom;
   const float inv = h / (inertia + h * r * slope);
-  const float free = om + (torque - r * before.longitudinal) * inv;
+  const float free = om + (torque - r * c.last_long) * inv;
   const bool anti_lock =
       (om * r - c.v_long) / denom * std::copysign(1.f, c.v_long) < -kAntiLockSlip * peaks.ratio;
   // Brakes stop the wheel, never turn it back.
@@ -399,6 +404,7 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, fl
   om = std::fabs(free) <= hold ? 0.f : free - std::copysign(hold, free);
   const float slide = om * r - c.v_long;
   TyreForce force = tyre(alpha, slide / denom, c.load, p, peaks);
+  c.last_long = force.longitudinal;
   const float share = 1.f / (static_cast<float>(grounded) * h);
   if (f.parked) {
     // Standing still: friction that cancels the contact's speed, up to what the tyre holds.
