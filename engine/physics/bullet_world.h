@@ -98,6 +98,9 @@ struct RigidBody::Impl {
   std::uint32_t id = 0;
   bool dirty = false;
   std::unique_ptr<btCompoundShape> compound;
+  // Each compound child drawn in a little, for the sweep that keeps a fast body out of the
+  // walls (by child index; null for one that is not swept).
+  std::vector<std::unique_ptr<btConvexShape>> insets;
   std::unique_ptr<btEmptyShape> empty;  // a body with no solid collider
   std::unique_ptr<btRigidBody> body;
   std::vector<Collider*> children;  // compound children, by child index

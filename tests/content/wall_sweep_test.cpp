@@ -1,5 +1,6 @@
 // No vehicle gets through a wall of the map: each one, launched at more than its top speed
-// into every kind of wall at several angles and places, stays on the near side.
+// (and at a city speed) into every kind of wall at several angles and places, stays on the
+// near side.
 #include "tests/support/wall_sweep.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "content/vehicles.h"
 
@@ -29,17 +32,19 @@ TEST_P(WallSweepTest, NoVehiclePassesAnyWallAboveItsTopSpeed) {
   ASSERT_LT(vehicle, sweep->vehicle_count());
   const float top = sweep->top_speed_kmh(vehicle);
   std::map<test::WallKind, std::pair<int, int>> tally;  // passes, shots
-  for (const test::WallShot& shot : sweep->standard_shots(vehicle, 1.1f)) {
-    const test::WallShotResult r = sweep->shoot(shot);
-    SCOPED_TRACE(r.what);
-    ASSERT_TRUE(r.reached) << "the run-up is blocked or the car never touched the wall";
-    // A sweep that hits the walls slower than the car can go proves nothing.
-    EXPECT_GE(r.contact_kmh, top) << "it met the wall at " << r.contact_kmh << " km/h";
-    EXPECT_FALSE(r.passed) << "its centre came " << r.deepest << " m past the face";
-    auto& [passes, shots] = tally[shot.kind];
-    passes += r.passed ? 1 : 0;
-    ++shots;
-  }
+  // Above the top speed, and at a city speed where a step's move is shorter than a wall.
+  for (float factor : {1.1f, 0.6f})
+    for (const test::WallShot& shot : sweep->standard_shots(vehicle, factor)) {
+      const test::WallShotResult r = sweep->shoot(shot);
+      SCOPED_TRACE(r.what);
+      ASSERT_TRUE(r.reached) << "the run-up is blocked or the car never touched the wall";
+      // A sweep that hits the walls slower than it meant to proves nothing.
+      EXPECT_GE(r.contact_kmh, top * factor / 1.1f) << "it met the wall at " << r.contact_kmh << " km/h";
+      EXPECT_FALSE(r.passed) << "its centre came " << r.deepest << " m past the face";
+      auto& [passes, shots] = tally[shot.kind];
+      passes += r.passed ? 1 : 0;
+      ++shots;
+    }
   for (const auto& [kind, t] : tally)
     std::printf("wall sweep: %s, %s: %d passes in %d shots\n", sweep->vehicle_name(vehicle).c_str(),
                 test::wall_kind_name(kind), t.first, t.second);
@@ -63,6 +68,14 @@ TEST(WallSweepShotTest, AHitAtTopSpeedIsReportedOnceAtItsFullSpeed) {
       EXPECT_GT(r.hit_kmh, 0.9f * r.contact_kmh);
       EXPECT_LT(std::abs(r.hit_normal.y), 0.3f);
     }
+}
+
+// Every solid of the map a car can drive into is of a kind the sweep shoots at.
+TEST(WallSweepShotTest, TheSweepKnowsEveryKindOfWallTheMapHas) {
+  test::WallSweep sweep;
+  EXPECT_EQ(sweep.unswept_solids(), std::vector<std::string>{});
+  for (test::WallKind kind : test::kWallKinds)
+    EXPECT_GT(sweep.wall_count(kind), 0) << test::wall_kind_name(kind);
 }
 
 TEST(WallSweepShotTest, ASlowCarStopsShortOfTheWall) {

@@ -116,6 +116,7 @@ struct WallSweep::Impl {
   std::vector<content::VehicleData> fleet;
   std::vector<eng::Ref<eng::Object>> cars;
   std::vector<Face> walls[4];
+  std::vector<std::string> unswept;
   int current = -1;
 
   std::vector<Face>& of(WallKind kind) { return walls[static_cast<int>(kind)]; }
@@ -184,6 +185,8 @@ WallSweep::WallSweep() : impl_(std::make_unique<Impl>()) {
       m.add(WallKind::Building, box_faces(o, *c, map.roads));
     else if (name == "Ramp" && c->mesh)
       m.add(WallKind::RampBack, {ramp_back(o, *c)});
+    else if (o.tag() != "Ground" && o.tag() != "Road")
+      m.unswept.push_back(name);
   }
   for (WallKind k : kWallKinds)
     if (m.of(k).empty())
@@ -201,6 +204,8 @@ std::string WallSweep::vehicle_name(int vehicle) const {
 float WallSweep::top_speed_kmh(int vehicle) const {
   return impl_->fleet.at(static_cast<std::size_t>(vehicle)).handling.top_speed_kmh;
 }
+
+const std::vector<std::string>& WallSweep::unswept_solids() const { return impl_->unswept; }
 
 int WallSweep::wall_count(WallKind kind) const { return static_cast<int>(impl_->of(kind).size()); }
 

@@ -60,6 +60,9 @@ class WallSweep {
   std::string vehicle_name(int vehicle) const;
   float top_speed_kmh(int vehicle) const;
   int wall_count(WallKind kind) const;
+  // The names of the map's static solids that are none of the kinds above and not the
+  // ground or a road: a kind of wall the sweep does not know yet.
+  const std::vector<std::string>& unswept_solids() const;
 
   WallShotResult shoot(const WallShot& shot);
 
