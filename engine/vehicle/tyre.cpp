@@ -41,11 +41,17 @@ float load_friction(float D, float load, const TyreParams& p) {
   return D * std::clamp(factor, 0.5f, 1.5f);
 }
 
+TyrePeaks tyre_peaks(const TyreParams& p) { return {peak_slip_angle(p), peak_slip_ratio(p)}; }
+
 TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams& p) {
+  return tyre(slip_angle, slip_ratio, load, p, tyre_peaks(p));
+}
+
+TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams& p, const TyrePeaks& peaks) {
   if (!std::isfinite(slip_angle) || !std::isfinite(slip_ratio) || !std::isfinite(load) || load <= 0)
     return {};
-  const float peak_angle = peak_slip_angle(p);
-  const float peak_ratio = peak_slip_ratio(p);
+  const float peak_angle = peaks.angle;
+  const float peak_ratio = peaks.ratio;
   // The normalised slip vector: 1 long at either curve's peak.
   const float sy = slip_angle / peak_angle;
   const float sx = slip_ratio / peak_ratio;
