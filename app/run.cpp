@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/log_files.h"
@@ -16,6 +17,7 @@
 #include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "effects/FPSDisplay.h"
+#include "engine/core/file_io.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
@@ -55,11 +57,14 @@ int fail(const std::string& text) {
 // Reads and parses --script. A malformed script stops the run before the first frame: the
 // error text then says why.
 std::unique_ptr<eng::ScriptPlayer> read_script(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read script " + path;
+  // Read whole before a line is parsed: a read error partway must stop the run, not cut
+  // the script short. A script is a few hundred lines.
+  const eng::FileRead read = eng::read_small_file(path, 4 * eng::kMiB, "script");
+  if (!read.ok()) {
+    error = "cannot read script " + read.error;
     return nullptr;
   }
+  std::istringstream in(read.bytes);
   eng::ScriptError err{};
   auto cmds = eng::parse_script(in, err);
   if (!cmds) {
@@ -134,6 +139,9 @@ std::vector<std::filesystem::path> recording_files(const Parsed& parsed, eng::Lo
     return files;
   }
   prune_runs(dir, kKeptRuns - 1);
+  prune_best_runs(dir, kKeptBestRuns);
+  remove_stale_writes(dir);
+  remove_stale_writes(dir / "ghosts");
   files.push_back(next_run_file(dir, utc_stamp()));
   return files;
 }

@@ -217,44 +217,6 @@ std::string format_settings(const std::vector<SettingDef>& table, const std::vec
   return out;
 }
 
-bool write_file_atomically(const std::filesystem::path& path, std::string_view text, std::string& error) {
-  std::error_code ec;
-  if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) {
-      error = "cannot create " + path.parent_path().string() + ": " + ec.message();
-      return false;
-    }
-  }
-  const std::filesystem::path tmp = path.string() + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot write " + tmp.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = "cannot write " + tmp.string() + ": " + std::strerror(errno);
-      ::close(fd);
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // On disk before the rename, or a crash could leave an empty file under the real name.
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = "cannot replace " + path.string() + ": " + std::strerror(errno);
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
-
 UserDir resolve_settings_file(const EnvLookup& env) {
   UserDir out;
   const auto config = env("XDG_CONFIG_HOME");

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/file_io.h"
 #include "engine/platform/data_dir.h"
 
 namespace eng {
@@ -41,10 +42,6 @@ std::vector<SettingsProblem> parse_settings(std::string_view text, const std::ve
 // description and default as comments.
 std::string format_settings(const std::vector<SettingDef>& table, const std::vector<SettingDef>& defaults,
                             std::string_view header);
-
-// Writes text to path through path + ".tmp" and a rename; creates the folder. False with
-// error set on failure (the old file, if any, is left as it was).
-bool write_file_atomically(const std::filesystem::path& path, std::string_view text, std::string& error);
 
 // $XDG_CONFIG_HOME/drift-missions/settings.toml (default ~/.config/...); empty path with
 // error set when neither is known.

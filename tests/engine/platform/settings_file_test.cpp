@@ -120,16 +120,20 @@ TEST(SettingsFileTest, AFailedWriteLeavesTheOldFileAsItWas) {
   const auto path = dir.path() / "settings.toml";
   write_all(path, "[audio]\nmaster_volume = 0.5\n");
   std::string error;
-  // The temporary file cannot be made: a folder stands in its place.
-  std::filesystem::create_directory(path.string() + ".tmp");
-  EXPECT_FALSE(eng::write_file_atomically(path, "[audio]\nmaster_volume = 0.1\n", error));
-  EXPECT_NE(error.find("settings.toml.tmp"), std::string::npos) << error;
-  EXPECT_EQ(read_all(path), "[audio]\nmaster_volume = 0.5\n");
+  // The rename cannot happen: a folder with a file in it stands at the name.
+  const auto held = dir.path() / "held.toml";
+  std::filesystem::create_directory(held);
+  write_all(held / "inside", "x");
+  EXPECT_FALSE(eng::write_file_atomically(held, "[audio]\nmaster_volume = 0.1\n", error));
+  EXPECT_NE(error.find("cannot replace " + held.string()), std::string::npos) << error;
+  EXPECT_EQ(read_all(held / "inside"), "x");
   // A parent that is a file, not a folder.
   write_all(dir.path() / "plain", "x");
   EXPECT_FALSE(eng::write_file_atomically(dir.path() / "plain" / "settings.toml", "x", error));
+  // No temporary file of a failed write stays behind.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
   // And a write that works replaces the file whole.
-  std::filesystem::remove(path.string() + ".tmp");
   ASSERT_TRUE(eng::write_file_atomically(path, "new\n", error)) << error;
   EXPECT_EQ(read_all(path), "new\n");
 }
