@@ -99,14 +99,16 @@ FileRead read_small_file(const std::filesystem::path& file, std::size_t max_byte
   if (::fstat(fd, &st) != 0) return failure(FileReadStatus::Failed, file, std::strerror(errno));
   if (!S_ISREG(st.st_mode))
     return failure(FileReadStatus::Refused, file, kind_of(st.st_mode) + ", not a regular file");
-  const std::string too_big = "larger than the " + size_text(max_bytes) + " a " + std::string(what) + " may hold";
+  const std::string too_big =
+      "larger than the " + size_text(max_bytes) + " a " + std::string(what) + " may hold";
   if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > max_bytes)
     return failure(FileReadStatus::Refused, file, too_big);
   // Reads of a regular file never wait; clearing the flag keeps odd file systems honest.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FileRead out;
   int err = 0;
-  if (!read_all(fd, max_bytes, out.bytes, err)) return failure(FileReadStatus::Failed, file, std::strerror(err));
+  if (!read_all(fd, max_bytes, out.bytes, err))
+    return failure(FileReadStatus::Failed, file, std::strerror(err));
   if (out.bytes.size() > max_bytes) return failure(FileReadStatus::Refused, file, too_big);
   out.status = FileReadStatus::Ok;
   return out;

@@ -48,7 +48,8 @@ TEST_F(FileIo, ReadsRegularFilesAndRefusesEverythingElseQuickly) {
       {dir.path() / "small.txt", 100, eng::FileReadStatus::Ok, ""},
       {dir.path() / "link", 100, eng::FileReadStatus::Ok, ""},  // a link to a regular file reads
       {dir.path() / "small.txt", 6, eng::FileReadStatus::Ok, ""},
-      {dir.path() / "small.txt", 5, eng::FileReadStatus::Refused, "larger than the 5 bytes a test file may hold"},
+      {dir.path() / "small.txt", 5, eng::FileReadStatus::Refused,
+       "larger than the 5 bytes a test file may hold"},
       {dir.path() / "big.txt", 1 * eng::kKiB, eng::FileReadStatus::Refused, "larger than the 1 KiB"},
       {dir.path() / "missing", 100, eng::FileReadStatus::Missing, "No such file"},
       {dir.path() / "dangling", 100, eng::FileReadStatus::Missing, "No such file"},
@@ -153,7 +154,9 @@ TEST(EscapeControls, TerminalControlsBecomeVisibleTextAndTheRestStays) {
       {"\x1b[2J", "\\x1b[2J"},
       {"a\nb\tc\r", "a\\nb\\tc\\r"},
       {"\x7f", "\\x7f"},
-      {"\xc2\x9b" "31m", "\\u009b31m"},  // CSI as a C1 control in UTF-8
+      {"\xc2\x9b"
+       "31m",
+       "\\u009b31m"},                                            // CSI as a C1 control in UTF-8
       {"caf\xc3\xa9 \xe2\x86\x92", "caf\xc3\xa9 \xe2\x86\x92"},  // other UTF-8 stays
   };
   for (const auto& c : cases) EXPECT_EQ(eng::escape_controls(c.in), c.out);
