@@ -875,7 +875,8 @@ int run_replay(const Parsed& parsed) {
   if (replay)
     session = open_replay(std::move(*replay), error, note, in_window ? &parsed.presentation : nullptr);
   if (!session) {
-    std::fprintf(stderr, "drift-missions: cannot replay %s: %s\n", parsed.replay_file.c_str(), error.c_str());
+    std::fprintf(stderr, "drift-missions: cannot replay %s: %s\n",
+                 eng::escape_controls(parsed.replay_file).c_str(), eng::escape_controls(error).c_str());
     return 2;
   }
   if (!note.empty()) std::printf("Replay %s: %s\n", parsed.replay_file.c_str(), note.c_str());

@@ -50,7 +50,7 @@ std::string set_up_data_path(const eng::LaunchOptions& opt) {
 
 // Stops the run with an error on stderr; 2 is the status of bad options and bad data.
 int fail(const std::string& text) {
-  std::fprintf(stderr, "drift-missions: %s\n", text.c_str());
+  std::fprintf(stderr, "drift-missions: %s\n", eng::escape_controls(text).c_str());
   return 2;
 }
 
@@ -120,7 +120,7 @@ std::string open_logs(eng::Game& game, const eng::LaunchOptions& opt, std::ofstr
   if (const eng::UserDir state = eng::state_dir(); state.ok()) {
     std::string error;
     if (open_run_log(state.path, run_log, error).empty())
-      std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
+      std::fprintf(stderr, "drift-missions: %s\n", eng::escape_controls(error).c_str());
     else
       game.log().add_stream(run_log);
   }
@@ -209,19 +209,21 @@ std::unique_ptr<eng::UserSettings> load_settings(const eng::LaunchOptions& opt) 
   if (path.empty()) {
     const eng::UserDir where = eng::resolve_settings_file(eng::process_env());
     if (!where.ok()) {
-      std::fprintf(stderr, "drift-missions: settings: %s; using the defaults\n", where.error.c_str());
+      std::fprintf(stderr, "drift-missions: settings: %s; using the defaults\n",
+                   eng::escape_controls(where.error).c_str());
       return std::make_unique<eng::UserSettings>();
     }
     path = where.path;
   }
   auto settings = std::make_unique<eng::UserSettings>(eng::load_user_settings(path));
   for (const eng::SettingsProblem& p : settings->problems)
-    std::fprintf(stderr, "drift-missions: %s:%d: %s\n", path.c_str(), p.line, p.message.c_str());
+    std::fprintf(stderr, "drift-missions: %s:%d: %s\n", eng::escape_controls(path.string()).c_str(), p.line,
+                 eng::escape_controls(p.message).c_str());
   std::error_code ec;
   if (!opt.headless && opt.settings_file.empty() && !std::filesystem::exists(path, ec)) {
     std::string error;
     if (!eng::save_user_settings(path, *settings, error))
-      std::fprintf(stderr, "drift-missions: settings: %s\n", error.c_str());
+      std::fprintf(stderr, "drift-missions: settings: %s\n", eng::escape_controls(error).c_str());
   }
   return settings;
 }

@@ -15,6 +15,7 @@
 #include "content/models.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/sdl_mixer.h"
+#include "engine/core/file_io.h"
 #include "engine/core/look_key.h"
 #include "engine/core/presentation.h"
 #include "engine/fx/quality.h"
@@ -56,7 +57,7 @@ struct Screenshot {
       game.log().line("Screenshot written to " + path);
       game.request_quit(0);
     } else {
-      std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
+      std::fprintf(stderr, "drift-missions: %s\n", eng::escape_controls(error).c_str());
       game.request_quit(1);
     }
   }

@@ -2,7 +2,8 @@
 // One log call for the whole game. Every line has a level; its text is what the game wrote,
 // word for word: the plain sinks (tests, --log FILE) receive exactly that text, while the
 // echo on stderr and the formatted streams (the per-run log files) put a timestamp and the
-// level in front of it. Lines below the log's level go nowhere.
+// level in front of it. Lines below the log's level go nowhere. Control characters in a
+// line (a file's contents quoted in it) are written as escapes (escape_controls).
 #include <functional>
 #include <memory>
 #include <optional>
