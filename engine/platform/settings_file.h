@@ -1,9 +1,10 @@
 #pragma once
-// A user's settings file: a small TOML subset (comments, [sections], key = value with
-// booleans, numbers and "strings"), read against a table that declares every setting once
-// with its default, its limits and a description. Reading never throws: a line that does
-// not parse, an unknown key or a value out of its limits is reported with its line and the
-// setting keeps its default. Writing produces the commented file a user can edit, and
+// A user's settings file: TOML ([sections] of key = value with booleans, numbers and
+// "strings"), read against a table that declares every setting once with its default, its
+// limits and a description. Reading never throws: an unknown key or a value out of its
+// limits is reported with its line and that setting keeps its default; a file that is not
+// TOML (a syntax error, a key set twice) is reported with the line and every setting keeps
+// its default. Writing produces the commented file a user can edit, and
 // replaces the old one atomically (a temporary file beside it, then a rename), so a crash
 // mid-write leaves the old file or the new one, never half of either.
 #include <filesystem>
@@ -32,6 +33,9 @@ struct SettingDef {
 struct SettingsProblem {
   int line = 0;  // 1-based; 0 for the file as a whole
   std::string message;
+  // The file is no TOML at all (a syntax error, a key set twice): no setting came from it,
+  // so it is not to be replaced by one written from the defaults.
+  bool whole_file = false;
 };
 
 // Sets every field of the table to the value in text, or leaves its default. Fields are

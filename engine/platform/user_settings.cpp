@@ -1,5 +1,6 @@
 #include "engine/platform/user_settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -156,6 +157,8 @@ UserSettings load_user_settings(const std::filesystem::path& path) {
     return s;
   }
   s.problems = parse_settings(read.bytes, settings_table(s));
+  s.keep_file = std::any_of(s.problems.begin(), s.problems.end(),
+                            [](const SettingsProblem& p) { return p.whole_file; });
   return s;
 }
 

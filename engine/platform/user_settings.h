@@ -52,8 +52,8 @@ struct UserSettings : Service {
   // Where these came from, and what was wrong with the file (line and words).
   std::filesystem::path file;
   std::vector<SettingsProblem> problems;
-  // The file is there but could not be read (an I/O error, no permission): it is not
-  // replaced by saving, as it may hold what the player set.
+  // The file is there but could not be read (an I/O error, no permission) or is not TOML:
+  // it is not replaced by saving, as it holds what the player set.
   bool keep_file = false;
 };
 
