@@ -15,6 +15,7 @@
 #include "content/models.h"
 #include "content/player_settings.h"
 #include "content/replay_menu.h"
+#include "content/save_notice.h"
 #include "content/scenes.h"
 #include "effects/FPSDisplay.h"
 #include "engine/core/file_io.h"
@@ -29,6 +30,7 @@
 #include "engine/platform/sdl_application.h"
 #include "engine/platform/services.h"
 #include "engine/platform/user_settings.h"
+#include "engine/replay/state_hash.h"
 #include "engine/store/store.h"
 #include "engine/ui/font.h"
 
@@ -171,9 +173,10 @@ int first_scene(eng::Game& game, const eng::LaunchOptions& opt) {
 
 // Loads the first scene, adds the overlays and the autopilot, and runs the frames.
 int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script_poll, int first,
-         RunRecorder& recorder) {
+         RunRecorder& recorder, const SaveNoticeDef& notice) {
   game.load_scene_now(first);
   add_run_overlays(game, opt);
+  add_save_notice(game, notice);
   if (opt.autopilot) {
     auto& pilot = game.scene().create("Autopilot");
     pilot.keep_across_loads();
@@ -229,6 +232,19 @@ std::unique_ptr<eng::UserSettings> load_settings(const eng::LaunchOptions& opt) 
 }
 
 }  // namespace
+
+void add_save_notice(eng::Game& game, const SaveNoticeDef& def) {
+  auto& o = game.scene().create("SaveNotice");
+  // Not part of the play: a replay, which saves nothing, shows none.
+  o.set_tag(std::string(eng::kUnrecordedTag));
+  o.keep_across_loads();
+  // Made inactive so that its fields are set before on_create reads them.
+  o.set_active(false);
+  auto& notice = o.add<content::SaveNotice>();
+  notice.progressNotSavedAtStart = def.not_saved;
+  notice.storeLog = def.store_log;
+  o.set_active(true);
+}
 
 void add_run_overlays(eng::Game& game, const eng::LaunchOptions& options) {
   if (!options.show_fps || !game.has_scene()) return;
@@ -303,7 +319,8 @@ int run(const Parsed& parsed) {
       content::start_loading_models(game);
     else if (!opt.screenshot.empty())
       content::load_models(game);
-    return play(game, opt, script_poll, first, recorder);
+    return play(game, opt, script_poll, first, recorder,
+                {.not_saved = opened.status != eng::OpenedStore::Status::Ok, .store_log = &boot_log});
   } catch (const content::DataError& e) {
     return fail(e.what());
   }
