@@ -217,6 +217,9 @@ std::unique_ptr<eng::UserSettings> load_settings(const eng::LaunchOptions& opt) 
       return std::make_unique<eng::UserSettings>();
     }
     path = where.path;
+    // A save killed halfway leaves its temporary file; another copy of the game may be
+    // saving right now, so only an old one goes.
+    eng::remove_stale_temp_files(path.parent_path(), std::chrono::hours(1), path.filename().string());
   }
   auto settings = std::make_unique<eng::UserSettings>(eng::load_user_settings(path));
   for (const eng::SettingsProblem& p : settings->problems)

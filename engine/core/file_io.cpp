@@ -189,14 +189,19 @@ bool is_temp_file_name(std::string_view name) {
   return name.size() > kTempSuffix.size() && name.ends_with(kTempSuffix);
 }
 
-int remove_stale_temp_files(const std::filesystem::path& dir, std::chrono::seconds min_age) {
+int remove_stale_temp_files(const std::filesystem::path& dir, std::chrono::seconds min_age,
+                            std::string_view target_name) {
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
   if (ec) return 0;
   const auto now = std::filesystem::file_time_type::clock::now();
   int removed = 0;
   for (const auto& entry : it) {
-    if (!is_temp_file_name(entry.path().filename().string())) continue;
+    const std::string name = entry.path().filename().string();
+    if (!is_temp_file_name(name)) continue;
+    if (!target_name.empty() && !(name.starts_with(target_name) && name.size() > target_name.size() &&
+                                  name[target_name.size()] == '.'))
+      continue;
     if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
     const auto changed = entry.last_write_time(ec);
     if (ec || now - changed < min_age) continue;

@@ -54,7 +54,9 @@ bool is_temp_file_name(std::string_view name);
 // Removes the temporary files of killed writes in dir (not its subfolders) whose last
 // change is at least min_age old; returns how many went. A writer still at work keeps its
 // file: two copies of the game may share the settings folder.
-int remove_stale_temp_files(const std::filesystem::path& dir, std::chrono::seconds min_age);
+// With a target name, only the temporary files of that file go (the folder may be shared).
+int remove_stale_temp_files(const std::filesystem::path& dir, std::chrono::seconds min_age,
+                            std::string_view target_name = {});
 
 // text with its control characters written as escapes (\n, \t, \x1b, \u009b): a file's
 // contents quoted in a message cannot move the terminal's cursor, retitle or clear it.

@@ -191,19 +191,9 @@ std::string format_settings(const std::vector<SettingDef>& table, const std::vec
 }
 
 UserDir resolve_settings_file(const EnvLookup& env) {
-  UserDir out;
-  const auto config = env("XDG_CONFIG_HOME");
-  if (config && !config->empty() && std::filesystem::path(*config).is_absolute()) {
-    out.path = std::filesystem::path(*config) / "drift-missions" / "settings.toml";
-    return out;
-  }
-  const auto home = env("HOME");
-  if (home && !home->empty() && std::filesystem::path(*home).is_absolute()) {
-    out.path = std::filesystem::path(*home) / ".config" / "drift-missions" / "settings.toml";
-    return out;
-  }
-  out.error = "neither XDG_CONFIG_HOME nor HOME is set to an absolute folder";
-  return out;
+  UserDir dir = resolve_user_dir(UserDirKind::Config, {}, env);
+  if (dir.ok()) dir.path /= "settings.toml";
+  return dir;
 }
 
 }  // namespace eng

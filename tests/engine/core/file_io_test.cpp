@@ -143,6 +143,15 @@ TEST_F(FileIo, StaleTemporaryFilesGoAndFreshOnesStay) {
   EXPECT_TRUE(fs::exists(dir.path() / "fresh.ghost.Qw12er.tmp"));
   EXPECT_TRUE(fs::exists(dir.path() / "run.dmr"));
   EXPECT_EQ(eng::remove_stale_temp_files(dir.path() / "missing", std::chrono::minutes(1)), 0);
+  // In a folder shared with others, only the named file's own.
+  write_all(dir.path() / "settings.toml.Zx81ab.tmp", "killed");
+  write_all(dir.path() / "other.toml.Zx81ab.tmp", "someone else's");
+  write_all(dir.path() / "settings.toml2.Zx81ab.tmp", "someone else's");
+  for (const char* n : {"settings.toml.Zx81ab.tmp", "other.toml.Zx81ab.tmp", "settings.toml2.Zx81ab.tmp"})
+    fs::last_write_time(dir.path() / n, old);
+  EXPECT_EQ(eng::remove_stale_temp_files(dir.path(), std::chrono::minutes(1), "settings.toml"), 1);
+  EXPECT_TRUE(fs::exists(dir.path() / "other.toml.Zx81ab.tmp"));
+  EXPECT_TRUE(fs::exists(dir.path() / "settings.toml2.Zx81ab.tmp"));
 }
 
 TEST(EscapeControls, TerminalControlsBecomeVisibleTextAndTheRestStays) {
