@@ -164,7 +164,7 @@ UserSettings load_user_settings(const std::filesystem::path& path) {
 
 bool save_user_settings(const std::filesystem::path& path, const UserSettings& s, std::string& error) {
   if (s.keep_file && path == s.file) {
-    error = "not saved over " + path.string() + ", which could not be read at the start";
+    error = path.string() + " could not be read at the start (see the line told then); it is left as it is";
     return false;
   }
   UserSettings copy = s;

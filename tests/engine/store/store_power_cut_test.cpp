@@ -50,6 +50,10 @@ const std::vector<Event> kSession = {
      }},
 };
 
+// Sessions in a row: enough commits for the WAL to be folded back into the file (every 64
+// pages) while the cuts come, so the checkpoint's writes and syncs are cut too.
+constexpr int kSessions = 12;
+
 const Values kBefore = {
     {"ADTimer", 12}, {"Car0", 1}, {"FireLevelNo", 2}, {"TotalCoins", 5000}, {"TotalScores", 700}};
 
@@ -79,10 +83,11 @@ TEST_F(StorePowerCut, EveryEventShownAsDoneSurvivesACutAtEveryPoint) {
     eng::MemoryStore m;
     for (const auto& [k, v] : kBefore) m.set(k, v);
     states.push_back(durable(m.all()));
-    for (const Event& e : kSession) {
-      e.run(m);
-      states.push_back(durable(m.all()));
-    }
+    for (int n = 0; n < kSessions; ++n)
+      for (const Event& e : kSession) {
+        e.run(m);
+        states.push_back(durable(m.all()));
+      }
   }
   int cuts = 0;
   for (int k = 1;; ++k) {
@@ -99,10 +104,11 @@ TEST_F(StorePowerCut, EveryEventShownAsDoneSurvivesACutAtEveryPoint) {
     {
       auto store = open();
       ASSERT_TRUE(store);
-      for (const Event& e : kSession) {
-        e.run(*store);
-        if (!vfs_.power_was_cut()) ++shown;
-      }
+      for (int n = 0; n < kSessions; ++n)
+        for (const Event& e : kSession) {
+          e.run(*store);
+          if (!vfs_.power_was_cut()) ++shown;
+        }
     }
     if (!vfs_.power_was_cut()) break;  // past the session's last write
     ++cuts;
@@ -120,7 +126,7 @@ TEST_F(StorePowerCut, EveryEventShownAsDoneSurvivesACutAtEveryPoint) {
                     << after.at("TotalCoins") << " coins)";
   }
   // Every write and sync of the session was a point.
-  EXPECT_GT(cuts, 20);
+  EXPECT_GT(cuts, 15 * kSessions);
   std::printf("power cuts tried: %d\n", cuts);
 }
 
