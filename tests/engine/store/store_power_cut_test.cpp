@@ -71,8 +71,16 @@ class StorePowerCut : public ::testing::Test {
     return std::move(opened.store);
   }
 
+  // In memory where there is a folder for it: what counts here is which writes were
+  // synced, not how long a real disk takes to sync them.
+  static std::filesystem::path scratch_base() {
+    std::error_code ec;
+    return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm"
+                                                         : std::filesystem::temp_directory_path();
+  }
+
   test::FaultyVfs vfs_;
-  test::ScratchDir dir_;
+  test::ScratchDir dir_{scratch_base()};
   test::RecordingLog rec_;
 };
 
