@@ -29,7 +29,8 @@ constexpr std::size_t kMaxVertices = 4'000'000;  // over every primitive of the 
 constexpr std::size_t kMaxIndices = 12'000'000;  // likewise
 constexpr std::size_t kMaxImagePixels = 4096 * 4096;
 constexpr std::size_t kMaxImageSide = 8192;
-constexpr std::size_t kMaxJsonDepth = 64;  // glTF itself needs about 8
+constexpr std::size_t kMaxFilePixels = 4 * kMaxImagePixels;  // over every image of the file
+constexpr std::size_t kMaxJsonDepth = 64;                    // glTF itself needs about 8
 
 // a + b and a * b without wrapping: false when the result would not fit.
 bool add_to(std::size_t a, std::size_t b, std::size_t& out) { return !__builtin_add_overflow(a, b, &out); }
@@ -347,7 +348,13 @@ bool no_file_write(std::string* err, const std::string&, const std::vector<unsig
 
 // Decodes an image to 8-bit RGBA after checking its size from its header: a small file
 // can hold a picture of gigabytes.
-bool decode_image(tinygltf::Image& image, const unsigned char* bytes, std::size_t size, std::string& fault) {
+// The pixels the file's images may still take.
+struct PixelBudget {
+  std::size_t left = kMaxFilePixels;
+};
+
+bool decode_image(tinygltf::Image& image, const unsigned char* bytes, std::size_t size, PixelBudget& budget,
+                  std::string& fault) {
   if (size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     fault = "is empty or too large";
     return false;
@@ -364,6 +371,12 @@ bool decode_image(tinygltf::Image& image, const unsigned char* bytes, std::size_
             std::to_string(kMaxImagePixels) + " a model's image may have";
     return false;
   }
+  const std::size_t area = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (area > budget.left) {
+    fault = "takes the file's images past the " + std::to_string(kMaxFilePixels) + " pixels a model may have";
+    return false;
+  }
+  budget.left -= area;
   unsigned char* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &comp, 4);
   if (!pixels) {
     fault = std::string("could not be decoded (") + stbi_failure_reason() + ")";
@@ -384,15 +397,17 @@ bool decode_image(tinygltf::Image& image, const unsigned char* bytes, std::size_
 // lies inside its buffer, so they are only read once that is checked (decode_views). An
 // image from a data: address has been decoded by the library into memory of its own.
 bool load_image(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
-                const unsigned char* bytes, int size, void*) {
+                const unsigned char* bytes, int size, void* budget) {
   if (image->bufferView >= 0) return true;
   std::string fault;
-  if (decode_image(*image, bytes, size > 0 ? static_cast<std::size_t>(size) : 0, fault)) return true;
+  if (decode_image(*image, bytes, size > 0 ? static_cast<std::size_t>(size) : 0,
+                   *static_cast<PixelBudget*>(budget), fault))
+    return true;
   if (err) *err += "image " + std::to_string(index) + " " + fault + "\n";
   return false;
 }
 
-void decode_views(tinygltf::Model& gltf, const std::string& name) {
+void decode_views(tinygltf::Model& gltf, const std::string& name, PixelBudget& budget) {
   for (std::size_t i = 0; i < gltf.images.size(); ++i) {
     tinygltf::Image& image = gltf.images[i];
     if (image.bufferView < 0) continue;
@@ -406,7 +421,7 @@ void decode_views(tinygltf::Model& gltf, const std::string& name) {
     const std::vector<unsigned char>& bytes = gltf.buffers[static_cast<std::size_t>(view.buffer)].data;
     if (!inside(view.byteOffset, view.byteLength, bytes.size())) fail("lies past the end of its buffer");
     std::string fault;
-    if (!decode_image(image, bytes.data() + view.byteOffset, view.byteLength, fault)) fail(fault);
+    if (!decode_image(image, bytes.data() + view.byteOffset, view.byteLength, budget, fault)) fail(fault);
   }
 }
 
@@ -430,7 +445,8 @@ tinygltf::Model parse_glb(const std::string& name, std::string_view bytes) {
                        " levels");
   }
   tinygltf::TinyGLTF loader;
-  loader.SetImageLoader(load_image, nullptr);
+  PixelBudget budget;
+  loader.SetImageLoader(load_image, &budget);
   loader.SetFsCallbacks({no_file_exists, same_path, no_file_read, no_file_write, nullptr});
   tinygltf::Model gltf;
   std::string err, warn;
@@ -450,7 +466,7 @@ tinygltf::Model parse_glb(const std::string& name, std::string_view bytes) {
   if (gltf.nodes.size() > kMaxNodes)
     throw ModelError(name + ": the file has " + std::to_string(gltf.nodes.size()) + " nodes, more than the " +
                      std::to_string(kMaxNodes) + " a model may have");
-  decode_views(gltf, name);
+  decode_views(gltf, name, budget);
   return gltf;
 }
 
