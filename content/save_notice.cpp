@@ -73,8 +73,8 @@ void SaveNotice::on_gui(eng::Gui& gui) {
   if (text_.empty()) return;
   const int h = gui.screen_height();
   const int size = h * 3 / 100;
-  gui.label(0, static_cast<float>(h) * 0.12f, static_cast<float>(gui.screen_width()), static_cast<float>(size * 2),
-            text_, size, kNoticeColor, eng::TextAlign::Center);
+  gui.label(0, static_cast<float>(h) * 0.12f, static_cast<float>(gui.screen_width()),
+            static_cast<float>(size * 2), text_, size, kNoticeColor, eng::TextAlign::Center);
 }
 
 }  // namespace content
