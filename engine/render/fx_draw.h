@@ -1,12 +1,12 @@
 #pragma once
 // Draws a scene's FxField: skid marks as one buffer of ground quads (uploaded again only
 // when marks were laid) and particles as camera-facing quads, one instanced draw per kind.
-#include <epoxy/gl.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/gl.h"
 #include "engine/render/sky.h"
 
 namespace eng {
