@@ -58,13 +58,13 @@ CameraView camera_view(const Camera* cam) {
 Mat4 view_projection(const CameraView& v, int width, int height, float far_clip) {
   // Our forward is +Z; the view looks along it.
   const Mat4 view = glm::lookAt(v.eye, v.eye + v.forward, v.up);
-  const Mat4 proj = glm::perspective(glm::radians(v.fov), static_cast<float>(width) / static_cast<float>(height),
-                                     v.near_clip, far_clip);
+  const Mat4 proj = glm::perspective(
+      glm::radians(v.fov), static_cast<float>(width) / static_cast<float>(height), v.near_clip, far_clip);
   return proj * glm::scale(Mat4(1), Vec3(-1, 1, 1)) * view;
 }
 
-void DrawList::collect(Scene& scene, MeshCache& meshes, Vec3 eye, const Mat4& view_proj, const Options& options,
-                       RenderStats& stats) {
+void DrawList::collect(Scene& scene, MeshCache& meshes, Vec3 eye, const Mat4& view_proj,
+                       const Options& options, RenderStats& stats) {
   opaque.clear();
   clear.clear();
   const Frustum view(view_proj);
@@ -90,7 +90,8 @@ void DrawList::collect(Scene& scene, MeshCache& meshes, Vec3 eye, const Mat4& vi
     Mat4 model = r->object().transform().world_matrix();
     const bool detail = r->draw_distance > 0;
     if (detail && options.distance_detail &&
-        near_distance(world_bounds(model, mesh->lo, mesh->hi), eye) > r->draw_distance * options.detail_scale) {
+        near_distance(world_bounds(model, mesh->lo, mesh->hi), eye) >
+            r->draw_distance * options.detail_scale) {
       ++stats.beyond_detail;
       continue;
     }
@@ -108,7 +109,8 @@ void DrawList::collect(Scene& scene, MeshCache& meshes, Vec3 eye, const Mat4& vi
       const Vec3 glow = (mat.emissive == kBlack ? rgb(mat.color) * 0.5f : rgb(mat.emissive)) * look.glow;
       mat.emissive = {mat.emissive.r + glow.x, mat.emissive.g + glow.y, mat.emissive.b + glow.z, 1};
     }
-    add(r, mesh, model, mat, mat.color.a * look.alpha, r->cast_shadows && (!detail || options.detail_shadows));
+    add(r, mesh, model, mat, mat.color.a * look.alpha,
+        r->cast_shadows && (!detail || options.detail_shadows));
   }
   // With the sun's shadow map on, it shades under the cars; without one, a soft dark patch
   // under each grounded vehicle keeps it from seeming to float.
@@ -119,7 +121,8 @@ void DrawList::collect(Scene& scene, MeshCache& meshes, Vec3 eye, const Mat4& vi
     m = glm::rotate(m, b->yaw, Vec3(0, 1, 0));
     add(b, &meshes.shape(MeshShape::Box), glm::scale(m, b->size), shade, shade.color.a);
   }
-  std::sort(clear.begin(), clear.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+  std::sort(clear.begin(), clear.end(),
+            [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
   sort_front_to_back(opaque);
 }
 

@@ -22,10 +22,10 @@ constexpr KindLook kLooks[kParticleKinds] = {
 
 }  // namespace
 
-bool FxDrawer::init(std::string& error) {
-  mark_prog_ = link_files("skid_mark.vert", "skid_mark.frag", error);
+bool FxDrawer::init(std::string& error, bool encode_srgb) {
+  mark_prog_ = link_files("skid_mark.vert", "skid_mark.frag", error, srgb_define(encode_srgb));
   if (!mark_prog_) return false;
-  part_prog_ = link_files("particle.vert", "particle.frag", error);
+  part_prog_ = link_files("particle.vert", "particle.frag", error, srgb_define(encode_srgb));
   if (!part_prog_) return false;
 
   glGenVertexArrays(1, &mark_vao_);
@@ -138,7 +138,6 @@ void FxDrawer::draw_particles(const FxView& v) {
   glUniform3fv(glGetUniformLocation(part_prog_, "u_ambient"), 1, glm::value_ptr(v.ambient));
   glUniform3fv(glGetUniformLocation(part_prog_, "u_eye"), 1, glm::value_ptr(v.eye));
   glUniform2f(glGetUniformLocation(part_prog_, "u_fog"), v.fog.x, v.fog.y);
-  glUniform1i(glGetUniformLocation(part_prog_, "u_encode"), v.encode_srgb ? 1 : 0);
   set_sky_uniforms(part_prog_, v.sky);
   const GLint u_shape = glGetUniformLocation(part_prog_, "u_shape"),
               u_lit = glGetUniformLocation(part_prog_, "u_lit");

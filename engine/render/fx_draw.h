@@ -21,12 +21,12 @@ struct FxView {
   Vec2 fog;      // start, end (metres)
   SkyLook sky;
   float now = 0;  // game time, for the marks' fading
-  bool encode_srgb = false;
 };
 
 class FxDrawer {
  public:
-  bool init(std::string& error);
+  // encode_srgb: the shaders write sRGB themselves (see srgb_define).
+  bool init(std::string& error, bool encode_srgb);
   void release();
   // Fills the instance lists from the field (our own preparation) ...
   void prepare(const FxField& field, Vec3 eye);

@@ -134,7 +134,8 @@ const GpuMesh* MeshCache::mesh_for(const MeshRenderer& r) {
     meshes_.erase(it);
     it = meshes_.end();
   }
-  if (it == meshes_.end()) it = meshes_.emplace(r.mesh.get(), Cached{r.mesh, upload_mesh(*r.mesh, smooth_)}).first;
+  if (it == meshes_.end())
+    it = meshes_.emplace(r.mesh.get(), Cached{r.mesh, upload_mesh(*r.mesh, smooth_)}).first;
   return &it->second.gpu;
 }
 

@@ -26,31 +26,34 @@ Surface surface_of(const Material& m) {
 
 }  // namespace
 
-std::string lit_defines(LitKey key, Quality q) {
+std::string lit_defines(LitKey key, Quality q, bool encode_srgb) {
   const int taps = key.shadowed ? (q == Quality::High ? 4 : 1) : 0;
-  return "#define TEXTURED " + std::to_string(key.textured) + "\n#define SHADOW_TAPS " + std::to_string(taps) +
-         "\n#define FILL " + (key.fill ? "1" : "0") + "\n#define FOG " + (key.fogged ? "1" : "0") + "\n";
+  return "#define TEXTURED " + std::to_string(key.textured) + "\n#define SHADOW_TAPS " +
+         std::to_string(taps) + "\n#define FILL " + (key.fill ? "1" : "0") + "\n#define FOG " +
+         (key.fogged ? "1" : "0") + "\n" + srgb_define(encode_srgb);
 }
 
 bool LitPass::link_variant(LitKey key, std::string& error) {
   Program& p = programs_[key.index()];
-  p.prog = link_files("lit.vert", "lit.frag", error, lit_defines(key, quality_));
+  p.prog = link_files("lit.vert", "lit.frag", error, lit_defines(key, quality_, encode_srgb_));
   if (!p.prog) return false;
   auto u = [&p](const char* n) { return glGetUniformLocation(p.prog, n); };
-  p.u = {u("u_model"),       u("u_view_proj"),   u("u_normal_mat"), u("u_shadow_mat"),   u("u_color"),
-         u("u_emissive"),    u("u_light_color"), u("u_fill_dir"),   u("u_fill_color"),   u("u_hemi_sky"),
-         u("u_hemi_ground"), u("u_fog"),         u("u_eye"),        u("u_tile"),         u("u_tex"),
-         u("u_roughness"),   u("u_metallic"),    u("u_shadow"),     u("u_shadow_texel"), u("u_encode")};
+  p.u = {u("u_model"),       u("u_view_proj"),   u("u_normal_mat"), u("u_shadow_mat"),  u("u_color"),
+         u("u_emissive"),    u("u_light_color"), u("u_fill_dir"),   u("u_fill_color"),  u("u_hemi_sky"),
+         u("u_hemi_ground"), u("u_fog"),         u("u_eye"),        u("u_tile"),        u("u_tex"),
+         u("u_roughness"),   u("u_metallic"),    u("u_shadow"),     u("u_shadow_texel")};
   return true;
 }
 
-bool LitPass::init(Quality quality, bool shadows, std::string& error) {
+bool LitPass::init(Quality quality, bool shadows, bool encode_srgb, std::string& error) {
   quality_ = quality;
+  encode_srgb_ = encode_srgb;
   for (int textured = 0; textured < 3; ++textured)
     for (bool shadowed : {false, true})
       for (bool fill : {false, true})
         for (bool fogged : {false, true})
-          if ((shadows || !shadowed) && !link_variant({textured, shadowed, fill, fogged}, error)) return false;
+          if ((shadows || !shadowed) && !link_variant({textured, shadowed, fill, fogged}, error))
+            return false;
   return true;
 }
 
@@ -63,8 +66,8 @@ void LitPass::release() {
 }
 
 void LitPass::begin(const Mat4& view_proj, Vec3 eye, const SceneLight& l, const SkyLook& look, Vec2 fog,
-                    const ShadowMap* shadow, bool encode_srgb) {
-  frame_state_ = {view_proj, eye, &l, look, fog, shadow, encode_srgb};
+                    const ShadowMap* shadow) {
+  frame_state_ = {view_proj, eye, &l, look, fog, shadow};
   ++frame_;
   current_ = nullptr;
   if (shadow) {
@@ -98,7 +101,6 @@ void LitPass::use(LitKey key) {
   glUniform3fv(u.hemi_ground, 1, glm::value_ptr(hemi_ground));
   glUniform2f(u.fog, frame_state_.fog.x, frame_state_.fog.y);
   glUniform3fv(u.eye, 1, glm::value_ptr(frame_state_.eye));
-  glUniform1i(u.encode, frame_state_.encode_srgb ? 1 : 0);
   glUniform1i(u.tex, 0);
   glUniform1i(u.shadow, 1);
   if (const ShadowMap* shadow = frame_state_.shadow) {

@@ -33,20 +33,20 @@ struct LitKey {
 };
 inline constexpr int kLitVariants = 24;
 
-// The #define lines of a variant's shaders (lit.vert, lit.frag) at quality q.
-std::string lit_defines(LitKey key, Quality q);
+// The #define lines of a variant's shaders (lit.vert, lit.frag) at quality q; encode_srgb:
+// the shader writes sRGB itself (see srgb_define).
+std::string lit_defines(LitKey key, Quality q, bool encode_srgb);
 
 class LitPass {
  public:
   // Links every variant the quality can use (shadowed ones only with shadows), so a driver
   // that cannot run one says so before the first frame.
-  bool init(Quality quality, bool shadows, std::string& error);
+  bool init(Quality quality, bool shadows, bool encode_srgb, std::string& error);
   void release();
   // Takes the frame's view, light, sky and fog for the variants; shadow: the sun's map of
-  // this frame, bound to unit 1 (nullptr without shadows). encode_srgb: the shaders write
-  // sRGB themselves (the framebuffer stores what it is given).
+  // this frame, bound to unit 1 (nullptr without shadows).
   void begin(const Mat4& view_proj, Vec3 eye, const SceneLight& light, const SkyLook& sky, Vec2 fog,
-             const ShadowMap* shadow, bool encode_srgb);
+             const ShadowMap* shadow);
   // Draws one mesh with the variant its material and place need.
   void draw(const MeshDraw& d, TextureCache& textures, RenderStats& stats);
   // Another program was used since the last draw: the next draw binds its own again.
@@ -54,8 +54,8 @@ class LitPass {
 
  private:
   struct Uniforms {
-    GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color, hemi_sky,
-        hemi_ground, fog, eye, tile, tex, roughness, metallic, shadow, shadow_texel, encode;
+    GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
+        hemi_sky, hemi_ground, fog, eye, tile, tex, roughness, metallic, shadow, shadow_texel;
   };
   struct Program {
     GLuint prog = 0;
@@ -66,6 +66,7 @@ class LitPass {
   void use(LitKey key);
 
   Quality quality_ = Quality::Medium;
+  bool encode_srgb_ = false;
   Program programs_[kLitVariants];
   Program* current_ = nullptr;
   int frame_ = 0;
@@ -77,7 +78,6 @@ class LitPass {
     SkyLook look;
     Vec2 fog{0};
     const ShadowMap* shadow = nullptr;
-    bool encode_srgb = false;
   } frame_state_;
 };
 

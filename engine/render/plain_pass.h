@@ -18,8 +18,8 @@ class PlainPass {
   bool init(std::string& error);
   void release();
   // The list's opaque draws, then its see-through ones, into the framebuffer bound.
-  void draw(const DrawList& list, const Mat4& view_proj, Vec3 eye, const SceneLight* light, TextureCache& textures,
-            RenderStats& stats);
+  void draw(const DrawList& list, const Mat4& view_proj, Vec3 eye, const SceneLight* light,
+            TextureCache& textures, RenderStats& stats);
 
  private:
   GLuint prog_ = 0;

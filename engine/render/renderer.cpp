@@ -97,12 +97,8 @@ bool Renderer::Impl::init(std::string& error) {
 }
 
 bool Renderer::Impl::init_lit(std::string& error) {
-  shadows = budget.shadow_size > 0;
-  if (!lit.init(config.quality, shadows, error)) return false;
-  if (!sky.init(error) || !fx.init(error)) return false;
-  if (shadows && !shadow.init(budget.shadow_size, error)) return false;
   // Whether the window's framebuffer stores sRGB (then GL encodes and blends in linear
-  // light); otherwise the shaders encode themselves.
+  // light); otherwise the shaders encode themselves, with the same curve.
   GLint encoding = GL_LINEAR;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, default_color_attachment(),
@@ -110,6 +106,10 @@ bool Renderer::Impl::init_lit(std::string& error) {
   while (glGetError() != GL_NO_ERROR) {
   }
   srgb_framebuffer = encoding == GL_SRGB;
+  shadows = budget.shadow_size > 0;
+  if (!lit.init(config.quality, shadows, !srgb_framebuffer, error)) return false;
+  if (!sky.init(error, !srgb_framebuffer) || !fx.init(error, !srgb_framebuffer)) return false;
+  if (shadows && !shadow.init(budget.shadow_size, error)) return false;
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);
   still.configure(samples == 0, srgb_framebuffer);
@@ -321,12 +321,12 @@ void Renderer::Impl::draw_world(Scene& scene, const WorldView& v, const FxField*
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
   glFrontFace(GL_CW);
-  lit.begin(v.view_proj, v.eye, l, v.look, v.fog, shadows ? &shadow : nullptr, !srgb_framebuffer);
+  lit.begin(v.view_proj, v.eye, l, v.look, v.fog, shadows ? &shadow : nullptr);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   for (const MeshDraw& d : list.opaque)
     if (!still_only || d.still) lit.draw(d, textures, stats);
-  sky.draw(glm::inverse(v.view_proj), v.eye, v.look, v.now, !srgb_framebuffer);
+  sky.draw(glm::inverse(v.view_proj), v.eye, v.look, v.now);
   FxView fv;
   fv.view_proj = v.view_proj;
   fv.eye = v.eye;
@@ -339,7 +339,6 @@ void Renderer::Impl::draw_world(Scene& scene, const WorldView& v, const FxField*
   fv.fog = v.fog;
   fv.sky = v.look;
   fv.now = v.now;
-  fv.encode_srgb = !srgb_framebuffer;
   if (field) fx.draw_marks(*field, fv);
   if (!list.clear.empty()) {
     lit.forget_program();  // the sky and the marks used programs of their own

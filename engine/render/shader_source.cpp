@@ -31,4 +31,8 @@ std::string shader_source(GlslDialect dialect, std::string_view body, std::strin
   return out;
 }
 
+std::string srgb_define(bool shader_encodes) {
+  return std::string("#define ENCODE_SRGB ") + (shader_encodes ? "1" : "0") + "\n";
+}
+
 }  // namespace eng

@@ -24,4 +24,9 @@ std::vector<std::string_view> shader_file_names();
 // (whole #define lines), then `body`.
 std::string shader_source(GlslDialect dialect, std::string_view body, std::string_view defines = {});
 
+// The #define line of the shaders that write colour into the window: ENCODE_SRGB 1 when the
+// window's framebuffer stores what it is given (the shaders then encode), 0 when it is an
+// sRGB one that encodes on writing.
+std::string srgb_define(bool shader_encodes);
+
 }  // namespace eng

@@ -48,8 +48,8 @@ void set_sky_uniforms(GLuint p, const SkyLook& look) {
   glUniform1i(glGetUniformLocation(p, "u_studio"), look.studio ? 1 : 0);
 }
 
-bool Sky::init(std::string& error) {
-  prog_ = link_files("sky.vert", "sky.frag", error);
+bool Sky::init(std::string& error, bool encode_srgb) {
+  prog_ = link_files("sky.vert", "sky.frag", error, srgb_define(encode_srgb));
   if (!prog_) return false;
   glGenVertexArrays(1, &vao_);
   const int size = 256;
@@ -73,13 +73,12 @@ void Sky::release() {
   clouds_ = vao_ = prog_ = 0;
 }
 
-void Sky::draw(const Mat4& inverse_view_proj, Vec3 eye, const SkyLook& look, float time, bool encode_srgb) {
+void Sky::draw(const Mat4& inverse_view_proj, Vec3 eye, const SkyLook& look, float time) {
   glUseProgram(prog_);
   glUniformMatrix4fv(glGetUniformLocation(prog_, "u_inv_view_proj"), 1, GL_FALSE,
                      glm::value_ptr(inverse_view_proj));
   glUniform3fv(glGetUniformLocation(prog_, "u_eye"), 1, glm::value_ptr(eye));
   glUniform1f(glGetUniformLocation(prog_, "u_time"), time);
-  glUniform1i(glGetUniformLocation(prog_, "u_encode"), encode_srgb ? 1 : 0);
   glUniform1i(glGetUniformLocation(prog_, "u_clouds"), 0);
   set_sky_uniforms(prog_, look);
   glActiveTexture(GL_TEXTURE0);

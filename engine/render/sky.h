@@ -24,11 +24,12 @@ void set_sky_uniforms(GLuint program, const SkyLook& look);
 
 class Sky {
  public:
-  bool init(std::string& error);
+  // encode_srgb: the shader writes sRGB itself (see srgb_define).
+  bool init(std::string& error, bool encode_srgb);
   void release();
   // Draws the dome for the inverse of the view-projection where the depth buffer is still
   // clear (call after the opaque world); writes no depth.
-  void draw(const Mat4& inverse_view_proj, Vec3 eye, const SkyLook& look, float time, bool encode_srgb);
+  void draw(const Mat4& inverse_view_proj, Vec3 eye, const SkyLook& look, float time);
 
  private:
   GLuint prog_ = 0, vao_ = 0, clouds_ = 0;

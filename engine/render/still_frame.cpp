@@ -48,7 +48,8 @@ bool StillFrame::ensure_target(int width, int height) {
   // depths the same in both.
   GLint bits = 24;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                        &bits);
   glGenRenderbuffers(1, &depth_);
   glBindRenderbuffer(GL_RENDERBUFFER, depth_);
   glRenderbufferStorage(GL_RENDERBUFFER, depth_format_of_bits(bits), width, height);
@@ -71,7 +72,8 @@ bool StillFrame::ensure_target(int width, int height) {
 }
 
 StillFrame::Use StillFrame::plan(std::uint64_t view_key, DrawList& list, const Mat4& view_proj, Vec3 to_light,
-                                 bool shadows, float shadow_margin, int width, int height, PixelRect& redraw) {
+                                 bool shadows, float shadow_margin, int width, int height,
+                                 PixelRect& redraw) {
   if (view_key != view_key_) {
     // A new view: nothing seen from the old one is known to stand still.
     view_key_ = view_key;
@@ -89,7 +91,8 @@ StillFrame::Use StillFrame::plan(std::uint64_t view_key, DrawList& list, const M
       ground = std::min(ground, c.y - half.y);
       const auto it = seen_.find(d.source);
       d.still = it != seen_.end() && it->second.mesh == d.mesh && it->second.serial == d.mesh->serial &&
-                it->second.model == d.model && it->second.alpha == d.alpha && it->second.material == d.material;
+                it->second.model == d.model && it->second.alpha == d.alpha &&
+                it->second.material == d.material;
       if (!d.still) {
         moving_.push_back({d.model, d.mesh->lo, d.mesh->hi, d.mesh->ring, shadows && d.casts_shadow});
         continue;

@@ -24,7 +24,9 @@ GLuint make_gl_texture(const Pixels& p, bool repeat) {
 
 }  // namespace
 
-void TextureCache::init(std::vector<std::filesystem::path> sprite_dirs) { sprite_dirs_ = std::move(sprite_dirs); }
+void TextureCache::init(std::vector<std::filesystem::path> sprite_dirs) {
+  sprite_dirs_ = std::move(sprite_dirs);
+}
 
 void TextureCache::release() {
   model_textures_.release();

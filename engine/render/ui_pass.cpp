@@ -65,8 +65,9 @@ void UiPass::draw(const UiBatch& batch, int width, int height, TextureCache& tex
   for (const UiDraw& d : batch.draws) {
     if (d.index_count == 0) continue;
     glBindTexture(GL_TEXTURE_2D, textures.sprite(d.texture));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.index_count), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.first_index) * sizeof(std::uint32_t)));
+    glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(d.index_count), GL_UNSIGNED_INT,
+        reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.first_index) * sizeof(std::uint32_t)));
     ++stats.ui_draws;
   }
 }

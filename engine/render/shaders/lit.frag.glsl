@@ -21,9 +21,9 @@ uniform float u_roughness;
 uniform float u_metallic;
 uniform sampler2DShadow u_shadow;
 uniform float u_shadow_texel;
-uniform int u_encode;
 out vec4 o_color;
 #include "sky_color.glsl"
+#include "srgb.glsl"
 const float PI = 3.14159265;
 float shadow_at() {
 #if SHADOW_TAPS == 0
@@ -94,6 +94,8 @@ void main() {
 #endif
   c *= 1.05;
   c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-  if (u_encode != 0) c = sqrt(c);
+#if ENCODE_SRGB
+  c = srgb_encode(c);
+#endif
   o_color = vec4(c, base.a);
 }

@@ -7,9 +7,9 @@ uniform vec3 u_light;
 uniform vec3 u_ambient;
 uniform vec3 u_eye;
 uniform vec2 u_fog;
-uniform int u_encode;
 out vec4 o_color;
 #include "sky_color.glsl"
+#include "srgb.glsl"
 void main() {
   float r = length(v_uv);
   float a;
@@ -23,6 +23,8 @@ void main() {
   float f = clamp((length(to) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
   if (f > 0.0) c = mix(c, sky_color(normalize(to)), f);
   c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-  if (u_encode != 0) c = sqrt(c);
+#if ENCODE_SRGB
+  c = srgb_encode(c);
+#endif
   o_color = vec4(c, v_color.a * a);
 }

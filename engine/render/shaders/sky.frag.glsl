@@ -3,9 +3,9 @@ uniform mat4 u_inv_view_proj;
 uniform vec3 u_eye;
 uniform sampler2D u_clouds;
 uniform float u_time;
-uniform int u_encode;
 out vec4 o_color;
 #include "sky_color.glsl"
+#include "srgb.glsl"
 vec3 tone(vec3 c) {
   // The same curve as the lit world's, so the horizon and the fog agree.
   c *= 1.05;
@@ -29,6 +29,8 @@ void main() {
     }
   }
   c = tone(c);
-  if (u_encode != 0) c = sqrt(c);
+#if ENCODE_SRGB
+  c = srgb_encode(c);
+#endif
   o_color = vec4(c, 1.0);
 }

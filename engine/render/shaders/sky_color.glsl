@@ -1,5 +1,5 @@
-// vec3 sky_color(vec3 dir) in linear light (the shaders' gamma is 2: squares in, square
-// roots out, cheap on software renderers). Shared by every shader that fogs.
+// vec3 sky_color(vec3 dir) in linear light (picked colours come in squared, a gamma of 2,
+// cheap on software renderers). Shared by every shader that fogs.
 uniform vec3 u_sky_zenith;
 uniform vec3 u_sky_horizon;
 uniform vec3 u_sky_ground;
