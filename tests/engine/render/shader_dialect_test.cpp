@@ -115,8 +115,8 @@ TEST_F(ShaderDialects, EveryProgramCompilesAndLinksAsGlsl330AndAsGlslEs300) {
         ASSERT_FALSE(body.empty()) << "no embedded " << file;
         write(stem + file, eng::shader_source(d.dialect, body, p.defines));
       }
-      command += "glslangValidator -l " + stem + p.vs + " " + stem + p.fs + " >" + stem + "log || { status=1; echo " +
-                 stem + p.vs + " + " + p.fs + "; sed 1,2d " + stem + "log; }; ";
+      command += "glslangValidator -l " + stem + p.vs + " " + stem + p.fs + " >" + stem +
+                 "log || { status=1; echo " + stem + p.vs + " + " + p.fs + "; sed 1,2d " + stem + "log; }; ";
     }
     command += "exit $status";
     const auto [rc, out] = run(command);
@@ -191,8 +191,7 @@ class EsContext {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     // As a browser's canvas: 8-bit colour that stores what it is given, not sRGB.
     SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
-    window_ = SDL_CreateWindow("es3", 0, 0, width, height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow("es3", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window_) context_ = SDL_GL_CreateContext(window_);
     if (context_) SDL_GL_MakeCurrent(window_, context_);
     if (!context_) error_ = SDL_GetError();
@@ -221,7 +220,8 @@ Difference compare(const eng::Pixels& a, const eng::Pixels& b) {
   Difference d;
   for (std::size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
     int worst = 0;
-    for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
+    for (std::size_t c = 0; c < 3; ++c)
+      worst = std::max(worst, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
     d.pixels += worst > 2;
     d.most = std::max(d.most, worst);
   }
@@ -267,6 +267,18 @@ TEST_F(RenderGlTest, AnEs3ContextDrawsThePictureTheDesktopDrawsAtEveryQuality) {
     // it blends in encoded light, on the sRGB window in linear light.
     EXPECT_LE(d.most, 8) << d.pixels << " pixels differ by more than 2";
     EXPECT_LE(d.pixels, w * h / 50) << "differ by more than 2, by up to " << d.most;
+    // Standing still, the frames after it come from the still layer (its framebuffer and the
+    // copy are ES calls too) and show the same picture.
+    int layered = 0;
+    for (int f = 0; f < 3; ++f) {
+      renderer->draw(harness.game(), w, h);
+      layered += renderer->stats().from_still_layer;
+      const Difference again = compare(got, renderer->read_pixels(w, h));
+      // Mesa rounds a few colours a step apart between the window and the layer.
+      EXPECT_LE(again.most, 1) << "frame " << f + 1 << ": " << again.pixels
+                               << " pixels differ by more than 2";
+    }
+    EXPECT_GE(layered, 2);
   }
 }
 
