@@ -230,12 +230,18 @@ Difference compare(const eng::Pixels& a, const eng::Pixels& b) {
 
 using test::RenderGlTest;
 
-TEST_F(RenderGlTest, AnEs3ContextDrawsThePictureTheDesktopDrawsAtEveryQuality) {
+TEST_F(RenderGlTest, AnEs3ContextDrawsThePictureTheDesktopDrawsAtEveryQualityAndPlain) {
   constexpr int w = kWidth, h = kHeight;
-  const eng::Quality levels[] = {eng::Quality::Low, eng::Quality::Medium, eng::Quality::High};
+  const struct {
+    const char* name;
+    eng::RenderConfig config;
+  } configs[] = {{"low", {.quality = eng::Quality::Low}},
+                 {"medium", {.quality = eng::Quality::Medium}},
+                 {"high", {.quality = eng::Quality::High}},
+                 {"plain", {.legacy = true}}};
   std::vector<eng::Pixels> desktop;
-  for (eng::Quality q : levels) {
-    use({.quality = q});
+  for (const auto& c : configs) {
+    use(c.config);
     test::Harness harness;
     harness.load(build_outdoor);
     harness.step();  // lays the label out
@@ -245,10 +251,10 @@ TEST_F(RenderGlTest, AnEs3ContextDrawsThePictureTheDesktopDrawsAtEveryQuality) {
   renderer_.reset();
   EsContext es(w, h);
   if (!es.ok()) GTEST_SKIP() << "no OpenGL ES 3 context here: " << es.error();
-  for (std::size_t i = 0; i < std::size(levels); ++i) {
-    SCOPED_TRACE(eng::quality_name(levels[i]));
+  for (std::size_t i = 0; i < std::size(configs); ++i) {
+    SCOPED_TRACE(configs[i].name);
     std::string error;
-    auto renderer = eng::Renderer::create(error, {.quality = levels[i]});
+    auto renderer = eng::Renderer::create(error, configs[i].config);
     ASSERT_TRUE(renderer) << error;
     test::Harness harness;
     harness.load(build_outdoor);
@@ -257,7 +263,7 @@ TEST_F(RenderGlTest, AnEs3ContextDrawsThePictureTheDesktopDrawsAtEveryQuality) {
     const eng::Pixels got = renderer->read_pixels(w, h);
     if (const char* dir = std::getenv("DM_SCREENSHOT_DIR")) {
       std::string e;
-      const std::string q(eng::quality_name(levels[i]));
+      const std::string q = configs[i].name;
       eng::write_png(fs::path(dir) / ("desktop-" + q + ".png"), desktop[i], e);
       eng::write_png(fs::path(dir) / ("es3-" + q + ".png"), got, e);
     }
@@ -278,7 +284,9 @@ TEST_F(RenderGlTest, AnEs3ContextDrawsThePictureTheDesktopDrawsAtEveryQuality) {
       EXPECT_LE(again.most, 1) << "frame " << f + 1 << ": " << again.pixels
                                << " pixels differ by more than 2";
     }
-    EXPECT_GE(layered, 2);
+    if (!configs[i].config.legacy) {
+      EXPECT_GE(layered, 2);
+    }
   }
 }
 
