@@ -30,6 +30,9 @@ struct FrameHooks {
   // true when it took the window for a while.
   using Between = std::function<bool(eng::Window&, eng::Renderer&)>;
   Between between_frames;
+  // The frame that wrote --screenshot's file, with its path: the run learns the outcome
+  // here, whatever the log level lets through.
+  std::function<void(const std::string& path)> screenshot_written;
 };
 
 // Why a window cannot be opened here, or empty when one might: no DISPLAY and no

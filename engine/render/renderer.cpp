@@ -242,7 +242,7 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   PixelRect redraw;
   StillFrame::Use use = StillFrame::Use::None;
   if (keep_still) {
-    LookKey view;
+    Hash64 view;
     view.add(width), view.add(height), view.add(view_proj), view.add(cv.eye), view.add(fog);
     view.add(look.zenith), view.add(look.horizon), view.add(look.ground), view.add(look.to_light);
     view.add(look.sun_color), view.add(look.studio), view.add(l.fill_direction), view.add(l.fill_color);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/look_key.h"
+#include "engine/core/hash.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/gl_util.h"
 #include "engine/render/gpu_mesh.h"
@@ -81,7 +81,7 @@ StillFrame::Use StillFrame::plan(std::uint64_t view_key, DrawList& list, const M
     last_key_ = 0;
     seen_.clear();
   }
-  LookKey key;
+  Hash64 key;
   key.add(view_key);
   moving_.clear();
   float ground = 1e30f;
