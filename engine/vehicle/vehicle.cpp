@@ -57,7 +57,9 @@ constexpr float kAntiLockSlip = 1.3f;
 // slip angle, around the direction the front axle travels; at walking pace the full lock.
 constexpr float kSteerSlipShare = 1.15f, kSteerSlipShareAtTop = 0.45f;
 constexpr float kFullLockBelow = 3.f, kTyreLimitFrom = 15.f;  // m/s
-constexpr float kSpinResyncSpeed = 2.f;                       // m/s, see Impl::expected_forward
+// The clutch slips while the driven wheels turn slower than this share of the road's speed.
+constexpr float kClutchTakeUp = 0.8f;
+constexpr float kSpinResyncSpeed = 2.f;  // m/s, see Impl::expected_forward
 constexpr float kRadPerSToRpm = 60.f / (2 * 3.14159265f);
 
 // The assist's two helps: the share of the front axle's slide angle steered for the driver,
@@ -67,10 +69,13 @@ struct AssistDef {
   float counter_share;
   float yaw_check_deg;
   float yaw_check_torque;
+  float fast_check_torque;  // the same, for the check at speed (below)
 };
 // The fast yaw check's limit: this many g of path turn at the speed.
 constexpr float kFastYawShare = 1.3f;
-constexpr AssistDef kAssists[] = {{0, 180, 0}, {0.12f, 55, 0.12f}, {0.5f, 38, 0.45f}};
+// Light leaves the steering to the driver and only guards late and softly against a spin;
+// strong steers part of the counter-steer and checks the yaw early.
+constexpr AssistDef kAssists[] = {{0, 180, 0, 0}, {0, 65, 0.08f, 0.12f}, {0.5f, 38, 0.45f, 0.45f}};
 
 Vec3 wheel_anchor(const VehicleDef& d, int i) {
   const float x = (i % 2 == 0) ? -d.track_half_width : d.track_half_width;
@@ -349,6 +354,7 @@ struct Substeps {
 
  private:
   float drive_torque(float& drive_inertia);
+  float launch_rpm(const EngineDef& e) const;
   Vec3 wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, float torque, float inertia, float h,
              Vec3 v, Vec3 w);
   void differential(float axle_torque, float inertia, float h);
@@ -357,6 +363,10 @@ struct Substeps {
 // The engine's torque at the axle for this substep (N m, through the gear), and the inertia
 // it adds to the driven axle. Below the revs a standing start needs, the clutch slips: the
 // engine holds its launch revs and gives their torque, and adds no inertia.
+float Substeps::launch_rpm(const EngineDef& e) const {
+  return e.idle_rpm + f.drive * (0.45f * e.redline_rpm - e.idle_rpm);
+}
+
 float Substeps::drive_torque(float& drive_inertia) {
   const EngineDef& e = def.engine;
   const float ratio = gearbox.ratio(def.gearbox, derived.final_drive);
@@ -366,9 +376,23 @@ float Substeps::drive_torque(float& drive_inertia) {
     engine_rpm = std::max(e.idle_rpm, wheels_rpm);
     return 0;
   }
-  const float launch = e.idle_rpm + f.drive * (0.45f * e.redline_rpm - e.idle_rpm);
+  // The handbrake is pulled with the clutch down, as a driver does: the engine lets the
+  // locked wheels go.
+  if (f.handbrake) {
+    engine_rpm = std::max(e.idle_rpm, launch_rpm(e));
+    return 0;
+  }
+  const float launch = launch_rpm(e);
+  // Driven wheels far slower than the road (let go of the handbrake) take up the clutch
+  // again: it slips at the revs the road speed gives, so the tyres spin the wheels back up
+  // against the engine's torque or drag, not against its flywheel.
+  const float road_rpm =
+      std::max(f.forward_speed, 0.f) / std::max(def.wheel_radius, 0.05f) * ratio * kRadPerSToRpm;
   float torque;
-  if (wheels_rpm >= launch) {
+  if (ratio > 0 && wheels_rpm < kClutchTakeUp * road_rpm && road_rpm > launch) {
+    engine_rpm = std::min(road_rpm, e.redline_rpm);
+    torque = engine_torque(e, engine_rpm, f.drive);
+  } else if (wheels_rpm >= launch) {
     engine_rpm = wheels_rpm;
     torque = engine_torque(e, wheels_rpm, f.drive);
     drive_inertia = e.inertia * ratio * ratio;
@@ -489,22 +513,23 @@ void Substeps::run(Vec3 accel, Vec3 spin_accel) {
 //   speed ends straight instead of in a tank-slapper.
 void stability_aid(const StepFrame& f, const VehicleDef& def, DriftAssist assist) {
   const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
-  if (a.yaw_check_torque <= 0) return;
+  if (a.yaw_check_torque <= 0 && a.fast_check_torque <= 0) return;
   const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
   const float speed = glm::length(planar);
   if (speed <= 5.f) return;
   const float slide = glm::degrees(std::atan2(glm::dot(planar, f.right), glm::dot(planar, f.fwd)));
   const float yaw = glm::dot(f.body->angular_velocity(), f.up);
-  float excess = 0;
+  // Each check's share of its strongest torque, as a share of the car's weight.
+  float check = 0;
   if (std::fabs(slide) > a.yaw_check_deg && yaw * slide < 0)
-    excess = std::min((std::fabs(slide) - a.yaw_check_deg) / 15.f, 1.f);
+    check = a.yaw_check_torque * std::min((std::fabs(slide) - a.yaw_check_deg) / 15.f, 1.f);
   const float fast = std::clamp((speed / f.top - 0.5f) * 4, 0.f, 1.f);
   const float turn = kFastYawShare * kGravity * std::max(def.grip, 0.1f) / speed;  // rad/s
   if (fast > 0 && std::fabs(yaw) > turn)
-    excess = std::max(excess, fast * std::min((std::fabs(yaw) - turn) / turn, 1.f));
-  if (excess <= 0) return;
+    check = std::max(check, a.fast_check_torque * fast * std::min((std::fabs(yaw) - turn) / turn, 1.f));
+  if (check <= 0) return;
   const float wheelbase = std::max(def.axle_front - def.axle_rear, 0.5f);
-  const float most = a.yaw_check_torque * def.mass * kGravity * wheelbase * 0.5f * excess;
+  const float most = check * def.mass * kGravity * wheelbase * 0.5f;
   const float yaw_inertia = 1.f / std::max(glm::dot(f.up, f.body->inverse_inertia_times(f.up)), 1e-6f);
   const float torque = -std::copysign(std::min(most, std::fabs(yaw) * yaw_inertia / f.dt), yaw);
   const Vec3 force = f.right * (torque * 0.5f);
@@ -553,7 +578,11 @@ void Vehicle::physics_step() {
   // The automatic reads its output shaft, the driven wheels' speed, as a real one does: a
   // wheel spinning in a slide keeps the engine in its band instead of dropping a gear into
   // the limiter.
-  const float axle_rpm = 0.5f * (impl_->spin[2] + impl_->spin[3]) * kRadPerSToRpm * derived.final_drive;
+  // A wheel held still by the handbrake reads the road's speed, so locking the rear does not
+  // drop the box into first for the throttle to meet when it is let go.
+  const float wheels =
+      std::max(std::fabs(0.5f * (impl_->spin[2] + impl_->spin[3])), std::fabs(f.forward_speed) / radius);
+  const float axle_rpm = wheels * kRadPerSToRpm * derived.final_drive;
   gearbox_.update(def.gearbox, def.engine, std::fabs(axle_rpm), f.drive, f.reverse, f.dt);
 
   steer_front(f, def, assist, t, ctl.steer, impl_->steer_deg);
