@@ -69,13 +69,15 @@ struct AssistDef {
   float counter_share;
   float yaw_check_deg;
   float yaw_check_torque;
-  float fast_check_torque;  // the same, for the check at speed (below)
+  float fast_check_torque;   // the same, for the check at speed (below)
+  float fast_counter_share;  // the counter-steer past half the top speed, where nobody drifts
 };
 // The fast yaw check's limit: this many g of path turn at the speed.
 constexpr float kFastYawShare = 1.3f;
 // Light leaves the steering to the driver and only guards late and softly against a spin;
 // strong steers part of the counter-steer and checks the yaw early.
-constexpr AssistDef kAssists[] = {{0, 180, 0, 0}, {0, 65, 0.08f, 0.12f}, {0.5f, 38, 0.45f, 0.45f}};
+constexpr AssistDef kAssists[] = {
+    {0, 180, 0, 0, 0}, {0, 65, 0.08f, 0.12f, 0.12f}, {0.5f, 38, 0.45f, 0.45f, 0.5f}};
 
 Vec3 wheel_anchor(const VehicleDef& d, int i) {
   const float x = (i % 2 == 0) ? -d.track_half_width : d.track_half_width;
@@ -322,7 +324,9 @@ void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, 
     const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
     // The assist's counter-steer fades out as the driver steers: it catches a slide the
     // driver lets go of and leaves a driver steering (either way) in charge.
-    wanted += a.counter_share * travel * (1 - std::fabs(input));
+    const float at_speed = std::clamp((vf_fwd / f.top - 0.5f) * 4, 0.f, 1.f);
+    const float counter = std::max(a.counter_share, a.fast_counter_share * at_speed);
+    wanted += counter * travel * (1 - std::fabs(input));
     const float open = std::clamp((kTyreLimitFrom - vf_fwd) / (kTyreLimitFrom - kFullLockBelow), 0.f, 1.f);
     // The share of the peak narrows towards the top speed, where a little front slip already
     // asks the rear for all it has.
