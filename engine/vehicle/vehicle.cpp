@@ -422,7 +422,11 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, fl
     c.last_long = tyre(alpha, (om * r - c.v_long) / denom, c.load, p, peaks).longitudinal;
   // The tyre's slope against the wheel's spin at zero slip, its steepest: stepping the spin
   // against it (backward Euler, linearised) cannot overshoot, however stiff the tyre.
-  const float slope = load_friction(p.Dx, c.load, p) * c.load * p.Bx * p.Cx * r / denom;
+  // Past the peak the curve flattens: deep in a slide (the normalised slip rho well over 1)
+  // the slope falls at least as 1 / rho, and so does the damping, or a wheel let go in a
+  // slide would take seconds to spin back up to the road.
+  const float rho = std::hypot((om * r - c.v_long) / denom / peaks.ratio, alpha / peaks.angle);
+  const float slope = load_friction(p.Dx, c.load, p) * c.load * p.Bx * p.Cx * r / denom / std::max(rho, 1.f);
   const float inv = h / (inertia + h * r * slope);
   const float free = om + (torque - r * c.last_long) * inv;
   const bool anti_lock =
