@@ -20,13 +20,13 @@
 #include "engine/core/game.h"
 #include "engine/core/ref.h"
 #include "engine/fx/quality.h"
-#include "engine/input/sdl_input.h"
 #include "engine/platform/launch_options.h"
 #include "engine/platform/user_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_batch.h"
-#include "engine/render/window.h"
 #include "engine/replay/replay_file.h"
+#include "engine/sdl/sdl_input.h"
+#include "engine/sdl/window.h"
 #include "engine/store/store.h"
 
 class AdsScript;

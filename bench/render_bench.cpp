@@ -20,7 +20,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/game_models.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
+#include "engine/sdl/window.h"
 #include "engine/store/store.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/game_models.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
+#include "engine/sdl/window.h"
 #include "engine/store/store.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/render/window.h"
+#include "engine/sdl/window.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

@@ -1,4 +1,4 @@
-#include "engine/audio/sdl_mixer.h"
+#include "engine/sdl/sdl_mixer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/sdl_clips.h"
+#include "engine/audio/clips.h"
 #include "tests/support/harness.h"
 
 namespace {

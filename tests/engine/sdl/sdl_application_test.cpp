@@ -1,4 +1,4 @@
-#include "engine/platform/sdl_application.h"
+#include "engine/sdl/sdl_application.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

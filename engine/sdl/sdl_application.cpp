@@ -1,4 +1,4 @@
-#include "engine/platform/sdl_application.h"
+#include "engine/sdl/sdl_application.h"
 
 #include <SDL.h>
 

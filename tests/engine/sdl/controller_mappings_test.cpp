@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "engine/input/input.h"
-#include "engine/input/sdl_input.h"
 #include "engine/paths/data_root.h"
+#include "engine/sdl/sdl_input.h"
 #include "tests/engine/store/scratch_dir.h"
 
 namespace {

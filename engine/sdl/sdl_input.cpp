@@ -1,4 +1,4 @@
-#include "engine/input/sdl_input.h"
+#include "engine/sdl/sdl_input.h"
 
 #include <SDL.h>
 

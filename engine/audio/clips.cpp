@@ -1,4 +1,4 @@
-#include "engine/audio/sdl_clips.h"
+#include "engine/audio/clips.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/audio/sdl_mixer.h"
+#include "engine/sdl/sdl_mixer.h"
 
 #include <SDL.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/sdl_clips.h"
+#include "engine/audio/clips.h"
 #include "engine/core/ref.h"
 
 namespace eng {
