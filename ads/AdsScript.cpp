@@ -2,7 +2,7 @@
 
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 #include "keys/StoredKeys.h"
 

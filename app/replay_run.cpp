@@ -28,12 +28,12 @@
 #include "engine/paths/data_root.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/game_models.h"
-#include "engine/platform/services.h"
 #include "engine/render/renderer.h"
 #include "engine/replay/state_hash.h"
 #include "engine/sdl/sdl_application.h"
 #include "engine/sdl/sdl_mixer.h"
 #include "engine/sdl/window.h"
+#include "engine/simulated/services.h"
 #include "engine/ui/ui_system.h"
 #include "keys/StoredKeys.h"
 

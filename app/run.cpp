@@ -24,9 +24,9 @@
 #include "engine/platform/data_dir.h"
 #include "engine/platform/game_models.h"
 #include "engine/platform/open_store.h"
-#include "engine/platform/services.h"
 #include "engine/platform/user_settings.h"
 #include "engine/sdl/sdl_application.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 #include "engine/ui/font.h"
 

@@ -11,7 +11,7 @@
 #include "engine/core/game.h"
 #include "engine/platform/game_models.h"
 #include "engine/platform/launch_options.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 
 namespace {

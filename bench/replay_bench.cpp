@@ -27,8 +27,8 @@
 #include "engine/core/game.h"
 #include "engine/input/ui_input.h"
 #include "engine/platform/game_models.h"
-#include "engine/platform/services.h"
 #include "engine/replay/state_hash.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 

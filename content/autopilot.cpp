@@ -8,9 +8,9 @@
 #include "content/scenes.h"
 #include "engine/core/game.h"
 #include "engine/input/ui_input.h"
-#include "engine/platform/ad_overlay.h"
-#include "engine/platform/review.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/ad_overlay.h"
+#include "engine/simulated/review.h"
+#include "engine/simulated/services.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
 

@@ -8,9 +8,9 @@
 
 #include "content/scenes.h"
 #include "engine/input/ui_input.h"
-#include "engine/platform/ad_overlay.h"
-#include "engine/platform/services.h"
 #include "engine/render/ui_batch.h"
+#include "engine/simulated/ad_overlay.h"
+#include "engine/simulated/services.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/harness.h"
 

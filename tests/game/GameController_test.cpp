@@ -6,7 +6,7 @@
 #include <set>
 
 #include "engine/audio/audio.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 
 namespace eng {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/platform/review.h"
+#include "engine/simulated/review.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/input/ui_input.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "engine/platform/review.h"
+#include "engine/simulated/review.h"
 
 #include <algorithm>
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "engine/platform/ad_overlay.h"
-#include "engine/platform/deliver.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/ad_overlay.h"
+#include "engine/simulated/deliver.h"
+#include "engine/simulated/services.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {

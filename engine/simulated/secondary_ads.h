@@ -15,7 +15,7 @@
 
 #include "engine/core/game.h"
 #include "engine/core/ref.h"
-#include "engine/platform/primary_ads.h"
+#include "engine/simulated/primary_ads.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "engine/platform/deliver.h"
+#include "engine/simulated/deliver.h"
 
 namespace eng {
 

@@ -1,11 +1,11 @@
-#include "engine/platform/primary_ads.h"
+#include "engine/simulated/primary_ads.h"
 
 #include <algorithm>
 
-#include "engine/platform/ad_overlay.h"
 #include "engine/platform/application.h"
-#include "engine/platform/deliver.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/ad_overlay.h"
+#include "engine/simulated/deliver.h"
+#include "engine/simulated/services.h"
 
 namespace eng {
 

@@ -7,12 +7,12 @@
 // (no review service), headless (addresses are recorded, not opened; full-screen ads and
 // the review service's rating card close after 5 s of real time).
 #include "engine/core/game.h"
-#include "engine/platform/ad_overlay.h"
 #include "engine/platform/application.h"
 #include "engine/platform/launch_options.h"
-#include "engine/platform/primary_ads.h"
-#include "engine/platform/review.h"
-#include "engine/platform/secondary_ads.h"
+#include "engine/simulated/ad_overlay.h"
+#include "engine/simulated/primary_ads.h"
+#include "engine/simulated/review.h"
+#include "engine/simulated/secondary_ads.h"
 
 namespace eng {
 

@@ -1,8 +1,8 @@
-#include "engine/platform/ad_overlay.h"
+#include "engine/simulated/ad_overlay.h"
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "engine/platform/deliver.h"
+#include "engine/simulated/deliver.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {

@@ -1,11 +1,11 @@
-#include "engine/platform/secondary_ads.h"
+#include "engine/simulated/secondary_ads.h"
 
 #include <optional>
 
-#include "engine/platform/ad_overlay.h"
 #include "engine/platform/application.h"
-#include "engine/platform/deliver.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/ad_overlay.h"
+#include "engine/simulated/deliver.h"
+#include "engine/simulated/services.h"
 
 namespace eng {
 

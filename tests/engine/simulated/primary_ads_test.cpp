@@ -1,8 +1,8 @@
-#include "engine/platform/primary_ads.h"
+#include "engine/simulated/primary_ads.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "tests/support/harness.h"
 
 namespace {
