@@ -4,7 +4,11 @@
 
 #include <cmath>
 
+#include "engine/paths/data_root.h"
+
 namespace content {
+
+std::filesystem::path data_dir() { return eng::data_files_dir(); }
 
 Table::Table(std::shared_ptr<const std::string> file, const toml::table* table, std::string where)
     : file_(std::move(file)), table_(table), where_(std::move(where)) {}

@@ -6,10 +6,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "content/scenes.h"
 #include "engine/core/math.h"
 
 namespace toml {
@@ -20,6 +20,17 @@ class node;
 }  // namespace toml
 
 namespace content {
+
+// A data file the scenes are built from is missing or malformed. what() names the file,
+// the line and the fault.
+class DataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where the data files are: the folder the data search path picks (--data-root,
+// $DM_DATA_DIR, beside the executable, the install prefix, $XDG_DATA_DIRS).
+std::filesystem::path data_dir();
 
 class Table {
  public:

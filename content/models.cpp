@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <future>
 
-#include "content/scenes.h"
+#include "content/data_file.h"
 #include "engine/core/scene.h"
 #include "engine/paths/data_root.h"
 

@@ -1,7 +1,5 @@
 #include "content/scenes.h"
 
-#include "engine/paths/data_root.h"
-
 namespace content {
 
 // Each scene's builder lives in its own file.
@@ -21,7 +19,5 @@ void add_scenes(eng::Game& game) {
 }
 
 void validate_content() { validate_scene_data(); }
-
-std::filesystem::path data_dir() { return eng::data_files_dir(); }
 
 }  // namespace content
