@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "app/frame_pacer.h"
-#include "content/autopilot.h"
-#include "content/models.h"
+#include "content/bot/autopilot.h"
+#include "content/data/models.h"
 #include "engine/audio/audio.h"
 #include "engine/core/look_key.h"
 #include "engine/core/presentation.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench/bench_gl.h"
-#include "content/models.h"
-#include "content/scenes.h"
+#include "content/data/models.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
 #include "engine/gfx/mesh_renderer.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/bench_gl.h"
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/input/input.h"
 #include "engine/platform/game_models.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/bench_gl.h"
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "app/run.h"
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "tests/support/harness.h"
 
 namespace {

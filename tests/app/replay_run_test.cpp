@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "app/build_id.h"
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "engine/input/bindings.h"
 #include "engine/replay/state_hash.h"
 #include "tests/support/harness.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "content/autopilot.h"
-#include "content/scenes.h"
+#include "content/bot/autopilot.h"
+#include "content/scenes/scenes.h"
 #include "engine/replay/state_hash.h"
 #include "engine/store/store.h"
 #include "tests/support/harness.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <map>
 
-#include "content/scenes.h"
-#include "content/vehicles.h"
+#include "content/scenes/scenes.h"
+#include "content/scenes/vehicles.h"
 #include "engine/core/game.h"
 #include "engine/platform/game_models.h"
 #include "engine/store/sqlite_store.h"
