@@ -4,7 +4,7 @@
 #include "engine/core/scene.h"
 #include "engine/simulated/services.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 eng::Ref<AdsScript> AdsScript::adScript;
 bool AdsScript::isAd = false;

@@ -35,7 +35,7 @@
 #include "engine/sdl/window.h"
 #include "engine/simulated/services.h"
 #include "engine/ui/ui_system.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace app {
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace content {
 namespace {

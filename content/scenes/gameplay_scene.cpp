@@ -33,7 +33,7 @@
 #include "game/GameController.h"
 #include "game/PlayerVehicleBehavior.h"
 #include "game/Player_Car_Collider.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace content {
 namespace {

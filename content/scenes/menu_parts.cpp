@@ -4,8 +4,8 @@
 
 #include "engine/core/game.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace content {
 

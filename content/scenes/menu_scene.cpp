@@ -34,8 +34,8 @@
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace content {
 

@@ -8,7 +8,7 @@
 #include "engine/core/scene.h"
 #include "engine/simulated/services.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace test {

@@ -8,7 +8,7 @@
 #include "engine/input/ui_input.h"
 #include "engine/store/store.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

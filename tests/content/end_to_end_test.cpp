@@ -6,7 +6,7 @@
 #include "content/scenes/scenes.h"
 #include "engine/store/store.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

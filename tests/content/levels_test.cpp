@@ -9,7 +9,7 @@
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "engine/store/sqlite_store.h"
 #include "game/GameController.h"
 #include "game/RewardedVideoCounter.h"
-#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/engine/store/faulty_vfs.h"
 #include "tests/engine/store/scratch_dir.h"
 

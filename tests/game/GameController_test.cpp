@@ -11,7 +11,7 @@
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"
 #include "game/PlayerVehicleBehavior.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/game/gameplay_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "content/scenes/scenes.h"
 #include "engine/ui/widgets.h"
-#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "engine/simulated/ad_overlay.h"
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
-#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

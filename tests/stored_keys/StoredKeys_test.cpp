@@ -1,4 +1,4 @@
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 #include <gtest/gtest.h>
 
