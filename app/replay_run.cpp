@@ -1,7 +1,5 @@
 #include "app/replay_run.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -30,7 +28,10 @@
 #include "engine/platform/game_models.h"
 #include "engine/render/renderer.h"
 #include "engine/replay/state_hash.h"
+#include "engine/sdl/events.h"
+#include "engine/sdl/main_loop.h"
 #include "engine/sdl/sdl_application.h"
+#include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_mixer.h"
 #include "engine/sdl/window.h"
 #include "engine/simulated/services.h"
@@ -623,7 +624,7 @@ constexpr double kSpeeds[] = {0.25, 0.5, 1, 2, 4, 8, 16};
 struct FreeCamera {
   eng::Vec3 position{0, 10, -10};
   float yaw = 0, pitch = -0.3f;  // radians; yaw 0 looks along +Z
-  std::array<bool, 6> moving{};  // W S A D Q E
+  std::array<bool, 6> moving{};  // W S A D Q E, by their place on the keyboard
 
   eng::Quat rotation() const {
     return glm::angleAxis(yaw, eng::Vec3(0, 1, 0)) * glm::angleAxis(-pitch, eng::Vec3(1, 0, 0));
@@ -645,24 +646,10 @@ struct FreeCamera {
     if (moving[4]) position.y -= step;
     if (moving[5]) position.y += step;
   }
-  // Index into moving for a key, or -1.
-  static int slot(SDL_Keycode k) {
-    switch (k) {
-      case SDLK_w:
-        return 0;
-      case SDLK_s:
-        return 1;
-      case SDLK_a:
-        return 2;
-      case SDLK_d:
-        return 3;
-      case SDLK_q:
-        return 4;
-      case SDLK_e:
-        return 5;
-      default:
-        return -1;
-    }
+  void hold(const eng::Input& keys) {
+    constexpr std::array<eng::Key, 6> kMoves{eng::Key::W, eng::Key::S, eng::Key::A,
+                                             eng::Key::D, eng::Key::Q, eng::Key::E};
+    for (std::size_t i = 0; i < kMoves.size(); ++i) moving[i] = keys.key_held(kMoves[i]);
   }
 };
 
@@ -691,100 +678,116 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
   window.swap();
 }
 
-}  // namespace
+// The frames of a replay in a window: one recorded frame or several (at high speed) per
+// drawn frame, paced to the recording's time over the chosen speed.
+class ReplayWatch final : public eng::FrameLoop {
+ public:
+  ReplayWatch(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, eng::SdlInput& devices,
+              double speed, bool follow, const eng::VolumeMix& mix)
+      : s_(s),
+        window_(window),
+        renderer_(renderer),
+        devices_(devices),
+        mix_(mix),
+        rate_(speed),
+        free_(!follow) {
+    for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
+      if (kSpeeds[i] <= speed) speed_index_ = i;
+    std::string no_sound;
+    if (auto device = eng::SdlMixer::open(no_sound))
+      s_.hear(std::move(device), mix_);
+    else
+      std::fprintf(stderr, "drift-missions: the replay plays without sound: %s\n", no_sound.c_str());
+    last_ = std::chrono::steady_clock::now();
+  }
+  ~ReplayWatch() override {
+    // The device closes before the replayed scene's sources go with its game.
+    s_.hear(nullptr, mix_);
+    window_.set_title("Drift Missions");
+  }
+  ReplayWatch(const ReplayWatch&) = delete;
+  ReplayWatch& operator=(const ReplayWatch&) = delete;
 
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
-                    const eng::VolumeMix& mix) {
-  int speed_index = 2;
-  for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
-    if (kSpeeds[i] <= speed) speed_index = i;
-  double rate = speed;
-  bool paused = false, quit = false, free = !follow;
-  FreeCamera cam;
-  bool cam_placed = false;
-  eng::Game& game = s.game();
-  std::string no_sound;
-  if (auto device = eng::SdlMixer::open(no_sound))
-    s.hear(std::move(device), mix);
-  else
-    std::fprintf(stderr, "drift-missions: the replay plays without sound: %s\n", no_sound.c_str());
-  auto last = std::chrono::steady_clock::now();
-  double budget_ns = 0;
-  std::string title;
-  while (!quit) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) quit = true;
-      if (e.type == SDL_MOUSEMOTION && free && (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))) {
-        cam.yaw -= static_cast<float>(e.motion.xrel) * 0.005f;
-        cam.pitch = std::clamp(cam.pitch - static_cast<float>(e.motion.yrel) * 0.005f, -1.5f, 1.5f);
-      }
-      if (e.type == SDL_KEYUP) {
-        if (const int i = FreeCamera::slot(e.key.keysym.sym); i >= 0)
-          cam.moving[static_cast<std::size_t>(i)] = false;
-      }
-      if (e.type != SDL_KEYDOWN || e.key.repeat) continue;
-      if (const int i = FreeCamera::slot(e.key.keysym.sym); i >= 0)
-        cam.moving[static_cast<std::size_t>(i)] = true;
-      switch (e.key.keysym.sym) {
-        case SDLK_ESCAPE:
-          quit = true;
-          break;
-        case SDLK_SPACE:
-          paused = !paused;
-          break;
-        case SDLK_c:
-          free = !free;
-          break;
-        case SDLK_RIGHT:
-        case SDLK_EQUALS:
-        case SDLK_KP_PLUS:
-          speed_index = std::min<int>(speed_index + 1, static_cast<int>(std::size(kSpeeds)) - 1);
-          rate = kSpeeds[speed_index];
-          break;
-        case SDLK_LEFT:
-        case SDLK_MINUS:
-        case SDLK_KP_MINUS:
-          speed_index = std::max(speed_index - 1, 0);
-          rate = kSpeeds[speed_index];
-          break;
-        default:
-          break;
-      }
-    }
+  bool frame() override {
+    if (quit_) return false;
+    controls();
+    eng::Game& game = s_.game();
     const auto now = std::chrono::steady_clock::now();
     const double real = static_cast<double>(
-        std::min<std::chrono::nanoseconds>(now - last, std::chrono::milliseconds(100)).count());
-    last = now;
-    if (!paused && !s.finished()) {
-      budget_ns += real * rate;
+        std::min<std::chrono::nanoseconds>(now - last_, std::chrono::milliseconds(100)).count());
+    last_ = now;
+    if (!paused_ && !s_.finished()) {
+      budget_ns_ += real * rate_;
       // At high speed several recorded frames run per drawn one; a slow machine drops the
       // backlog instead of falling ever further behind.
-      for (int n = 0; budget_ns > 0 && n < 256 && s.step(); ++n)
-        budget_ns -= static_cast<double>(game.clock().real_delta_ns());
-      budget_ns = std::min(budget_ns, 1e8);
+      for (int n = 0; budget_ns_ > 0 && n < 256 && s_.step(); ++n)
+        budget_ns_ -= static_cast<double>(game.clock().real_delta_ns());
+      budget_ns_ = std::min(budget_ns_, 1e8);
     }
-    if (free && !cam_placed) {
+    if (free_ && !cam_placed_) {
       // The free camera starts where the following one is.
-      if (eng::Object* o = scene_camera_object(game)) cam.take_from(o->transform());
-      cam_placed = true;
+      if (eng::Object* o = scene_camera_object(game)) cam_.take_from(o->transform());
+      cam_placed_ = true;
     }
-    if (free) cam.move(static_cast<float>(real * 1e-9));
+    if (free_) cam_.move(static_cast<float>(real * 1e-9));
+    show_title();
+    draw_replay(s_, window_, renderer_, free_ ? &cam_ : nullptr);
+    return !quit_;
+  }
+
+ private:
+  // Space pauses, Right/+ and Left/- change the speed, C switches the camera, W A S D Q E and
+  // a dragged mouse move the free one, Escape (or closing the window) ends.
+  void controls() {
+    keys_.begin_frame();
+    const eng::WindowEvents events = eng::poll_events(window_, devices_, keys_);
+    if (events.quit || keys_.key_down(eng::Key::Escape)) quit_ = true;
+    if (free_) {
+      cam_.yaw -= events.drag.x * 0.005f;
+      cam_.pitch = std::clamp(cam_.pitch - events.drag.y * 0.005f, -1.5f, 1.5f);
+    }
+    if (keys_.key_down(eng::Key::Space)) paused_ = !paused_;
+    if (keys_.key_down(eng::Key::C)) free_ = !free_;
+    const auto typed = [&](char c) { return events.typed.find(c) != std::string::npos; };
+    const int last = static_cast<int>(std::size(kSpeeds)) - 1;
+    if (keys_.key_down(eng::Key::Right) || typed('=') || typed('+'))
+      set_speed(std::min(speed_index_ + 1, last));
+    if (keys_.key_down(eng::Key::Left) || typed('-')) set_speed(std::max(speed_index_ - 1, 0));
+    cam_.hold(keys_);
+  }
+  void set_speed(int index) {
+    speed_index_ = index;
+    rate_ = kSpeeds[index];
+  }
+  void show_title() {
     // A recording of this version made by another build of it may play otherwise: say so.
     char parted[64] = "";
-    if (const auto& p = s.parting())
+    if (const auto& p = s_.parting())
       std::snprintf(parted, sizeof parted, "  (differs from the run from %.0f s)", p->second);
     char buf[224];
     std::snprintf(buf, sizeof buf, "Drift Missions replay  %.0f s  x%g%s  %s camera (C)%s%s",
-                  game.clock().real_time(), rate, paused ? "  paused" : "", free ? "free" : "following",
-                  parted, s.finished() ? "  (the end: Escape)" : "");
-    if (title != buf) SDL_SetWindowTitle(window.sdl(), (title = buf).c_str());
-    draw_replay(s, window, renderer, free ? &cam : nullptr);
+                  s_.game().clock().real_time(), rate_, paused_ ? "  paused" : "",
+                  free_ ? "free" : "following", parted, s_.finished() ? "  (the end: Escape)" : "");
+    if (title_ != buf) window_.set_title(title_ = buf);
   }
-  // The device closes before the replayed scene's sources go with its game.
-  s.hear(nullptr, mix);
-  SDL_SetWindowTitle(window.sdl(), "Drift Missions");
-}
+
+  ReplaySession& s_;
+  eng::Window& window_;
+  eng::Renderer& renderer_;
+  eng::SdlInput& devices_;
+  const eng::VolumeMix mix_;
+  eng::Input keys_;  // the watcher's keys, apart from the replayed game's input
+  int speed_index_ = 2;
+  double rate_;
+  bool paused_ = false, quit_ = false, free_;
+  FreeCamera cam_;
+  bool cam_placed_ = false;
+  std::chrono::steady_clock::time_point last_;
+  double budget_ns_ = 0;
+  std::string title_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -801,15 +804,50 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed, c
     play_headless(s, std::nullopt);
     return 0;
   }
-  play_in_window(s, *window, *renderer, speed, true, mix);
+  eng::SdlInput devices;
+  {
+    ReplayWatch watch(s, *window, *renderer, devices, speed, true, mix);
+    eng::run_main_loop(watch);
+  }
   // Left early: the rest still runs, so the end state and its check are the recording's.
   while (s.step()) {
   }
   return 0;
 }
 
-bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& window, eng::Renderer& renderer,
-                eng::Game& watcher) {
+// A replay chosen in the replay menu, watched in the game's window: the game watched from
+// is silent meanwhile (its music would play on under the replay's), the replay sounds under
+// its player's volumes, and the game gets its volume back and its keys let go (keys held
+// when the replay began were let go during it, out of this game's sight) once it ends.
+class LibraryWatch final : public eng::FrameLoop {
+ public:
+  LibraryWatch(std::unique_ptr<ReplaySession> session, eng::Window& window, eng::Renderer& renderer,
+               eng::SdlInput& devices, bool follow, eng::Game& watcher)
+      : watcher_(watcher), volume_(watcher.audio().volume()), session_(std::move(session)) {
+    watcher_.audio().set_volume(0);
+    watch_.emplace(*session_, window, renderer, devices, 1.0, follow, watcher_.audio().mix());
+  }
+  ~LibraryWatch() override {
+    watch_.reset();
+    session_.reset();
+    watcher_.audio().set_volume(volume_);
+    watcher_.input().release_all();
+  }
+  LibraryWatch(const LibraryWatch&) = delete;
+  LibraryWatch& operator=(const LibraryWatch&) = delete;
+
+  bool frame() override { return watch_->frame(); }
+
+ private:
+  eng::Game& watcher_;
+  const float volume_;
+  std::unique_ptr<ReplaySession> session_;
+  std::optional<ReplayWatch> watch_;
+};
+
+std::unique_ptr<eng::FrameLoop> watch_file(const std::filesystem::path& file, bool follow,
+                                           eng::Window& window, eng::Renderer& renderer,
+                                           eng::SdlInput& devices, eng::Game& watcher) {
   eng::Log& log = watcher.log();
   std::string error;
   auto replay = load_replay_file(file.string(), error);
@@ -820,30 +858,22 @@ bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& win
   if (replay) session = open_replay(std::move(*replay), error, note, shown ? shown : &fallback);
   if (!session) {
     log.warn("Cannot replay " + file.filename().string() + ": " + error);
-    return false;
+    return nullptr;
   }
   if (!note.empty()) log.line("Replay " + file.filename().string() + ": " + note);
-  // The game watched from is silent meanwhile (its music would play on under the replay's),
-  // and the replay sounds under its player's volumes.
-  const float volume = watcher.audio().volume();
-  watcher.audio().set_volume(0);
-  play_in_window(*session, window, renderer, 1.0, follow, watcher.audio().mix());
-  watcher.audio().set_volume(volume);
-  return true;
+  return std::make_unique<LibraryWatch>(std::move(session), window, renderer, devices, follow, watcher);
 }
 
 }  // namespace
 
-FrameHooks::Between watch_from_library(eng::Game& game) {
-  return [&game](eng::Window& window, eng::Renderer& renderer) {
+FrameHooks::Watch watch_from_library(eng::Game& game) {
+  return [&game](eng::Window& window, eng::Renderer& renderer,
+                 eng::SdlInput& devices) -> std::unique_ptr<eng::FrameLoop> {
     auto* library = game.find_service<content::ReplayLibrary>();
-    if (!library || !library->pending) return false;
+    if (!library || !library->pending) return nullptr;
     const content::ReplayLibrary::Watch watch = *library->pending;
     library->pending.reset();
-    watch_file(watch.file, watch.follow, window, renderer, game);
-    // Keys held when the replay began were let go during it, out of this game's sight.
-    game.input().release_all();
-    return true;
+    return watch_file(watch.file, watch.follow, window, renderer, devices, game);
   };
 }
 

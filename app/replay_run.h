@@ -201,15 +201,9 @@ class ReplaySession {
 std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
                                            const eng::PresentationSettings* shown = nullptr);
 
-// Plays s in window from where it stands, with sound under the volumes mix: paced to the
-// recording over speed, through the game's camera (follow) or a free one. Space pauses, Right/+ and Left/-
-// change the speed, C switches the camera, W A S D Q E and a dragged mouse move the free one, Escape ends.
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
-                    const eng::VolumeMix& mix);
-
-// The window loop's hook that plays what the replay menu asked to watch, then returns to
-// the game where it was.
-FrameHooks::Between watch_from_library(eng::Game& game);
+// The window run's hook that plays what the replay menu asked to watch, then returns to the
+// game where it was; failing to open the recording is logged and the game goes on.
+FrameHooks::Watch watch_from_library(eng::Game& game);
 
 // --replay FILE [--verify] [--speed S]: plays it headless or in a window; returns the
 // process status (2: refused, 1: --verify found another state, 0 otherwise).

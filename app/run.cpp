@@ -180,7 +180,7 @@ int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& scrip
     });
   // Window, headless, or headless because no window can open: window_run.h.
   FrameHooks hooks = recorder.hooks();
-  hooks.between_frames = watch_from_library(game);
+  hooks.watch = watch_from_library(game);
   const int frames_status = run_frames(game, opt, script_poll, hooks);
   recorder.save();
   if (frames_status != 0) return frames_status;

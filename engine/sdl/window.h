@@ -31,9 +31,20 @@ class Window {
   // Size of the GL drawable in pixels (can differ from the window size on high-DPI screens).
   int width() const;
   int height() const;
+  // Size of the window in screen points, as pointer positions come (the drawable size over
+  // this is the high-DPI pixel scale).
+  int point_width() const;
+  int point_height() const;
   void swap();
   void set_fullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
+  // The size of the window when it is not full screen, in screen points.
+  void set_size(int width, int height);
+  // On: the display's adaptive swap where the driver has one, else plain vsync.
+  void set_vsync(bool on);
+  void set_title(const std::string& title);
+  // The refresh rate of the display the window is on; 0 when it does not say.
+  int refresh_rate() const;
   // The SDL window id events carry.
   unsigned id() const;
   SDL_Window* sdl() const { return window_; }
