@@ -2,7 +2,7 @@
 // The store's in-app review service. A client asks for a review flow and then launches it;
 // both operations complete on a later frame and are polled frame by frame. The store decides
 // whether its dialog is shown; the game never learns whether the player rated it. With
-// --no-store the service is absent and every request ends with StoreNotFound.
+// --no-review-service the service is absent and every request ends with StoreNotFound.
 //
 // A launched flow shows the store's rating card over the game, as the simulated ads show
 // theirs: the game's name, five stars, SUBMIT (once a star is chosen) and NOT NOW, pressed

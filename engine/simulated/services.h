@@ -28,7 +28,7 @@ Application& application(Game& game);
 PrimaryAdNetwork& primary_ads(Game& game);
 SecondaryAdNetwork& secondary_ads(Game& game);
 AdOverlay& ad_overlay(Game& game);
-// Null when the store is absent (--no-store).
+// Null when the store is absent (--no-review-service).
 ReviewService* review_service(Game& game);
 
 }  // namespace eng
