@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 #include "ads/AdsScript.h"
@@ -607,14 +606,27 @@ std::optional<eng::Replay> load_replay_file(const std::string& path, std::string
 }
 
 // Headless: as fast as it goes, or paced to the recording's time over speed when asked.
-void play_headless(ReplaySession& s, std::optional<double> speed) {
-  auto next = std::chrono::steady_clock::now();
-  while (s.step()) {
-    if (!speed) continue;
-    next += std::chrono::nanoseconds(
-        static_cast<std::int64_t>(static_cast<double>(s.game().clock().real_delta_ns()) / *speed));
-    std::this_thread::sleep_until(next);
+class HeadlessReplay final : public eng::FrameLoop {
+ public:
+  HeadlessReplay(ReplaySession& s, std::optional<double> speed)
+      : s_(s), speed_(speed), next_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+  bool frame() override {
+    if (!s_.step()) return false;
+    if (speed_)
+      next_ += static_cast<std::int64_t>(static_cast<double>(s_.game().clock().real_delta_ns()) / *speed_);
+    return true;
   }
+  eng::Nanos next_start() const override { return speed_ ? next_ : 0; }
+
+ private:
+  ReplaySession& s_;
+  const std::optional<double> speed_;
+  eng::Nanos next_;
+};
+
+void play_headless(ReplaySession& s, std::optional<double> speed) {
+  HeadlessReplay frames(s, speed);
+  eng::run_main_loop(frames);
 }
 
 constexpr double kSpeeds[] = {0.25, 0.5, 1, 2, 4, 8, 16};

@@ -109,7 +109,8 @@ bool in_folders_of_kind(const std::string& kind, const std::string& path) {
 // What is wrong with a row, in words; empty when it holds.
 std::string row_fault(const RuleRow& row, const fs::path& root) {
   if (!fs::is_regular_file(root / row.where)) return row.where + " does not exist";
-  if (!in_folders_of_kind(row.kind, row.where)) return row.where + " is not where " + row.kind + " code lives";
+  if (!in_folders_of_kind(row.kind, row.where))
+    return row.where + " is not where " + row.kind + " code lives";
   if (row.cls.empty()) return {};
   std::string name = row.cls, space;
   if (const auto colons = name.rfind("::"); colons != std::string::npos) {
@@ -140,7 +141,8 @@ TEST(Readme, TheLayoutNamesEveryFolderOnceAndOnlyFoldersThatExist) {
   for (const char* parent : {"engine", "content"})
     for (const auto& e : fs::directory_iterator(kRoot / parent))
       if (e.is_directory()) wanted.insert(fs::relative(e.path(), kRoot).generic_string());
-  for (const char* top : {"tests", "bench", "tools", "scripts", "cmake", "data", "assets", "docs", "packaging"})
+  for (const char* top :
+       {"tests", "bench", "tools", "scripts", "cmake", "data", "assets", "docs", "packaging"})
     wanted.insert(top);
   for (const std::string& f : wanted) EXPECT_TRUE(once.count(f)) << f << "/ is missing from the layout";
 }
@@ -166,14 +168,16 @@ TEST(Readme, ARowThatNoLongerHoldsIsNamed) {
   const Case cases[] = {
       {{"game rule", "", "DriftManager", "drift/DriftManager.h"}, ""},
       {{"game rule", "", "DriftManager", "drift/Drift.h"}, "drift/Drift.h does not exist"},
-      {{"game rule", "", "GameController", "drift/DriftManager.h"}, "drift/DriftManager.h declares no GameController"},
+      {{"game rule", "", "GameController", "drift/DriftManager.h"},
+       "drift/DriftManager.h declares no GameController"},
       {{"bot", "", "content::Autopilot", "game/GameController.h"},
        "game/GameController.h is not where bot code lives"},
       {{"engine", "", "eng::ReviewService", "engine/simulated/review.h"},
        "engine/simulated/review.h is not where engine code lives"},
       {{"stand-in", "", "content::ReviewService", "engine/simulated/review.h"},
        "engine/simulated/review.h has no namespace content"},
-      {{"gameplay", "", "", "game/GameController.h"}, "game/GameController.h is not where gameplay code lives"},
+      {{"gameplay", "", "", "game/GameController.h"},
+       "game/GameController.h is not where gameplay code lives"},
   };
   for (const Case& c : cases) EXPECT_EQ(row_fault(c.row, kRoot), c.fault) << c.row.kind << " " << c.row.where;
   // A forward declaration is no declaration of the class.
