@@ -897,7 +897,7 @@ int run_replay(const Parsed& parsed) {
   auto replay = load_replay_file(parsed.replay_file, error);
   std::unique_ptr<ReplaySession> session;
   std::string note;
-  const bool in_window = !cli.headless && missing_display_reason().empty();
+  const bool in_window = !cli.headless && eng::missing_display_reason().empty();
   if (replay)
     session = open_replay(std::move(*replay), error, note, in_window ? &parsed.presentation : nullptr);
   if (!session) {

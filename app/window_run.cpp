@@ -36,11 +36,6 @@
 namespace app {
 namespace {
 
-bool env_set(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
-
 // The screenshot of --screenshot: drawn, read back before the swap, written, then the run
 // ends. A file that cannot be written ends the run with status 1.
 struct Screenshot {
@@ -188,20 +183,18 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   };
   const eng::Nanos limit = opt.seconds ? eng::to_nanos(*opt.seconds) : -1;
 
-  // Screenshots headless are drawn off-screen: SDL's EGL "offscreen" driver with Mesa needs
-  // no display server at all.
+  // Screenshots headless are drawn off-screen, with no display server where there is none.
   Screenshot shot{opt.screenshot, opt.screenshot_at};
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
   if (!shot.path.empty()) {
-    if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
     window = eng::Window::open(
         {.width = opt.window_width,
          .height = opt.window_height,
          .resizable = false,
          .hidden = true,
+         .offscreen_without_display = true,
          .vsync = false,
          .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples},
         error);
@@ -467,16 +460,10 @@ class WindowRun final : public eng::FrameLoop {
 
 }  // namespace
 
-std::string missing_display_reason() {
-  if (env_set("SDL_VIDEODRIVER")) return {};
-  if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return {};
-  return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-}
-
 int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script,
                const FrameHooks& hooks) {
   if (opt.headless) return run_headless(game, opt, script, false, hooks);
-  std::string reason = missing_display_reason();
+  std::string reason = eng::missing_display_reason();
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
   if (reason.empty()) {
@@ -495,10 +482,8 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
       }
     }
     window = eng::Window::open(def, reason);
-    // When the display named cannot be reached SDL falls back to drivers that show nothing;
-    // a window nobody sees is no window (unless SDL_VIDEODRIVER asked for one).
-    if (window && !env_set("SDL_VIDEODRIVER") &&
-        (window->video_driver() == "offscreen" || window->video_driver() == "dummy")) {
+    // A window nobody sees is no window.
+    if (window && window->shows_nothing()) {
       reason = "no display can be reached (SDL found only its " + window->video_driver() + " driver)";
       window.reset();
     }

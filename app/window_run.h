@@ -36,10 +36,6 @@ struct FrameHooks {
   Watch watch;
 };
 
-// Why a window cannot be opened here, or empty when one might: no DISPLAY and no
-// WAYLAND_DISPLAY (unless SDL_VIDEODRIVER names a driver that needs neither).
-std::string missing_display_reason();
-
 // Runs frames until the game quits, the --seconds limit or the screenshot; returns the exit
 // status. Runs headless when options.headless or when no window can be opened. Either way
 // the run is a FrameLoop, one frame a call, driven by the desktop's main loop.

@@ -72,7 +72,24 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace eng {
 #endif
 
+namespace {
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+}  // namespace
+
+std::string missing_display_reason() {
+  if (env_set("SDL_VIDEODRIVER")) return {};
+  if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return {};
+  return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+}
+
 std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
+  if (def.offscreen_without_display && !missing_display_reason().empty())
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
   // Only the display servers the session names are tried: probing for Wayland without one
   // prints its own complaints, and an unreachable X display would end in a driver that
   // shows nothing.
@@ -203,6 +220,11 @@ unsigned Window::id() const { return SDL_GetWindowID(window_); }
 std::string Window::video_driver() const {
   const char* d = SDL_GetCurrentVideoDriver();
   return d ? d : "";
+}
+
+bool Window::shows_nothing() const {
+  const std::string driver = video_driver();
+  return !env_set("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy");
 }
 
 }  // namespace eng

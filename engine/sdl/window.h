@@ -15,9 +15,16 @@ struct WindowDef {
   bool fullscreen = false;  // desktop full screen, the window keeps its size for leaving it
   bool resizable = true;
   bool hidden = false;  // off-screen rendering (screenshots, tests)
+  // With no display server named and no video driver chosen, draw with SDL's EGL offscreen
+  // driver (Mesa needs no display server at all) instead of failing.
+  bool offscreen_without_display = false;
   bool vsync = true;
   int msaa_samples = 0;  // multisampled anti-aliasing; 0: none
 };
+
+// Why a window cannot be opened here, or empty when one might: no DISPLAY and no
+// WAYLAND_DISPLAY (unless SDL_VIDEODRIVER names a driver that needs neither).
+std::string missing_display_reason();
 
 class Window {
  public:
@@ -50,6 +57,9 @@ class Window {
   SDL_Window* sdl() const { return window_; }
   // SDL's video driver in use ("x11", "wayland", "offscreen", ...).
   std::string video_driver() const;
+  // When the display named cannot be reached SDL falls back to drivers that show nothing:
+  // true for a window of those that nobody asked for (SDL_VIDEODRIVER unset).
+  bool shows_nothing() const;
   // GL_RENDERER string, for the start-up log line.
   const std::string& renderer_name() const { return renderer_name_; }
 
