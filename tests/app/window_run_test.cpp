@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/fx/quality.h"
@@ -206,6 +208,44 @@ TEST_F(AppWindowEvents, WindowRowsActAtOnceAndTheQualityAtTheNextScene) {
   };
   EXPECT_TRUE(logged("Display windowed 1600x900, vsync"));
   EXPECT_TRUE(logged("Quality low")) << "the next scene is drawn at the new quality";
+}
+
+// Frames that take the window for a while (the replay menu's watch): the game's own frames
+// wait until the last of them, then go on, and the time watched is no frame of the game.
+TEST_F(AppWindowEvents, AWatchHasTheWindowUntilItsLastFrameThenTheGameGoesOn) {
+  struct Watch final : eng::FrameLoop {
+    explicit Watch(std::vector<int>& log) : log(log) {}
+    bool frame() override {
+      log.push_back(-1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      return --left > 0;
+    }
+    std::vector<int>& log;
+    int left = 4;
+  };
+  opt_.seconds = 30.0;
+  std::vector<int> log;  // game frames by number, watch frames as -1
+  int frames = 0, asked = 0;
+  eng::Nanos watch_began = 0, after_watch = 0;
+  app::FrameHooks hooks;
+  hooks.watch = [&](eng::Window&, eng::Renderer&, eng::SdlInput&) -> std::unique_ptr<eng::FrameLoop> {
+    ++asked;
+    if (frames != 3) return nullptr;
+    watch_began = game_->clock().real_ns();
+    return std::make_unique<Watch>(log);
+  };
+  app::run_frames(
+      *game_, opt_,
+      [&](eng::Game& g, eng::Nanos) {
+        log.push_back(++frames);
+        if (frames == 5) after_watch = g.clock().real_ns();
+        if (frames == 6) g.request_quit(0);
+      },
+      hooks);
+  EXPECT_EQ(log, (std::vector<int>{1, 2, 3, -1, -1, -1, -1, 4, 5, 6}));
+  EXPECT_EQ(asked, 6) << "asked after each of the game's frames";
+  // Frame 4 follows the watch's 160 ms at once: a leap would have been the 100 ms cap.
+  EXPECT_LT(after_watch - watch_began, 50'000'000);
 }
 
 }  // namespace
