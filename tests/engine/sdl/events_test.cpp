@@ -49,8 +49,8 @@ class PollEvents : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
-    window_ = eng::Window::open({.width = 320, .height = 200, .resizable = false, .hidden = true, .vsync = false},
-                                error);
+    window_ = eng::Window::open(
+        {.width = 320, .height = 200, .resizable = false, .hidden = true, .vsync = false}, error);
     if (!window_) GTEST_SKIP() << "no window: " << error;
     devices_ = std::make_unique<eng::SdlInput>();
     frame({});  // what opening the window queued
@@ -96,7 +96,8 @@ TEST_F(PollEvents, WhatIsTheWindowsOwnComesBackAndInputGoesToTheDevices) {
        {0, 0},
        false},
       {"the keypad's plus and minus print as the main keys do",
-       {key(SDL_KEYDOWN, SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS), key(SDL_KEYDOWN, SDLK_MINUS, SDL_SCANCODE_MINUS),
+       {key(SDL_KEYDOWN, SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS),
+        key(SDL_KEYDOWN, SDLK_MINUS, SDL_SCANCODE_MINUS),
         key(SDL_KEYDOWN, SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS), key(SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1)},
        false,
        false,
