@@ -559,28 +559,53 @@ void ReplaySession::hear(std::unique_ptr<eng::Mixer> mixer, const eng::VolumeMix
 
 bool ReplaySession::matches() { return finished() && !parting_ && final_hash() == replay_.final_hash; }
 
-std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
-                                           const eng::PresentationSettings* shown) {
-  note.clear();
-  const std::string differs = build_difference(replay.header.settings);
-  if (differs.empty()) return ReplaySession::create(std::move(replay), error, shown);
-  auto probe = ReplaySession::create(replay, error);
-  if (!probe) return nullptr;
-  while (!probe->parting() && probe->step()) {
+ReplayOpening::ReplayOpening(eng::Replay replay, const eng::PresentationSettings* shown)
+    : replay_(std::move(replay)), shown_(shown), differs_(build_difference(replay_.header.settings)) {
+  if (differs_.empty()) {
+    done_ = same_ = true;
+    return;
   }
-  const bool same = probe->matches();
-  const std::optional<ReplaySession::Parting> parting = probe->parting();
-  probe.reset();  // gone before the next one is made: each keeps the ad manager before it
-  if (!same) {
-    error = "it was recorded by another build of " + std::string(game_version()) + " (" + differs +
-            ") and plays otherwise here";
-    if (parting)
-      error +=
-          ": it parts from the recording at " + std::to_string(static_cast<long>(parting->second)) + " s";
+  probe_ = ReplaySession::create(replay_, error_);
+  if (!probe_) done_ = true;
+}
+
+bool ReplayOpening::advance(std::uint64_t frames) {
+  if (done_) return true;
+  for (std::uint64_t n = 0; n < frames; ++n)
+    if (probe_->parting() || !probe_->step()) {
+      same_ = probe_->matches();
+      parting_ = probe_->parting();
+      probe_.reset();  // gone before the next one is made: each keeps the ad manager before it
+      done_ = true;
+      break;
+    }
+  return done_;
+}
+
+std::unique_ptr<ReplaySession> ReplayOpening::take(std::string& error, std::string& note) {
+  note.clear();
+  if (!error_.empty()) {
+    error = error_;
     return nullptr;
   }
-  note = "it was recorded by another build (" + differs + ") and plays the same here";
-  return ReplaySession::create(std::move(replay), error, shown);
+  if (!same_) {
+    error = "it was recorded by another build of " + std::string(game_version()) + " (" + differs_ +
+            ") and plays otherwise here";
+    if (parting_)
+      error +=
+          ": it parts from the recording at " + std::to_string(static_cast<long>(parting_->second)) + " s";
+    return nullptr;
+  }
+  if (!differs_.empty()) note = "it was recorded by another build (" + differs_ + ") and plays the same here";
+  return ReplaySession::create(std::move(replay_), error, shown_);
+}
+
+std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
+                                           const eng::PresentationSettings* shown) {
+  ReplayOpening opening(std::move(replay), shown);
+  while (!opening.advance(UINT64_MAX)) {
+  }
+  return opening.take(error, note);
 }
 
 namespace {
@@ -830,51 +855,77 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed, c
 // A replay chosen in the replay menu, watched in the game's window: the game watched from
 // is silent meanwhile (its music would play on under the replay's), the replay sounds under
 // its player's volumes, and the game gets its volume back and its keys let go (keys held
-// when the replay began were let go during it, out of this game's sight) once it ends.
+// when the replay began were let go during it, out of this game's sight) once it ends. A
+// recording of another build is first replayed unseen, a slice of each frame, so the window
+// goes on answering meanwhile (Escape gives up) while the game's last picture stays.
 class LibraryWatch final : public eng::FrameLoop {
  public:
-  LibraryWatch(std::unique_ptr<ReplaySession> session, eng::Window& window, eng::Renderer& renderer,
+  LibraryWatch(std::string name, eng::Replay replay, eng::Window& window, eng::Renderer& renderer,
                eng::SdlInput& devices, bool follow, eng::Game& watcher)
-      : watcher_(watcher), volume_(watcher.audio().volume()), session_(std::move(session)) {
-    watcher_.audio().set_volume(0);
-    watch_.emplace(*session_, window, renderer, devices, 1.0, follow, watcher_.audio().mix());
-  }
+      : name_(std::move(name)),
+        window_(window),
+        renderer_(renderer),
+        devices_(devices),
+        follow_(follow),
+        watcher_(watcher),
+        volume_(watcher.audio().volume()),
+        shown_(shown_by(watcher)),
+        opening_(std::in_place, std::move(replay), &shown_) {}
   ~LibraryWatch() override {
     watch_.reset();
     session_.reset();
+    opening_.reset();
     watcher_.audio().set_volume(volume_);
     watcher_.input().release_all();
   }
   LibraryWatch(const LibraryWatch&) = delete;
   LibraryWatch& operator=(const LibraryWatch&) = delete;
 
-  bool frame() override { return watch_->frame(); }
+  bool frame() override { return opening_ ? open_more() : watch_->frame(); }
 
  private:
+  static constexpr std::chrono::milliseconds kCheckSlice{10};  // of each frame, for the unseen check
+
+  static eng::PresentationSettings shown_by(eng::Game& watcher) {
+    const auto* shown = watcher.find_service<eng::PresentationSettings>();
+    return shown ? *shown : eng::PresentationSettings{};
+  }
+
+  bool open_more() {
+    const auto until = std::chrono::steady_clock::now() + kCheckSlice;
+    bool known = opening_->advance(64);
+    while (!known && std::chrono::steady_clock::now() < until) known = opening_->advance(64);
+    if (!known) {
+      keys_.begin_frame();
+      const eng::WindowEvents events = eng::poll_events(window_, devices_, keys_);
+      return !events.quit && !keys_.key_down(eng::Key::Escape);
+    }
+    std::string error, note;
+    session_ = opening_->take(error, note);
+    opening_.reset();
+    if (!session_) {
+      watcher_.log().warn("Cannot replay " + name_ + ": " + error);
+      return false;
+    }
+    if (!note.empty()) watcher_.log().line("Replay " + name_ + ": " + note);
+    watcher_.audio().set_volume(0);
+    watch_.emplace(*session_, window_, renderer_, devices_, 1.0, follow_, watcher_.audio().mix());
+    return true;
+  }
+
+  const std::string name_;
+  eng::Window& window_;
+  eng::Renderer& renderer_;
+  eng::SdlInput& devices_;
+  const bool follow_;
   eng::Game& watcher_;
   const float volume_;
+  const eng::PresentationSettings shown_;
+  std::optional<ReplayOpening> opening_;  // until the recording is known to play here
+  eng::Input keys_;                       // the watcher's keys while the check runs
   std::unique_ptr<ReplaySession> session_;
   std::optional<ReplayWatch> watch_;
 };
-
-std::unique_ptr<eng::FrameLoop> watch_file(const std::filesystem::path& file, bool follow,
-                                           eng::Window& window, eng::Renderer& renderer,
-                                           eng::SdlInput& devices, eng::Game& watcher) {
-  eng::Log& log = watcher.log();
-  std::string error;
-  auto replay = load_replay_file(file.string(), error);
-  std::unique_ptr<ReplaySession> session;
-  std::string note;
-  const auto* shown = watcher.find_service<eng::PresentationSettings>();
-  const eng::PresentationSettings fallback;
-  if (replay) session = open_replay(std::move(*replay), error, note, shown ? shown : &fallback);
-  if (!session) {
-    log.warn("Cannot replay " + file.filename().string() + ": " + error);
-    return nullptr;
-  }
-  if (!note.empty()) log.line("Replay " + file.filename().string() + ": " + note);
-  return std::make_unique<LibraryWatch>(std::move(session), window, renderer, devices, follow, watcher);
-}
 
 }  // namespace
 
@@ -885,7 +936,15 @@ FrameHooks::Watch watch_from_library(eng::Game& game) {
     if (!library || !library->pending) return nullptr;
     const content::ReplayLibrary::Watch watch = *library->pending;
     library->pending.reset();
-    return watch_file(watch.file, watch.follow, window, renderer, devices, game);
+    const std::string name = watch.file.filename().string();
+    std::string error;
+    auto replay = load_replay_file(watch.file.string(), error);
+    if (!replay) {
+      game.log().warn("Cannot replay " + name + ": " + error);
+      return nullptr;
+    }
+    return std::make_unique<LibraryWatch>(name, std::move(*replay), window, renderer, devices, watch.follow,
+                                          game);
   };
 }
 

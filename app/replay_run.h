@@ -201,6 +201,25 @@ class ReplaySession {
 std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
                                            const eng::PresentationSettings* shown = nullptr);
 
+// open_replay a piece at a time, for a run that goes on drawing meanwhile: advance() replays
+// at most frames more of the unseen check and says whether the answer is known; take() then
+// gives the session, or null with error, and note, as open_replay does.
+class ReplayOpening {
+ public:
+  explicit ReplayOpening(eng::Replay replay, const eng::PresentationSettings* shown = nullptr);
+  bool advance(std::uint64_t frames);
+  std::unique_ptr<ReplaySession> take(std::string& error, std::string& note);
+
+ private:
+  eng::Replay replay_;
+  const eng::PresentationSettings* shown_;
+  std::string differs_;  // how the recording's build differs from this one; empty: it is this one
+  std::unique_ptr<ReplaySession> probe_;
+  std::string error_;
+  bool done_ = false, same_ = false;
+  std::optional<ReplaySession::Parting> parting_;
+};
+
 // The window run's hook that plays what the replay menu asked to watch, then returns to the
 // game where it was; failing to open the recording is logged and the game goes on.
 FrameHooks::Watch watch_from_library(eng::Game& game);
