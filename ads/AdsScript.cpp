@@ -1,5 +1,6 @@
 #include "ads/AdsScript.h"
 
+#include "ads/after_ad.h"
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
 #include "engine/simulated/services.h"
@@ -194,5 +195,6 @@ void AdsScript::on_show_click(const std::string& /*placement*/) { log("OnVantorA
 void AdsScript::on_show_complete(const std::string& placement, eng::ShowCompletionState state) {
   log(std::string("OnVantorAdsShowComplete ") + eng::state_name(state));
   if (placement == kRewardedPlacement && state == eng::ShowCompletionState::COMPLETED) log("rewared Player");
-  game().clock().set_time_scale(1);
+  // Back to what the game was in: a show that ends under the pause panel leaves it paused.
+  ads::resume_after_ad(game());
 }

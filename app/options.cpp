@@ -159,6 +159,8 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
   cli.add_option("--log-level", o.log_level,
                  "Least level of the log lines shown and kept: debug, info, warning or error")
       ->check(CLI::IsMember({"debug", "info", "warning", "warn", "error"}));
+  cli.add_flag("--log-times", o.log_times,
+               "For debugging: the wall-clock time before each log line on stderr and in the run log");
   double speed = 0;
   cli.add_option("--record", p.record_file, "Also write this run's recording to this file");
   cli.add_option("--replay", p.replay_file, "Play a recording back (in a window, or with --headless)");

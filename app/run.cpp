@@ -98,6 +98,7 @@ void set_up_game(eng::Game& game, const Parsed& parsed, const eng::UserSettings&
   eng::install_platform_services(game, opt);
   eng::application(game).opener = eng::sdl_open_url;
   game.log().set_level(eng::parse_log_level(opt.log_level).value_or(eng::LogLevel::Info));
+  game.log().set_time_prefix(opt.log_times);
   if (eng::ReviewService* store = eng::review_service(game)) store->app_name = "Drift Missions";
 }
 
@@ -173,18 +174,15 @@ int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& scrip
   }
   // A screenshot that was asked for and never written is a failed run, whatever ended it
   // first (a script's quit, the game's own end).
-  auto shot_written = std::make_shared<bool>(false);  // the sink may outlive this call
-  if (!opt.screenshot.empty())
-    game.log().add_sink([shot_written](std::string_view line) {
-      if (line.starts_with("Screenshot written to ")) *shot_written = true;
-    });
+  bool shot_written = false;
   // Window, headless, or headless because no window can open: window_run.h.
   FrameHooks hooks = recorder.hooks();
   hooks.watch = watch_from_library(game);
+  hooks.screenshot_written = [&shot_written](const std::string&) { shot_written = true; };
   const int frames_status = run_frames(game, opt, script_poll, hooks);
   recorder.save();
   if (frames_status != 0) return frames_status;
-  if (!opt.screenshot.empty() && !*shot_written) {
+  if (!opt.screenshot.empty() && !shot_written) {
     std::fprintf(stderr,
                  "drift-missions: no screenshot was taken: the run ended at %.3f s, before --at %g s\n",
                  game.clock().real_time(), opt.screenshot_at);

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "app/frame_pacer.h"
+#include "app/picture_key.h"
 #include "content/bot/autopilot.h"
 #include "content/data/models.h"
 #include "engine/audio/audio.h"
-#include "engine/core/look_key.h"
 #include "engine/core/presentation.h"
 #include "engine/fx/quality.h"
 #include "engine/gfx/mesh_renderer.h"
@@ -20,7 +20,6 @@
 #include "engine/paths/data_root.h"
 #include "engine/platform/settings_file.h"
 #include "engine/platform/user_settings.h"
-#include "engine/render/anim_look.h"
 #include "engine/render/renderer.h"
 #include "engine/sdl/events.h"
 #include "engine/sdl/main_loop.h"
@@ -42,12 +41,14 @@ struct Screenshot {
   std::string path;
   double at = 0;
   bool taken = false;
+  std::function<void(const std::string& path)> written;  // told once the file is written
   bool due(const eng::Game& game) const { return !path.empty() && !taken && game.clock().real_time() >= at; }
   void take(eng::Game& game, const eng::Renderer& renderer, int w, int h) {
     taken = true;
     std::string error;
     if (eng::write_png(path, renderer.read_pixels(w, h), error)) {
       game.log().line("Screenshot written to " + path);
+      if (written) written(path);
       game.request_quit(0);
     } else {
       std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
@@ -71,65 +72,6 @@ eng::RenderConfig render_config(eng::Game& game, const eng::LaunchOptions& opt) 
 
 bool in_mission(eng::Game& game) {
   return game.has_scene() && game.scene().find("PGame") != nullptr && game.clock().time_scale() > 0.5f;
-}
-
-// A key of the frame's picture: every shown object's world placement and the fields of the
-// components the renderer reads, the immediate pass's labels, the UI's focus and the window
-// size. Empty when the picture moves by itself (a shine, an animated state, a full-screen ad
-// and its countdown, the frame-time overlay): such frames are always drawn.
-std::optional<std::uint64_t> picture_key(eng::Game& game, const eng::UiState& ui, int width, int height,
-                                         bool show_fps) {
-  if (show_fps) return std::nullopt;
-  if (const auto* overlay = game.find_service<eng::AdOverlay>(); overlay && overlay->showing())
-    return std::nullopt;
-  eng::LookKey k;  // over what the renderer shows: an unchanged picture is known without drawing it
-  k.add(width);
-  k.add(height);
-  k.add(ui.pressed);
-  k.add(ui.focused);
-  for (const eng::GuiLabel& l : game.gui().labels()) {
-    k.add(l.text);
-    k.add(l.x), k.add(l.y), k.add(l.w), k.add(l.h), k.add(l.font_size), k.add(l.color), k.add(l.align);
-  }
-  if (!game.has_scene()) return k.value();
-  const eng::Object* last = nullptr;
-  for (const eng::Component* c : game.scene().components()) {
-    if (!c->is_active_and_enabled()) continue;
-    k.add(c);
-    if (const eng::Object* o = &c->object(); o != last) {
-      last = o;
-      k.add(o->transform().world_matrix());
-    }
-    if (dynamic_cast<const eng::Shine*>(c)) return std::nullopt;
-    if (const auto* a = dynamic_cast<const eng::Animator*>(c)) {
-      if (eng::anim_kind(a->current_state()) != eng::AnimKind::Still) return std::nullopt;
-    } else if (const auto* t = dynamic_cast<const eng::Text*>(c)) {
-      k.add(std::string_view(t->text()));
-      k.add(t->color()), k.add(t->font_size()), k.add(t->align()), k.add(t->wrap());
-    } else if (const auto* i = dynamic_cast<const eng::Image*>(c)) {
-      k.add(std::string_view(i->sprite));
-      k.add(i->color), k.add(i->fill_amount);
-    } else if (const auto* r = dynamic_cast<const eng::RectTransform*>(c)) {
-      k.add(r->anchor_min), k.add(r->anchor_max), k.add(r->pivot), k.add(r->anchored_position),
-          k.add(r->size);
-    } else if (const auto* sl = dynamic_cast<const eng::Slider*>(c)) {
-      k.add(sl->value());
-    } else if (const auto* b = dynamic_cast<const eng::Button*>(c)) {
-      k.add(b->interactable);
-    } else if (const auto* m = dynamic_cast<const eng::MeshRenderer*>(c)) {
-      k.add(m->shape), k.add(m->size), k.add(m->mesh.get());
-      for (const eng::Material& mat : m->materials) {
-        k.add(std::string_view(mat.texture));
-        k.add(mat.color), k.add(mat.emissive);
-      }
-    } else if (const auto* l = dynamic_cast<const eng::SceneLight*>(c)) {
-      k.add(l->direction), k.add(l->color), k.add(l->ambient), k.add(l->sky), k.add(l->fog_color);
-      k.add(l->fog_start), k.add(l->fog_end);
-    } else if (const auto* cam = dynamic_cast<const eng::Camera*>(c)) {
-      k.add(cam->fov_deg), k.add(cam->near_clip), k.add(cam->far_clip);
-    }
-  }
-  return k.value();
 }
 
 // The headless run's frames: the fixed step, as fast as they go or paced to real time (the
@@ -184,7 +126,7 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   const eng::Nanos limit = opt.seconds ? eng::to_nanos(*opt.seconds) : -1;
 
   // Screenshots headless are drawn off-screen, with no display server where there is none.
-  Screenshot shot{opt.screenshot, opt.screenshot_at};
+  Screenshot shot{opt.screenshot, opt.screenshot_at, false, hooks.screenshot_written};
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
   if (!shot.path.empty()) {
@@ -252,7 +194,7 @@ class WindowRun final : public eng::FrameLoop {
         window_(std::move(window)),
         renderer_(std::move(renderer)),
         devices_(controller_mappings()),
-        shot_{opt.screenshot, opt.screenshot_at},
+        shot_{opt.screenshot, opt.screenshot_at, false, hooks.screenshot_written},
         hooks_(hooks),
         pacer_({.cap = frame_cap()}),
         limit_(opt.seconds ? eng::to_nanos(*opt.seconds) : -1) {}

@@ -34,6 +34,9 @@ struct FrameHooks {
   using Watch =
       std::function<std::unique_ptr<eng::FrameLoop>(eng::Window&, eng::Renderer&, eng::SdlInput& devices)>;
   Watch watch;
+  // The frame that wrote --screenshot's file, with its path: the run learns the outcome
+  // here, whatever the log level lets through.
+  std::function<void(const std::string& path)> screenshot_written;
 };
 
 // Runs frames until the game quits, the --seconds limit or the screenshot; returns the exit

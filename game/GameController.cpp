@@ -1,13 +1,12 @@
 #include "game/GameController.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "ads/AdsScript.h"
+#include "ads/after_ad.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/physics/physics.h"
@@ -21,8 +20,6 @@ namespace {
 // Drag of the player's body in free driving; zones and pickups raise it to slow the car.
 constexpr float kDefaultDrag = 0.01f;
 constexpr float kOutcomeDrag = 1.0f;
-// The pause does not stop time outright: game-time waits and the mission timer crawl on.
-constexpr float kPausedTimeScale = 0.0001f;
 // Real seconds counted toward an ad break.
 constexpr std::int32_t kAdBreakThreshold = 40;
 constexpr std::int64_t kOfferCoins = 800;
@@ -51,7 +48,7 @@ std::string twoDigits(std::int32_t n) {
   return buf;
 }
 
-AdsScript* ads() { return AdsScript::instance.get(); }
+AdsScript* adManager() { return AdsScript::instance.get(); }
 
 }  // namespace
 
@@ -139,7 +136,9 @@ void GameController::playClickSound() {
 // Set-up and the mission start
 
 void GameController::on_create() {
-  if (AdsScript* ad = ads()) ad->ShowBanner("TopRight");
+  // The end of any full-screen ad, whenever it comes, goes back to the pause when it is up.
+  ads::set_pause_panel(game(), uiPause);
+  if (AdsScript* ad = adManager()) ad->ShowBanner("TopRight");
   // Keys, pad and touch drive only while the drive controls are shown: not while loading,
   // counting down, paused or on an outcome.
   for (auto& car : AllCars)
@@ -259,18 +258,6 @@ void GameController::UpdateCheckInfo(std::int32_t GetCheck) { setText(GetCheckTe
 
 void GameController::DefualtPlayerDrag() { setVehicleDrag(kDefaultDrag); }
 
-void GameController::addInGameCoins(std::int64_t coins) {
-  if (!InGameCoinsText) return;
-  const std::string& shown = InGameCoinsText->text();
-  std::int32_t before = 0;
-  const char* end = shown.data() + shown.size();
-  auto [ptr, ec] = std::from_chars(shown.data(), end, before);
-  if (ec != std::errc() || ptr != end) before = 0;
-  const std::int64_t sum =
-      std::clamp<std::int64_t>(before + coins, 0, std::numeric_limits<std::int32_t>::max());
-  InGameCoinsText->set_text(std::to_string(sum));
-}
-
 // ---------------------------------------------------------------------------------------
 // Outcome
 
@@ -293,7 +280,6 @@ void GameController::CalculateScore() {
   // The total is what is credited: the drift points are paid with the reward.
   const std::int64_t credited = static_cast<std::int64_t>(driftPoints) + timeBonus + missionReward;
   setText(TotalText, std::to_string(credited));
-  addInGameCoins(credited);
   // Drift points are paid once: the next completion of this visit pays only what is
   // earned from here on. Paying and clearing are one commit, so a kill between them cannot
   // pay the same points twice.
@@ -363,7 +349,7 @@ void GameController::restoreVolume() {
 
 void GameController::PGame() {
   log("paused");
-  game().clock().set_time_scale(kPausedTimeScale);
+  game().clock().set_time_scale(ads::kPausedTimeScale);
   setActive(uiPause, true);
   setActive(AllControls, false);
   game().audio().set_volume(0);
@@ -447,13 +433,8 @@ eng::Sequence GameController::CallToAdAfter25Seconds() {
   start_sequence("ShowAD", ShowAD());
 }
 
-void GameController::resumeAfterAd() {
-  const bool paused = uiPause && uiPause->active_in_hierarchy();
-  game().clock().set_time_scale(paused ? kPausedTimeScale : 1.0f);
-}
-
 void GameController::bringBannerBack() {
-  AdsScript* ad = ads();
+  AdsScript* ad = adManager();
   if (!ad) return;
   switch (game().store().get(keys::BannerPos)) {
     case 1:
@@ -470,7 +451,7 @@ void GameController::bringBannerBack() {
 void GameController::openAdBreak() {
   game().clock().set_time_scale(0);
   setActive(LoadingForAd, true);
-  if (AdsScript* ad = ads()) ad->RemoveBanner();
+  if (AdsScript* ad = adManager()) ad->RemoveBanner();
 }
 
 void GameController::closeAdBreakOverlay() {
@@ -480,8 +461,8 @@ void GameController::closeAdBreakOverlay() {
 
 eng::Sequence GameController::ShowAD() {
   // Without an ad manager there is nothing to show: the break is skipped as when offline.
-  if (AdsScript* ad = ads(); !ad || !ad->CheckInternet()) {
-    resumeAfterAd();
+  if (AdsScript* ad = adManager(); !ad || !ad->CheckInternet()) {
+    ads::resume_after_ad(game());
     DefualtPlayerDrag();
     start_sequence("CallToAdAfter25Seconds", CallToAdAfter25Seconds());
     co_return;
@@ -489,24 +470,23 @@ eng::Sequence GameController::ShowAD() {
   openAdBreak();
   co_await eng::wait_real(3);
 
-  if (AdsScript* ad = ads()) ad->ShowAdOnLevelCompleteOrPause();
+  if (AdsScript* ad = adManager()) ad->ShowAdOnLevelCompleteOrPause();
   co_await eng::wait_real(1.5);
 
   closeAdBreakOverlay();
   DefualtPlayerDrag();
-  resumeAfterAd();
+  ads::resume_after_ad(game());
   start_sequence("CallToAdAfter25Seconds", CallToAdAfter25Seconds());
 }
 
 void GameController::ShowAdsOnRewarded() {
   game().store().add_saturating(keys::TotalCoins, kOfferCoins);
-  addInGameCoins(kOfferCoins);
   start_sequence("ShowADReward", ShowADReward());
 }
 
 eng::Sequence GameController::ShowADReward() {
-  if (AdsScript* ad = ads(); !ad || !ad->CheckInternet()) {
-    resumeAfterAd();
+  if (AdsScript* ad = adManager(); !ad || !ad->CheckInternet()) {
+    ads::resume_after_ad(game());
     setActive(RewardedADForCoinsPanel, false);
     DefualtPlayerDrag();
     co_return;
@@ -514,18 +494,18 @@ eng::Sequence GameController::ShowADReward() {
   openAdBreak();
   co_await eng::wait_real(3);
 
-  if (AdsScript* ad = ads()) ad->ShowAdOnLevelCompleteOrPause();
+  if (AdsScript* ad = adManager()) ad->ShowAdOnLevelCompleteOrPause();
   co_await eng::wait_real(1.5);
 
   closeAdBreakOverlay();
   setActive(RewardedADForCoinsPanel, false);
-  resumeAfterAd();
+  ads::resume_after_ad(game());
   DefualtPlayerDrag();
 }
 
 void GameController::CloseRewardAdDummy() {
   // The offer can be open over the pause panel: declining it must not unpause.
-  resumeAfterAd();
+  ads::resume_after_ad(game());
   setVehicleDrag(kDefaultDrag);
   setActive(RewardedADForCoinsPanel, false);
 }

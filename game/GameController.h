@@ -58,7 +58,7 @@ class GameController : public eng::Component {
   eng::Ref<eng::Text> TimerText;        // minutes:seconds:hundredths
   eng::Ref<eng::Text> TotalCheckText;   // checkpoints of the course
   eng::Ref<eng::Text> GetCheckText;     // checkpoints passed
-  eng::Ref<eng::Text> InGameCoinsText;  // coins earned this visit: gifts (never stored) and credits
+  eng::Ref<eng::Text> InGameCoinsText;  // the gifts of this visit; never stored
   eng::Ref<eng::Object> StartMissionBtn;
   eng::Ref<eng::Object> MissionActiveLoading;
   eng::Ref<eng::Object> AllControls;
@@ -170,10 +170,6 @@ class GameController : public eng::Component {
   void restoreVolume();
   void setUpLevel();
   void writeTimerText(float t);
-  // Adds credited coins to the HUD's coin count (a label that is not a number reads as 0).
-  void addInGameCoins(std::int64_t coins);
-  // End of an ad break: back to play, or to the pause's crawl when the pause panel is up.
-  void resumeAfterAd();
   void bringBannerBack();
   // An ad break's first step (time stopped, overlay up, banner down) and its last (overlay
   // down, the banner that was shown before brought back).

@@ -221,12 +221,6 @@ void Menu_Manager::NextTruckSkin() {
   ShowCarOffer();
 }
 
-void Menu_Manager::PrevTruckSkin() {
-  // Two back and NEXT CAR's one forward: the same wrap, showing and price as going forward.
-  CarNo = ((CarNo - 2) % kVehicleCount + kVehicleCount) % kVehicleCount;
-  NextTruckSkin();
-}
-
 void Menu_Manager::BuyThisCar() {
   // A vehicle is bought once; whatever button a stale panel shows, an owned one costs nothing.
   if (CarOwned()) {

@@ -93,8 +93,6 @@ class Menu_Manager : public eng::Component {
 
   // Garage.
   void NextTruckSkin();
-  // The garage's previous vehicle: one step back, with the same showing as NEXT CAR.
-  void PrevTruckSkin();
   void BuyThisCar();
   void SelectCar();
   void BackToTruckSelection();

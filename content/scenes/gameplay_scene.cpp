@@ -159,7 +159,7 @@ eng::Object& build_checkpoint(eng::Scene& scene, eng::Object& level, int type, i
     mesh(cp, eng::MeshShape::Box, {w, 6, 0.3f}, preActive);
     trig.size = {w, 6, 2.5f};
     auto& marker = child_mesh(cp, "Marker", eng::MeshShape::Box, {1.2f, 1.2f, 1.2f}, {0, 5.2f, 0}, gold);
-    marker.add<RotateMe>().ySpeed = 120;
+    marker.add<RotateMe>().ySpeed = 2;
     dress_marker(marker, 1.5f);
     // The arch model spans a 15 m opening; the flame curtain between stays the game's.
     if (auto* arch = dress(cp, "arch", {w / 15.f, 1, 1}, {}, false)) {
@@ -175,7 +175,7 @@ eng::Object& build_checkpoint(eng::Scene& scene, eng::Object& level, int type, i
     mesh(cp, eng::MeshShape::Box, {2.6f, 2.6f, 2.6f}, preActive);
     trig.size = {5, 4, 5};
     auto& marker = child_mesh(cp, "Marker", eng::MeshShape::Cylinder, {0.6f, 3.5f, 0.6f}, {0, 3.6f, 0}, gold);
-    marker.add<RotateMe>().ySpeed = 90;
+    marker.add<RotateMe>().ySpeed = 1.5f;
     dress_marker(marker, 1.5f);
     // Frame and stripes round the game's tinted box, which stands in for the panels.
     hide_part(dress(cp, "power_box", eng::Vec3(1), {}, false), "Power Box");
@@ -185,7 +185,7 @@ eng::Object& build_checkpoint(eng::Scene& scene, eng::Object& level, int type, i
     trig.shape = eng::ColliderShape::Sphere;
     trig.radius = 3.4f;
     auto& marker = child_mesh(cp, "Marker", eng::MeshShape::Sphere, {1.4f, 1.4f, 1.4f}, {0, 4.2f, 0}, gold);
-    marker.add<RotateMe>().ySpeed = 60;
+    marker.add<RotateMe>().ySpeed = 1;
     dress_marker(marker, 1.6f);
     // A ring round the game's tinted orb.
     hide_part(dress(cp, "energy_sphere", eng::Vec3(5), {}, false), "Sphere");
@@ -264,7 +264,9 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
   }
   auto& pickups = scene.create("Pickups");
   // A spinning box with a spherical trigger, tagged for the vehicle's trigger handler; spin in
-  // degrees per 60 Hz frame (1.5 is 90 degrees a second).
+  // degrees per 60 Hz frame (1.5 is 90 degrees a second). Pickups and markers turn 60 to 120
+  // degrees a second: at a multiple of 90 degrees a frame a box shows the same face every
+  // frame and looks still.
   auto pickup = [&](const std::string& tag, std::size_t i, const Placement& at, float size, float lift,
                     float radius, const eng::Material& m, float spin) -> eng::Object& {
     auto& o = scene.create(tag + std::to_string(i), &pickups);
@@ -281,12 +283,12 @@ void build_zones_and_pickups(eng::Scene& scene, const MapData& map, GameControll
   };
   for (std::size_t i = 0; i < map.gifts.size(); ++i) {
     auto& gift = pickup("Gift", i, map.gifts[i], 1.2f, 1.3f, 1.6f,
-                        look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}), 90);
+                        look("gift", {1, 0.82f, 0.15f, 1}, {0.5f, 0.35f, 0, 1}), 1.5f);
     dress(gift, "gift", eng::Vec3(1.2f), {{"paper", {1, 0.82f, 0.15f, 1}}});
   }
   for (std::size_t i = 0; i < map.rewards.size(); ++i) {
     auto& reward = pickup("RewardObj", i, map.rewards[i], 1.8f, 1.5f, 1.8f,
-                          look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 70);
+                          look("reward", {0.2f, 0.85f, 0.35f, 1}, {0.05f, 0.4f, 0.1f, 1}), 1.2f);
     auto& ribbon = child_mesh(reward, "Ribbon", eng::MeshShape::Box, {1.9f, 0.35f, 1.9f}, {0, 0.3f, 0},
                               look("ribbon", {1, 0.85f, 0.2f, 1}, {0.4f, 0.3f, 0, 1}));
     if (dress(reward, "gift", eng::Vec3(1.8f),

@@ -372,12 +372,6 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
       panel, "NextTruckSkin", {1130, 380, 110, 110}, "", [m] { m->NextTruckSkin(); }, kBlueBtn);
   ui::image(next.object(), "Arrow", {58, 55, 54, 54}, kWhite, "arrow_right");
   ui::label(panel, "NextCaption", {1130, 300, 160, 30}, "NEXT CAR", 22, kSoft);
-  // Its mirror on the left, so the fleet can be stepped through both ways.
-  auto& prev = ui::button(
-      panel, "PrevTruckSkin", {150, 380, 110, 110}, "", [m] { m->PrevTruckSkin(); }, kBlueBtn);
-  // The arrow is only a picture: presses on it reach the button.
-  ui::image(prev.object(), "Arrow", {52, 55, 54, 54}, kWhite, "arrow_left").raycast_target = false;
-  ui::label(panel, "PrevCaption", {150, 300, 200, 30}, "PREVIOUS CAR", 22, kSoft);
 
   auto& buy = ui::button(
       panel, "BuyThisCar", {640, 70, 280, 80}, "BUY", [m] { m->BuyThisCar(); }, kGoldBtn, 38);

@@ -1,8 +1,29 @@
 #include "engine/anim/animator.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/core/game.h"
+#include "engine/core/hash.h"
 
 namespace eng {
+
+AnimKind anim_kind(std::string_view state) {
+  std::string s(state);
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const auto has = [&s](std::string_view part) { return s.find(part) != std::string::npos; };
+  if (has("spin") || has("rotat")) return AnimKind::Spin;
+  if (has("fade") || has("hide") || has("out")) return AnimKind::Fade;
+  if (has("color") || has("colour") || has("idle")) return AnimKind::Still;
+  return AnimKind::Pulse;
+}
+
+bool Animator::add_look(Hash64& key) const {
+  if (anim_kind(shown_state()) != AnimKind::Still) return false;
+  key.add(shown_state());
+  return true;
+}
 
 void Animator::play(std::string state) {
   current_ = std::move(state);

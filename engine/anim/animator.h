@@ -3,11 +3,20 @@
 // (pulse, fade, spin); the game only plays states and switches animators on and off.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
 
 namespace eng {
+
+// What a state does to the look of what it animates, by its name (matching ignores case):
+//   contains "spin" or "rotat"          turns
+//   contains "fade", "hide" or "out"    fades out and in
+//   contains "color" or "idle"          stays as it is (a state that only recolours)
+//   anything else, also no state        pulses in size and glow
+enum class AnimKind { Pulse, Fade, Spin, Still };
+AnimKind anim_kind(std::string_view state);
 
 class Animator : public Component {
  public:
@@ -23,6 +32,8 @@ class Animator : public Component {
 
   void play(std::string state);
   const std::string& current_state() const { return current_; }
+  // The state on show: the one played last, else the default state.
+  const std::string& shown_state() const { return current_.empty() ? default_state : current_; }
   // Seconds of game time since the current state began.
   float state_time() const { return state_time_; }
   // How many times play was called (tests read it).
@@ -30,6 +41,8 @@ class Animator : public Component {
 
   void on_enable() override;
   void update() override;
+  // Moving states have no still look; the others add their name.
+  bool add_look(Hash64& key) const override;
 
  private:
   struct AnimEvent {

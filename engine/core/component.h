@@ -15,6 +15,7 @@ namespace eng {
 
 class Collider;
 struct Collision;
+class Hash64;
 struct PointerEvent;
 class Gui;
 struct TextMesh;
@@ -74,6 +75,12 @@ class Component : public Lifetime {
   virtual void on_gui(Gui& /*gui*/) {}
   // The text mesh of a label on this object was rebuilt; effects edit its vertices here.
   virtual void on_mesh_rebuild(TextMesh& /*mesh*/) {}
+
+  // What this component shows, for the key that tells an unchanged picture from a changed
+  // one (the window's frame pacer): a component that is drawn adds the fields it is drawn
+  // by. False when its look changes by itself from frame to frame (a shine's sweep, an
+  // animation in motion), so that no key can stand for the picture.
+  virtual bool add_look(Hash64& /*key*/) const { return true; }
 
  private:
   friend class Object;

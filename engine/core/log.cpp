@@ -11,7 +11,9 @@ namespace eng {
 
 namespace {
 
-constexpr const char* kPattern = "[%Y-%m-%d %H:%M:%S.%e] [%l] %v";
+// The text alone; with the time prefix, the local wall-clock time in milliseconds first.
+constexpr const char* kPlainPattern = "%v";
+constexpr const char* kTimedPattern = "[%H:%M:%S.%e] %v";
 
 spdlog::level::level_enum to_spdlog(LogLevel level) {
   switch (level) {
@@ -37,7 +39,7 @@ struct Log::Formatter {
   std::map<int, spdlog::sink_ptr> streams;
 
   Formatter() {
-    logger.set_pattern(kPattern);
+    logger.set_pattern(kPlainPattern);
     logger.set_level(spdlog::level::trace);
     logger.flush_on(spdlog::level::trace);
   }
@@ -83,7 +85,7 @@ int Log::add_sink(Sink sink) {
 
 int Log::add_stream(std::ostream& out) {
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out, /*force_flush=*/true);
-  sink->set_pattern(kPattern);
+  sink->set_pattern(time_prefix_ ? kTimedPattern : kPlainPattern);
   formatter_->logger.sinks().push_back(sink);
   formatter_->streams[next_id_] = sink;
   return next_id_++;
@@ -96,6 +98,11 @@ void Log::remove_sink(int id) {
   auto& all = formatter_->logger.sinks();
   std::erase(all, it->second);
   formatter_->streams.erase(it);
+}
+
+void Log::set_time_prefix(bool on) {
+  time_prefix_ = on;
+  formatter_->logger.set_pattern(on ? kTimedPattern : kPlainPattern);
 }
 
 void Log::set_echo(bool echo) {

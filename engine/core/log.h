@@ -1,8 +1,10 @@
 #pragma once
-// One log call for the whole game. Every line has a level; its text is what the game wrote,
-// word for word: the plain sinks (tests, --log FILE) receive exactly that text, while the
-// echo on stderr and the formatted streams (the per-run log files) put a timestamp and the
-// level in front of it. Lines below the log's level go nowhere.
+// One log call for the whole game. Every line has a level, which only decides whether the
+// line is kept: lines below the log's level go nowhere, and the level is never written.
+// Every sink gets the text the game wrote, word for word, one line each: the plain sinks
+// (tests, --log FILE), the echo on stderr and the streams (the per-run log files). So two
+// runs that log the same lines write the same bytes. For debugging, the echo and the
+// streams can put the wall-clock time in front ("[12:00:00.250] text").
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,13 +43,15 @@ class Log {
 
   // Plain sinks get the text alone. Returns an id for remove_sink.
   int add_sink(Sink sink);
-  // Formatted lines ("[2026-01-31 12:00:00.250] [info] text") to out, flushed per line; out
-  // must outlive the sink. Returns an id for remove_sink.
+  // Lines to out, flushed per line; out must outlive the sink. Returns an id for remove_sink.
   int add_stream(std::ostream& out);
   void remove_sink(int id);
 
   void set_echo(bool echo);
   bool echo() const { return echo_; }
+  // The wall-clock time in front of the echo's and the streams' lines (off by default).
+  void set_time_prefix(bool on);
+  bool time_prefix() const { return time_prefix_; }
   void set_level(LogLevel level) { level_ = level; }
   LogLevel level() const { return level_; }
 
@@ -61,6 +65,7 @@ class Log {
   std::unique_ptr<Formatter> formatter_;
   int next_id_ = 1;
   bool echo_ = true;
+  bool time_prefix_ = false;
   LogLevel level_ = LogLevel::Info;
 };
 

@@ -15,6 +15,7 @@ class BlobShadow : public Component {
   float yaw = 0;   // radians about +y
   Vec3 size{0};    // metres: across (x), thickness (y), along (z)
   float opacity = 0.38f;
+  bool add_look(Hash64& key) const override;
 };
 
 }  // namespace eng

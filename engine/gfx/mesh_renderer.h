@@ -63,6 +63,7 @@ class MeshRenderer : public Component {
   // beyond which it is left out at the medium quality, scaled by the quality level, and it
   // casts a shadow only at high. 0: drawn as far as the view reaches.
   float draw_distance = 0;
+  bool add_look(Hash64& key) const override;
 };
 
 // The scene's light: one directional light with ambient, and fog.
@@ -80,6 +81,7 @@ class SceneLight : public Component {
   bool studio = false;
   Vec3 fill_direction{0.6f, -0.4f, 0.5f};
   Color fill_color = kBlack;
+  bool add_look(Hash64& key) const override;
 };
 
 // The camera the renderer draws through (the following camera puts one on its object).
@@ -96,6 +98,7 @@ class Camera : public Component {
   Vec3 view_eye{0, 0, 0};
   Vec3 view_target{0, 0, 1};
   Vec3 view_offset{0, 0, 0};
+  bool add_look(Hash64& key) const override;
 };
 
 }  // namespace eng

@@ -20,6 +20,7 @@ struct LaunchOptions : Service {
   std::string log_file;
   std::string data_root;           // folder of the data files; empty: the search path
   std::string log_level = "info";  // least level logged (engine/core/log.h names)
+  bool log_times = false;          // the wall-clock time before each line on stderr (debugging)
   std::string scene;               // start in this scene instead of the boot scene
   bool dev_keys = false;           // developer keys (H erases the store)
   bool autopilot = false;          // the autopilot plays (the headless demo)

@@ -9,21 +9,6 @@
 #include "engine/core/object.h"
 
 namespace eng {
-namespace {
-bool contains(const std::string& hay, std::string_view needle) {
-  return hay.find(needle) != std::string::npos;
-}
-}  // namespace
-
-AnimKind anim_kind(std::string_view state) {
-  std::string s(state);
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (contains(s, "spin") || contains(s, "rotat")) return AnimKind::Spin;
-  if (contains(s, "fade") || contains(s, "hide") || contains(s, "out")) return AnimKind::Fade;
-  if (contains(s, "color") || contains(s, "colour") || contains(s, "idle")) return AnimKind::Still;
-  return AnimKind::Pulse;
-}
 
 AnimLook anim_look(AnimKind kind, float t) {
   const float two_pi = 2 * std::numbers::pi_v<float>;
@@ -52,8 +37,7 @@ AnimLook anim_look_of(const Object& object) {
   for (const Object* o = &object; o; o = o->transform().parent())
     if (const auto* a = o->get<Animator>()) {
       if (!a->is_active_and_enabled()) return {};
-      const std::string& state = a->current_state().empty() ? a->default_state : a->current_state();
-      return anim_look(anim_kind(state), a->state_time());
+      return anim_look(anim_kind(a->shown_state()), a->state_time());
     }
   return {};
 }

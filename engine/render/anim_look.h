@@ -1,12 +1,8 @@
 #pragma once
 // What an animator's state does to the object it sits on (and that object's children): the
 // window backend shows a state as a pulse, a fade or a spin. The game only names states;
-// the look follows from the name:
-//   contains "spin" or "rotat"          turns about the object's up axis (UI: about the view)
-//   contains "fade", "hide" or "out"    fades out and in
-//   contains "color" or "idle"          stays as it is (a state that only recolours)
-//   anything else, also no state        pulses in size and glow
-// Matching ignores case. A disabled animator shows nothing.
+// the look follows from the name (anim_kind, engine/anim/animator.h): a spin turns about the
+// object's up axis (UI: about the view). A disabled animator shows nothing.
 #include <string_view>
 
 #include "engine/anim/animator.h"
@@ -23,8 +19,7 @@ struct AnimLook {
   friend bool operator==(const AnimLook&, const AnimLook&) = default;
 };
 
-enum class AnimKind { Pulse, Fade, Spin, Still };
-AnimKind anim_kind(std::string_view state);
+// AnimKind and anim_kind(state): engine/anim/animator.h.
 
 // The look of kind at t seconds into the state.
 AnimLook anim_look(AnimKind kind, float t);

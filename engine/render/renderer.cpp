@@ -792,7 +792,7 @@ Renderer::Impl::StillUse Renderer::Impl::plan_still(std::uint64_t view_key, cons
     still.last_key = 0;
     still.seen.clear();
   }
-  LookKey key;
+  Hash64 key;
   key.add(view_key);
   still.moving.clear();
   float ground = 1e30f;
@@ -1248,7 +1248,7 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   PixelRect redraw;
   StillUse use = StillUse::None;
   if (keep_still) {
-    LookKey view;
+    Hash64 view;
     view.add(width), view.add(height), view.add(view_proj), view.add(cv.eye), view.add(fog);
     view.add(look.zenith), view.add(look.horizon), view.add(look.ground), view.add(look.to_light);
     view.add(look.sun_color), view.add(look.studio), view.add(l.fill_direction), view.add(l.fill_color);

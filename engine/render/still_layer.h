@@ -2,12 +2,12 @@
 // The still layer's bookkeeping, decided without GL. While the camera and the light stand
 // still, what looks the same as last frame is drawn once into a layer of its own; each
 // frame copies it and draws again only the window rectangle that what moves can reach,
-// its shadows included. Here: that rectangle (the still part's key is a LookKey).
+// its shadows included. Here: that rectangle (the still part's key is a Hash64).
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "engine/core/look_key.h"
+#include "engine/core/hash.h"
 #include "engine/core/math.h"
 
 namespace eng {

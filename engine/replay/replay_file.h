@@ -12,7 +12,6 @@
 //   v checkpoints {v frame_delta, u64 hash}  u64 final_hash  u64 checksum of all before
 // Each frame starts with a v field mask saying what differs from the previous frame; a mask
 // of 0 is followed by v n: n more frames exactly like the previous one.
-#include <bit>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/hash.h"
 #include "engine/input/input.h"
 
 namespace eng {
@@ -127,31 +127,5 @@ class FrameCursor {
   ReplayFrame last_;
   std::string error_;
 };
-
-// A 64-bit hash of the data files, of game states and of a file's bytes: each 64-bit word
-// is mixed in with a multiply and a rotation (fast enough to hash a scene every second).
-class Hash64 {
- public:
-  void word(std::uint64_t w) { h_ = std::rotl((h_ ^ w) * 0x9e3779b97f4a7c15ull, 29); }
-  void bytes(const void* data, std::size_t size);
-  void u64(std::uint64_t v) { word(v); }
-  void i64(std::int64_t v) { word(static_cast<std::uint64_t>(v)); }
-  // Two floats in one word, by their bits.
-  void f32x2(float a, float b) {
-    word(std::uint64_t{std::bit_cast<std::uint32_t>(a)} | std::uint64_t{std::bit_cast<std::uint32_t>(b)}
-                                                              << 32);
-  }
-  void str(std::string_view s) {
-    word(s.size());
-    bytes(s.data(), s.size());
-  }
-  std::uint64_t value() const { return h_; }
-
- private:
-  std::uint64_t h_ = 0xcbf29ce484222325ull;
-};
-
-// "0123456789abcdef": 16 lower-case hex digits.
-std::string hash_hex(std::uint64_t hash);
 
 }  // namespace eng

@@ -184,6 +184,9 @@ std::shared_ptr<const LaunchFlowOperation> ReviewManager::launch_review_flow(
     deliver_after(*game_, 0, [finish] { finish(ReviewErrorCode::StoreNotFound); });
     return op;
   }
+  // Every launch asked for counts, the ones that cannot show included: a client that
+  // launches without a prepared flow is seen doing so.
+  ++store->launches_;
   auto& used = store->used_infos_;
   if (!info || std::find(used.begin(), used.end(), info->id) != used.end()) {
     game_->log().line(std::string("Store review not shown: ") +
@@ -192,7 +195,6 @@ std::shared_ptr<const LaunchFlowOperation> ReviewManager::launch_review_flow(
     return op;
   }
   used.push_back(info->id);
-  ++store->launches_;
   // The store shows one card at a time; a flow launched while one is up ends unseen, as
   // the store's quota would end it.
   if (store->prompt_shown()) {

@@ -78,6 +78,7 @@ class ReviewService : public Service {
   // Real seconds after which a shown card closes by itself as NOT NOW; none: stays up.
   std::optional<double> auto_close_seconds;
 
+  // Requests and launches asked for; a launch with no flow, or a spent one, counts too.
   int requests() const { return requests_; }
   int launches() const { return launches_; }
   Game& game() const { return *game_; }

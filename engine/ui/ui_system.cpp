@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/game.h"
+#include "engine/core/hash.h"
 #include "engine/ui/font.h"
 #include "engine/ui/text_layout.h"
 
@@ -39,16 +40,15 @@ std::vector<Canvas*> UiSystem::root_canvases() {
   return out;
 }
 
-// FNV-1a over the addresses of the enabled components: switching an effect on or off, or
-// adding or removing one, changes the key and so triggers a rebuild.
+// Over the addresses of the enabled components: switching an effect on or off, or adding
+// or removing one, changes the key and so triggers a rebuild.
 std::uint64_t UiSystem::effects_key(const Text& text) {
-  std::uint64_t h = 1469598103934665603ull;
+  Hash64 h;
   for (const auto& c : text.object().components()) {
     if (c.get() == &text || !c->is_active_and_enabled()) continue;
-    h ^= reinterpret_cast<std::uintptr_t>(c.get());
-    h *= 1099511628211ull;
+    h.add(c.get());
   }
-  return h;
+  return h.value();
 }
 
 namespace {

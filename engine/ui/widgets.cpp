@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/core/game.h"
+#include "engine/core/hash.h"
 #include "engine/core/scene.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_system.h"
@@ -124,6 +125,40 @@ void Slider::set_value(float v) {
 float Slider::normalized() const {
   if (max_value == min_value) return 0;
   return (value_ - min_value) / (max_value - min_value);
+}
+
+// ---- Looks: what each widget adds to the picture's key -------------------------------------
+
+bool RectTransform::add_look(Hash64& key) const {
+  key.add(anchor_min), key.add(anchor_max), key.add(pivot), key.add(anchored_position), key.add(size);
+  return true;
+}
+
+bool Canvas::add_look(Hash64& key) const {
+  key.add(sort_order);
+  return true;
+}
+
+bool Text::add_look(Hash64& key) const {
+  key.add(text_);
+  key.add(color_), key.add(font_size_), key.add(align_), key.add(wrap_), key.add(font_);
+  return true;
+}
+
+bool Image::add_look(Hash64& key) const {
+  key.add(sprite);
+  key.add(color), key.add(fill_amount);
+  return true;
+}
+
+bool Slider::add_look(Hash64& key) const {
+  key.add(min_value), key.add(max_value), key.add(value_);
+  return true;
+}
+
+bool Button::add_look(Hash64& key) const {
+  key.add(interactable);
+  return true;
 }
 
 }  // namespace eng

@@ -71,6 +71,7 @@ class RectTransform : public Component {
   Rect canvas_rect() const;
   // How many times the rectangle has been worked out (layout work, for tests and benches).
   int layout_count() const { return layouts_; }
+  bool add_look(Hash64& key) const override;
 
  private:
   struct Inputs {
@@ -102,6 +103,7 @@ class Canvas : public Component {
   void on_enable() override;
   // Joins the UiSystem of a scene it was carried into (an object kept across loads).
   void late_update() override;
+  bool add_look(Hash64& key) const override;
 
  private:
   friend class UiSystem;
@@ -148,6 +150,7 @@ class Text : public Component {
   void on_enable() override;
   // Joins the UiSystem of a scene it was carried into (an object kept across loads).
   void late_update() override;
+  bool add_look(Hash64& key) const override;
 
  private:
   friend class UiSystem;
@@ -176,6 +179,7 @@ class Image : public Component {
   Color color = kWhite;
   float fill_amount = 1;  // 0..1, for filled bars
   bool raycast_target = true;
+  bool add_look(Hash64& key) const override;
 };
 
 class Slider : public Component {
@@ -187,6 +191,7 @@ class Slider : public Component {
   void set_value(float v);
   // value as a fraction of the range (0 when the range is empty).
   float normalized() const;
+  bool add_look(Hash64& key) const override;
 
  private:
   float value_ = 0;
@@ -203,9 +208,13 @@ class Button : public Component {
   bool back_control = false;
   // The pad's Start presses it while a press can reach it (the pause button).
   bool pause_control = false;
+  bool add_look(Hash64& key) const override;  // a button that cannot be pressed is drawn dimmed
 };
 
 // A moving highlight over a widget; shown while the component is enabled.
-class Shine : public Component {};
+class Shine : public Component {
+ public:
+  bool add_look(Hash64& /*key*/) const override { return false; }  // its sweep moves by itself
+};
 
 }  // namespace eng

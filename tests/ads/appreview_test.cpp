@@ -79,6 +79,9 @@ TEST_F(AppReviewTest, RefusedRequestLaunchesNothing) {
   h.run_seconds(2);
   EXPECT_EQ(store().requests(), 1);
   EXPECT_EQ(store().launches(), 0);
+  EXPECT_EQ(h.logs(), (std::vector<std::string>{"Store review requested",
+                                                "Store review not shown: ErrorRequestingFlow"}));
+  EXPECT_EQ(review->_playReviewInfo, nullptr);
 }
 
 TEST_F(AppReviewTest, TwoCallsInQuickSuccessionRunTwoSequences) {

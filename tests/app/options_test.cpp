@@ -247,6 +247,30 @@ TEST_F(AppRun, TheLogFileHoldsOnlyTheLastRun) {
   EXPECT_FALSE(text.empty()) << "this run's lines are there";
 }
 
+// Log lines are the game's text alone: two headless runs of the same seed write the same
+// bytes on stderr, and the --log file holds the same lines.
+TEST_F(AppRun, TheSameSeedWritesTheSameLogBytesOnStderrAndInTheLogFile) {
+  std::string runs[2], files[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto data = dir / "data";
+    const auto log = dir / "run.log";
+    std::filesystem::remove_all(data);
+    // stderr alone: stdout goes nowhere.
+    const std::string cmd = "sh -c '" + std::string(DM_BINARY) +
+                            " --headless --autopilot --seed 3 --seconds 60 --data-dir " + data.string() +
+                            " --log " + log.string() + " 2>&1 >/dev/null'";
+    ASSERT_EQ(run(cmd, runs[i], true), 0) << runs[i];
+    std::ifstream in(log);
+    files[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_FALSE(runs[0].empty());
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(runs[0], files[0]) << "stderr and the log file hold the same plain lines";
+  EXPECT_EQ(files[0], files[1]);
+  for (const char* prefix : {"[info]", "[warning]", "[error]", "[20"})
+    EXPECT_EQ(runs[0].find(prefix), std::string::npos) << prefix << " in:\n" << runs[0];
+}
+
 // --fps draws its overlay in every scene: the splash, the menu and the gameplay scene.
 TEST(RunOverlays, TheFrameTimeOverlayShowsInEveryScene) {
   test::Harness h;

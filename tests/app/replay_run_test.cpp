@@ -321,9 +321,13 @@ TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
     auto b = rewritten(r, keep, [](eng::ReplayHeader& h) { h.game_version = "drift-missions 0.0.9"; });
     return std::string(b.begin(), b.end());
   }());
-  const auto steer = rewritten(r, [](std::uint64_t frame, eng::ReplayFrame& f) {
-    if (frame > 100) f.input.analog.steer = -1;
-  });
+  // Steered otherwise, as if by this build: whichever build recorded the golden run.
+  const auto steer = rewritten(
+      r,
+      [](std::uint64_t frame, eng::ReplayFrame& f) {
+        if (frame > 100) f.input.analog.steer = -1;
+      },
+      [](eng::ReplayHeader& h) { app::record_build(h.settings); });
   std::ofstream(dir / "steered.dmr", std::ios::binary) << std::string(steer.begin(), steer.end());
   std::ofstream(dir / "junk.dmr") << "not a recording at all";
 

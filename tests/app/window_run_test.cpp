@@ -107,6 +107,23 @@ TEST(AppWindowRun, HeadlessScreenshotOfTheDemo) {
   fs::remove(png);
 }
 
+// The run learns that the screenshot was written from the frame that wrote it, not from a
+// log line the level may drop: every level ends the run with the picture and status 0.
+TEST(AppWindowRun, AScreenshotSucceedsAtEveryLogLevel) {
+  for (const char* level : {"debug", "info", "warning", "error"}) {
+    const fs::path png =
+        fs::temp_directory_path() / ("dm_shot_" + std::to_string(getpid()) + "_" + level + ".png");
+    fs::remove(png);
+    const RunResult r = run_binary(kQuietEnv, "--headless --scene demo --log-level " + std::string(level) +
+                                                  " --screenshot " + png.string() + " --at 0.1");
+    EXPECT_EQ(r.status, 0) << level << ": " << r.output;
+    EXPECT_EQ(r.output.find("no screenshot was taken"), std::string::npos) << level << ": " << r.output;
+    std::string error;
+    EXPECT_FALSE(eng::read_png(png, error).empty()) << level << ": " << error;
+    fs::remove(png);
+  }
+}
+
 TEST(AppWindowRun, ScreenshotToAnUnwritablePathFails) {
   const RunResult r =
       run_binary(kQuietEnv, "--headless --scene demo --screenshot /nonexistent/x.png --at 0.1");

@@ -1,21 +1,14 @@
 // A whole scripted run hashes the same every time: same seed, same inputs, same frames.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "content/bot/autopilot.h"
 #include "content/scenes/scenes.h"
+#include "engine/core/hash.h"
 #include "engine/replay/state_hash.h"
 #include "engine/store/store.h"
 #include "tests/support/harness.h"
 
 namespace {
-
-std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
-  return h;
-}
 
 // Plays 40 seconds of the gameplay scene with the autopilot and hashes every object's
 // world placement and every stored key.
@@ -25,7 +18,7 @@ std::uint64_t run_hash(std::uint64_t seed) {
   h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
   h.scene().create("Autopilot").add<content::Autopilot>();
   h.run_seconds(40);
-  std::uint64_t hash = 14695981039346656037ULL;
+  eng::Hash64 hash;
   for (eng::Object* root : h.scene().roots()) {
     std::vector<eng::Object*> stack{root};
     while (!stack.empty()) {
@@ -34,23 +27,20 @@ std::uint64_t run_hash(std::uint64_t seed) {
       const eng::Vec3 p = o->transform().position();
       const eng::Quat q = o->transform().rotation();
       const bool active = o->active_in_hierarchy();
-      hash = fnv(hash, &p, sizeof p);
-      hash = fnv(hash, &q, sizeof q);
-      hash = fnv(hash, &active, sizeof active);
+      hash.add(p), hash.add(q), hash.add(active);
       for (eng::Object* c : o->transform().children()) stack.push_back(c);
     }
   }
   for (const auto& [key, value] : h.store().all()) {
-    hash = fnv(hash, key.data(), key.size());
-    hash = fnv(hash, &value, sizeof value);
+    hash.add(key), hash.add(value);
   }
-  return hash;
+  return hash.value();
 }
 
 // The end state of one seeded autopilot run, pinned: a change that alters the simulation
 // (physics, the rules, the autopilot, the content) changes this figure and must say so by
 // updating it, with the reason in its commit.
-constexpr std::uint64_t kGoldenRunHash = 0x905804b62c0f9631ULL;
+constexpr std::uint64_t kGoldenRunHash = 0x52a2ebf56e4ea3d2ULL;
 
 TEST(Determinism, TheSeededRunEndsInThePinnedState) {
   const std::uint64_t hash = run_hash(11);

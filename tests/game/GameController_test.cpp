@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "ads/AdsScript.h"
 #include "engine/audio/audio.h"
 #include "engine/simulated/services.h"
 #include "engine/store/store.h"
@@ -675,23 +676,22 @@ TEST(GameControllerDriving, ATimedOutMissionDrivenThroughItsLastCheckpointPaysNo
 // ---------------------------------------------------------------------------------------
 // Figures the player reads
 
-TEST(GameControllerHud, CoinCountAddsEveryCreditOfTheVisitToTheGifts) {
+TEST(GameControllerHud, CoinLabelCountsTheGiftsAloneWhileCreditsGoToTheStore) {
   test::Harness h;
   h.store().set(keys::TotalCoins, 1000);
   GameController& gc = build(h, {.withAds = false});
-  object(h, "Car0").get<PlayerVehicleBehavior>()->on_trigger_enter(gameplay_test::trigger(h, "Gift"));
+  auto* behavior = object(h, "Car0").get<PlayerVehicleBehavior>();
+  behavior->on_trigger_enter(gameplay_test::trigger(h, "Gift"));
   ASSERT_EQ(text(gc.InGameCoinsText), "50");
   h.store().set(keys::TotalScores, 30);
   gc.LevelNo = 0;
   gc.CalculateScore();
-  EXPECT_EQ(text(gc.InGameCoinsText), std::to_string(50 + 319 + 30));
-  gc.LevelNo = 1;
-  gc.CalculateScore();
-  EXPECT_EQ(text(gc.InGameCoinsText), std::to_string(50 + 349 + 559));
+  EXPECT_EQ(text(gc.TotalText), "349");  // what is credited
   gc.ShowAdsOnRewarded();
-  EXPECT_EQ(text(gc.InGameCoinsText), std::to_string(50 + 349 + 559 + 800));
-  // Only the gifts are not in the stored balance.
-  EXPECT_EQ(h.store().get(keys::TotalCoins), 1000 + 349 + 559 + 800);
+  EXPECT_EQ(text(gc.InGameCoinsText), "50") << "a mission's credit and the offer's 800 are not gifts";
+  EXPECT_EQ(h.store().get(keys::TotalCoins), 1000 + 349 + 800) << "and the gifts are not stored";
+  behavior->GetCoinCollection();
+  EXPECT_EQ(text(gc.InGameCoinsText), "100");
 }
 
 TEST(GameControllerHud, TheNextLevelsCountdownShowsItsOwnTimeNotTheLastRuns) {
@@ -874,6 +874,33 @@ TEST(GameControllerAdBreak, BreakEndingDuringAPauseKeepsThePause) {
     EXPECT_FALSE(shown(h, "LoadingForAd")) << offline;
     gc.RGame();
     EXPECT_FLOAT_EQ(h.game().clock().time_scale(), 1) << offline;
+  }
+}
+
+// The primary network has nothing loaded, so the break's request goes to the secondary one,
+// whose ad arrives long after the break: its end goes back to what the game is in then.
+TEST(GameControllerAdBreak, AFallbackAdEndingLongAfterTheBreakKeepsThePause) {
+  for (bool paused : {true, false}) {
+    test::Harness h;
+    h.store().set(keys::ADTimer, 39);
+    GameController& gc = build(h, {.secondaryGameId = "1234567"});
+    ASSERT_TRUE(AdsScript::instance);
+    AdsScript::instance->interstitalAd.reset();  // read as not loaded
+    eng::secondary_ads(h.game()).simulation.latency = 8;
+    ASSERT_TRUE(h.run_until([&] { return h.logged("ADTimerTimeResetAndCallToAd"); }, 2)) << paused;
+    ASSERT_TRUE(h.run_until([&] { return !shown(h, "LoadingForAd"); }, 5)) << paused;
+    EXPECT_FALSE(h.logged("OnVantorAdsShowStart")) << paused << ": the ad is still on its way";
+    if (paused) gc.PGame();
+    ASSERT_TRUE(h.run_until([&] { return h.logged("OnVantorAdsShowStart"); }, 10)) << paused;
+    EXPECT_EQ(h.game().clock().time_scale(), 0) << paused;
+    ASSERT_TRUE(h.run_until([&] { return h.logged("OnVantorAdsShowComplete COMPLETED"); }, 8)) << paused;
+    EXPECT_FLOAT_EQ(h.game().clock().time_scale(), paused ? 0.0001f : 1.0f) << paused;
+    EXPECT_EQ(shown(h, "uiPause"), paused);
+    if (!paused) continue;
+    h.run_seconds(2);
+    EXPECT_FLOAT_EQ(h.game().clock().time_scale(), 0.0001f) << "nothing unpauses but RESUME";
+    gc.RGame();
+    EXPECT_FLOAT_EQ(h.game().clock().time_scale(), 1);
   }
 }
 

@@ -81,7 +81,11 @@ GameController& build(test::Harness& h, const SceneDef& def) {
   GameController* controller = nullptr;
   h.load(
       [&](eng::Scene& s) {
-        if (def.withAds) node(s, "AdManager").add<AdsScript>().TestAD = true;
+        if (def.withAds) {
+          auto& ads = node(s, "AdManager").add<AdsScript>();
+          ads.TestAD = true;
+          ads.Vantor_AD_ID = def.secondaryGameId;
+        }
         node(s, "Btn_Click").add<eng::AudioSource>().clip = "click";
         node(s, "GetCheckpointSound").add<eng::AudioSource>().clip = "checkpoint";
 

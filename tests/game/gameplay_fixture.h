@@ -17,9 +17,12 @@ namespace gameplay_test {
 
 struct SceneDef {
   int cars = 3;
-  float fireTime = 90;       // seconds allowed on fire level 0; the others get 60
-  bool withAds = true;       // an ad manager object (created before the controller)
-  bool offline = false;      // reachability reads "not reachable"
+  float fireTime = 90;   // seconds allowed on fire level 0; the others get 60
+  bool withAds = true;   // an ad manager object (created before the controller)
+  bool offline = false;  // reachability reads "not reachable"
+  // The ad manager's game identifier on the secondary network; empty, that network never
+  // starts and the interstitial has no fallback.
+  const char* secondaryGameId = "";
   bool withVehicle = false;  // an eng::Vehicle on each car (input modes)
   // The player drives: each car is a player-controlled eng::Vehicle under gravity on a flat
   // ground, so keys, pad and touch reach it through the input model as in the game.

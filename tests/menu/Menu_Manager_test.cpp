@@ -679,14 +679,19 @@ TEST_F(LevelPanelTest, ChoosingAModeThenOpeningReadsThatModesCounter) {
 }
 
 TEST_F(LevelPanelTest, AModeOutsideTheFourLeavesEveryLevelLockedWithAClick) {
-  store().set(keys::Mode, 7);
-  store().set(keys::UnlockMode(3), 2);
-  StartMenu();
-  h.clear_logs();
-  menu().ModesNextBtn();
-  expectLooks(std::vector<Look>(kLevels, Look::Locked));
-  EXPECT_EQ(clicks(), 1u);
-  EXPECT_TRUE(h.logs().empty());
+  // 4 is the first number past the last mode; every counter holds something to open.
+  for (int m = 0; m < kModes; ++m) store().set(keys::UnlockMode(m), 2);
+  for (int mode : {4, 7, -1}) {
+    SCOPED_TRACE(mode);
+    store().set(keys::Mode, mode);
+    StartMenu();
+    h.clear_logs();
+    const std::size_t clicksBefore = clicks();
+    menu().ModesNextBtn();
+    expectLooks(std::vector<Look>(kLevels, Look::Locked));
+    EXPECT_EQ(clicks(), clicksBefore + 1);
+    EXPECT_TRUE(h.logs().empty());
+  }
 }
 
 TEST_F(LevelPanelTest, ReopeningResetsEveryButtonBeforeApplyingTheNewMode) {

@@ -26,22 +26,29 @@ class LogTest : public testing::Test {
   int stream_id = 0;
 };
 
-TEST_F(LogTest, PlainSinksGetTheTextStreamsGetTimeAndLevelInFront) {
+TEST_F(LogTest, EverySinkGetsTheTextAloneWithoutLevelOrTime) {
   log.line("Window 1280x720");
   log.warn("Sound off: no audio device");
   log.error("Could not start xdg-open for https://example.org");
-  EXPECT_EQ(plain, (std::vector<std::string>{"Window 1280x720", "Sound off: no audio device",
-                                             "Could not start xdg-open for https://example.org"}));
-  const auto lines = file_lines();
-  ASSERT_EQ(lines.size(), 3u) << file.str();
-  const std::regex stamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[(\w+)\] (.*))");
-  const char* levels[] = {"info", "warning", "error"};
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[i], m, stamp)) << lines[i];
-    EXPECT_EQ(m[1], levels[i]);
-    EXPECT_EQ(m[2], plain[i]);
-  }
+  const std::vector<std::string> written = {"Window 1280x720", "Sound off: no audio device",
+                                            "Could not start xdg-open for https://example.org"};
+  EXPECT_EQ(plain, written);
+  EXPECT_EQ(file_lines(), written) << file.str();
+  EXPECT_EQ(file.str().back(), '\n');
+}
+
+TEST_F(LogTest, TheTimePrefixIsForTheStreamsAloneAndOnlyWhenAskedFor) {
+  log.set_time_prefix(true);
+  std::ostringstream later;
+  log.add_stream(later);  // a stream added after the switch is timed too
+  log.warn("Sound off: no audio device");
+  const std::regex stamp(R"(\[\d\d:\d\d:\d\d\.\d{3}\] Sound off: no audio device\n)");
+  EXPECT_TRUE(std::regex_match(file.str(), stamp)) << file.str();
+  EXPECT_TRUE(std::regex_match(later.str(), stamp)) << later.str();
+  EXPECT_EQ(plain, std::vector<std::string>{"Sound off: no audio device"});
+  log.set_time_prefix(false);
+  log.line("plain again");
+  EXPECT_EQ(file_lines().back(), "plain again");
 }
 
 TEST_F(LogTest, LinesBelowTheLevelGoNowhereAndARemovedStreamGetsNoMore) {

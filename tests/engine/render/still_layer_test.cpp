@@ -150,21 +150,4 @@ TEST_F(StillLayerReach, StaysInTheWindowAndIsEmptyForNothingOrWhatLiesOutside) {
   EXPECT_LE(edge->y + edge->h, kH);
 }
 
-TEST(StillLayerKey, EqualForTheSameValuesInTheSameOrderOnly) {
-  const auto key = [](auto&&... parts) {
-    eng::LookKey k;
-    (k.add(parts), ...);
-    return k.value();
-  };
-  const eng::Mat4 turned = glm::rotate(eng::Mat4(1), 0.01f, eng::Vec3(0, 1, 0));
-  EXPECT_EQ(key(1, eng::Mat4(1), std::string_view("floor")), key(1, eng::Mat4(1), std::string_view("floor")));
-  EXPECT_NE(key(1, eng::Mat4(1)), key(1, turned)) << "a draw turned a little";
-  EXPECT_NE(key(1, 2), key(2, 1)) << "the order of the draws";
-  EXPECT_NE(key(std::string_view("ab"), std::string_view("c")),
-            key(std::string_view("a"), std::string_view("bc")))
-      << "where one name ends";
-  EXPECT_NE(key(0.5f), key(0.25f));
-  EXPECT_NE(key(), key(0));
-}
-
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(ReviewTest, ErrorCodes) {
   EXPECT_EQ(none->error(), eng::ReviewErrorCode::ErrorLaunchingFlow);
   EXPECT_EQ(refused->error(), eng::ReviewErrorCode::ErrorRequestingFlow);
   EXPECT_EQ(refused->result(), nullptr);
-  EXPECT_EQ(eng::review_service(h.game())->launches(), 1);
+  EXPECT_EQ(eng::review_service(h.game())->launches(), 3) << "the failed launches were asked for too";
 }
 
 TEST_F(ReviewTest, NoStoreReportsStoreNotFound) {
