@@ -26,7 +26,7 @@
 
 #include "bench/handling_manoeuvres.h"
 #include "bench/handling_rig.h"
-#include "content/vehicles.h"
+#include "content/scenes/vehicles.h"
 #include "tests/support/wall_sweep.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
 #include "engine/core/presentation.h"
@@ -17,7 +17,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace handling {
 namespace {

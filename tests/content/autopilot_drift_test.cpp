@@ -5,15 +5,15 @@
 
 #include <algorithm>
 
-#include "content/autopilot.h"
-#include "content/course_driver.h"
-#include "content/scenes.h"
+#include "content/bot/autopilot.h"
+#include "content/bot/course_driver.h"
+#include "content/scenes/scenes.h"
 #include "drift/DriftFeed.h"
 #include "drift/DriftManager.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

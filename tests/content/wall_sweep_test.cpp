@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "content/vehicles.h"
+#include "content/scenes/vehicles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "content/ghost.h"
+#include "content/features/ghost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;

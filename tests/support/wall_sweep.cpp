@@ -9,9 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "content/map_data.h"
-#include "content/scenes.h"
-#include "content/vehicles.h"
+#include "content/data/map_data.h"
+#include "content/scenes/scenes.h"
+#include "content/scenes/vehicles.h"
 #include "engine/core/object.h"
 #include "engine/core/presentation.h"
 #include "engine/physics/physics.h"
@@ -20,7 +20,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace test {
 

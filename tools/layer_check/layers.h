@@ -48,11 +48,16 @@ struct Violation {
   std::string included;
   std::string from_layer;
   std::string to_layer;
-  // "file:line: includes "x" of layer 'to', which layer 'from' may not use"
+  // An outside library's header (SDL, OpenGL, SQLite, Bullet) included by a layer that does
+  // not link the library; then to_layer is empty.
+  std::string library;
+  // "file:line: includes "x" of layer 'to', which layer 'from' may not use", or
+  // "file:line: includes <x> of LIBRARY, which layer 'from' does not link"
   std::string message() const;
 };
 
-// Checks one file's text; path is relative to the source root.
+// Checks one file's text; path is relative to the source root. The headers of SDL, OpenGL
+// (epoxy), SQLite and Bullet may be included only by a layer whose row links the library.
 std::vector<Violation> check_file(const Table& table, std::string_view path, std::istream& text);
 // Checks every .h, .hpp, .cpp and .inl file under the table's folders, in path order.
 std::vector<Violation> check_tree(const Table& table, const std::filesystem::path& root);
@@ -74,6 +79,10 @@ struct Circle {
 // The circles among the given includes, each once, in the order of their first unit. An
 // include of a file's own header or of a unit outside the set is no edge.
 std::vector<Circle> find_circles(const std::vector<Include>& includes);
+// The .h, .hpp, .cpp and .inl files under the folders that no layer's folder holds (a file
+// left beside the layer folders of content/, say): the build would compile none of them.
+std::vector<std::string> files_in_no_layer(const Table& table, const std::filesystem::path& root,
+                                           const std::vector<std::string>& folders);
 // The includes of ours in every .h, .hpp, .cpp and .inl file under the folders, in path order.
 std::vector<Include> includes_in_tree(const std::filesystem::path& root,
                                       const std::vector<std::string>& folders);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "content/vehicles.h"
+#include "content/scenes/vehicles.h"
 
 namespace {
 
