@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+// The probe is also built against older trees (bench/handling.sh), which kept these headers
+// elsewhere.
+#if __has_include("content/scenes/scenes.h")
 #include "content/scenes/scenes.h"
+#else
+#include "content/scenes.h"
+#endif
 #include "engine/core/game.h"
 #include "engine/core/object.h"
 #include "engine/core/presentation.h"
@@ -17,7 +23,11 @@
 #include "engine/ui/ui_system.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
+#if __has_include("stored_keys/StoredKeys.h")
 #include "stored_keys/StoredKeys.h"
+#else
+#include "keys/StoredKeys.h"
+#endif
 
 namespace handling {
 namespace {
