@@ -113,6 +113,13 @@ std::vector<SettingDef> settings_table(UserSettings& s) {
        &s.colour_blind_palette},
       {"game", "minimap", "Show the minimap in the corner", &s.minimap},
       {"game", "ghost", "Race against the ghost of your best run", &s.ghost},
+      {"game",
+       "drift_assist",
+       "Steering help in a slide: off, light (some counter-steer) or strong (more, and a yaw limit)",
+       &s.drift_assist,
+       0,
+       0,
+       {"off", "light", "strong"}},
   };
   const auto& names = key_setting_names();
   static const std::vector<int> scancodes = bindable_scancodes();
