@@ -1,7 +1,11 @@
 #include "engine/vehicle/tyre.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <numbers>
 
 namespace eng {
@@ -30,10 +34,44 @@ float peak_of(float B, float C, float E) {
   return x;
 }
 
+// peak_of depends on the curve alone, and a game has a handful of curves (two a car's
+// tyre), asked for four times a wheel every step: the last few answers are kept, by the
+// exact bits of their inputs, so the answer is the same as working it out again.
+class PeakCache {
+ public:
+  float get(float B, float C, float E) {
+    const Key key{std::bit_cast<std::uint32_t>(B), std::bit_cast<std::uint32_t>(C),
+                  std::bit_cast<std::uint32_t>(E)};
+    for (const Entry& e : entries_)
+      if (e.used && e.key.b == key.b && e.key.c == key.c && e.key.e == key.e) return e.peak;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e = {key, peak_of(B, C, E), true};
+    return e.peak;
+  }
+
+ private:
+  struct Key {
+    std::uint32_t b = 0, c = 0, e = 0;
+  };
+  struct Entry {
+    Key key{};
+    float peak = 0;
+    bool used = false;
+  };
+  std::array<Entry, 8> entries_{};
+  std::size_t next_ = 0;
+};
+
+float cached_peak(float B, float C, float E) {
+  thread_local PeakCache cache;
+  return cache.get(B, C, E);
+}
+
 }  // namespace
 
-float peak_slip_angle(const TyreParams& p) { return peak_of(p.By, p.Cy, p.Ey); }
-float peak_slip_ratio(const TyreParams& p) { return peak_of(p.Bx, p.Cx, p.Ex); }
+float peak_slip_angle(const TyreParams& p) { return cached_peak(p.By, p.Cy, p.Ey); }
+float peak_slip_ratio(const TyreParams& p) { return cached_peak(p.Bx, p.Cx, p.Ex); }
 
 float load_friction(float D, float load, const TyreParams& p) {
   const float nominal = std::max(p.nominal_load, 1.f);
