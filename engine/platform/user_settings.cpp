@@ -156,6 +156,11 @@ UserSettings load_user_settings(const std::filesystem::path& path) {
     return s;
   }
   s.problems = parse_settings(text.str(), settings_table(s));
+  // Read once more over an empty quality: still empty, the file named none the game can use.
+  UserSettings probe;
+  probe.quality.clear();
+  parse_settings(text.str(), settings_table(probe));
+  s.quality_in_file = !probe.quality.empty();
   return s;
 }
 
