@@ -14,6 +14,7 @@
 #include "content/data/models.h"
 #include "content/features/player_settings.h"
 #include "engine/audio/audio.h"
+#include "engine/core/file_io.h"
 #include "engine/core/presentation.h"
 #include "engine/fx/quality.h"
 #include "engine/gfx/mesh_renderer.h"
@@ -53,7 +54,7 @@ struct Screenshot {
       if (written) written(path);
       game.request_quit(0);
     } else {
-      std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
+      std::fprintf(stderr, "drift-missions: %s\n", eng::escape_controls(error).c_str());
       game.request_quit(1);
     }
   }

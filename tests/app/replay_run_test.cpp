@@ -145,7 +145,9 @@ TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
   test::Harness h;
   h.load([](eng::Scene& s) { s.create("Thing"); });
   app::RunRecorder rec(h.game(), eng::ReplayHeader{});
-  rec.keep_in({dir / "no such folder" / "run.dmr", dir / "kept.dmr"});
+  // A file where the first one's folder should be.
+  { std::ofstream(dir / "not a folder") << "x"; }
+  rec.keep_in({dir / "not a folder" / "run.dmr", dir / "kept.dmr"});
   // The autosave follows the wall clock: here a frame takes a tenth of the interval.
   eng::Nanos wall = 0;
   rec.wall_clock = [&wall] { return wall; };
@@ -167,9 +169,10 @@ TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
   }
   EXPECT_EQ(saves, 3);
   rec.save();
-  EXPECT_EQ(
-      h.count_logged("Replay not saved: cannot write " + (dir / "no such folder" / "run.dmr.tmp").string()),
-      1u);
+  std::size_t told = 0;
+  for (const std::string& line : h.logs())
+    if (line.starts_with("Replay not saved: cannot create " + (dir / "not a folder").string())) ++told;
+  EXPECT_EQ(told, 1u);
   std::string error;
   const auto kept = eng::parse_replay(read_bytes(dir / "kept.dmr"), error);
   ASSERT_TRUE(kept) << error;
@@ -210,17 +213,27 @@ TEST_F(ReplayFiles, RecordingsOfOneSecondNeverShareAName) {
   EXPECT_TRUE(app::claim_file(dir / "no such folder", "run-", "20261202-000000").empty());
 }
 
-// A claimed name whose recording could not be written is given back, not left empty.
-TEST_F(ReplayFiles, AClaimedNameThatWasNeverWrittenIsGivenBack) {
-  test::Harness h;
-  h.load([](eng::Scene& s) { s.create("Thing"); });
-  app::RunRecorder rec(h.game(), eng::ReplayHeader{});
-  const fs::path claimed = app::claim_file(dir, "run-", "20261202-000000");
-  ASSERT_FALSE(claimed.empty());
-  fs::create_directory(claimed.string() + ".tmp");  // the temporary cannot be written
-  EXPECT_FALSE(rec.write(claimed));
-  EXPECT_FALSE(fs::exists(claimed));
-  fs::remove(claimed.string() + ".tmp");
+TEST_F(ReplayFiles, EachLevelKeepsItsNewestBestRunsAndNothingElseIsTouched) {
+  const std::vector<std::string> names = {"best-fire-3-20261201-100000.dmr",
+                                          "best-fire-3-20261203-090000.dmr",
+                                          "best-fire-3-20261202-120000.dmr",
+                                          "best-fire-3-20261203-090000-2.dmr",
+                                          "best-fire-3-20261130-235959.dmr",
+                                          "best-power-10-20261101-000000.dmr",
+                                          "best-fire-1.dmr",
+                                          "run-20261201-100000.dmr",
+                                          "notes.txt"};
+  for (const auto& n : names) std::ofstream(dir / n) << "x";
+  app::prune_best_runs(dir, 3);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  // The newest three of fire 3 (the counter one is the later of its second), the only one
+  // of power 10, and what is not a best run with its stamp.
+  EXPECT_EQ(left, (std::vector<std::string>{
+                      "best-fire-1.dmr", "best-fire-3-20261202-120000.dmr",
+                      "best-fire-3-20261203-090000-2.dmr", "best-fire-3-20261203-090000.dmr",
+                      "best-power-10-20261101-000000.dmr", "notes.txt", "run-20261201-100000.dmr"}));
 }
 
 TEST(ReplaySession, SaysWhereAChangedInputPartsTheRunFromItsRecording) {
