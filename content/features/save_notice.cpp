@@ -6,7 +6,7 @@
 namespace content {
 namespace {
 
-// The lines that tell of saving (engine/store/sqlite_store.cpp, content/options_panel.cpp).
+// The lines that tell of saving (engine/store/sqlite_store.cpp, content/features/options_panel.cpp).
 constexpr std::string_view kProgressFails = "progress could not be saved";
 constexpr std::string_view kProgressAgainStart = "progress is being saved to ";
 constexpr std::string_view kProgressAgainEnd = " again";
