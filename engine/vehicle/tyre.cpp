@@ -79,7 +79,18 @@ float load_friction(float D, float load, const TyreParams& p) {
   return D * std::clamp(factor, 0.5f, 1.5f);
 }
 
-TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams& p) {
+namespace {
+
+// sqrt(x^2 + y^2) as the C library's hypotf works it out for finite floats (in double, so
+// it neither overflows nor loses the small one), without its call and checks.
+float length(float x, float y) {
+  return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+}
+
+// The combined force; the lateral part only when it is asked for (its curve is a third of
+// the cost), worked out the same either way.
+template <bool kLateral>
+TyreForce combined(float slip_angle, float slip_ratio, float load, const TyreParams& p) {
   if (!std::isfinite(slip_angle) || !std::isfinite(slip_ratio) || !std::isfinite(load) || load <= 0)
     return {};
   const float peak_angle = peak_slip_angle(p);
@@ -87,16 +98,29 @@ TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams&
   // The normalised slip vector: 1 long at either curve's peak.
   const float sy = slip_angle / peak_angle;
   const float sx = slip_ratio / peak_ratio;
-  const float rho = std::hypot(sx, sy);
-  const float fy_max = load_friction(p.Dy, load, p) * load;
+  const float rho = length(sx, sy);
   const float fx_max = load_friction(p.Dx, load, p) * load;
   if (rho < 1e-6f) {
     // The curves' slopes at the origin: B C D.
+    if constexpr (!kLateral) return {fx_max * p.Bx * p.Cx * slip_ratio, 0};
+    const float fy_max = load_friction(p.Dy, load, p) * load;
     return {fx_max * p.Bx * p.Cx * slip_ratio, -fy_max * p.By * p.Cy * slip_angle};
   }
   const float fx = fx_max * shape(rho * peak_ratio, p.Bx, p.Cx, p.Ex);
+  if constexpr (!kLateral) return {fx * sx / rho, 0};
+  const float fy_max = load_friction(p.Dy, load, p) * load;
   const float fy = fy_max * shape(rho * peak_angle, p.By, p.Cy, p.Ey);
   return {fx * sx / rho, -fy * sy / rho};
+}
+
+}  // namespace
+
+TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams& p) {
+  return combined<true>(slip_angle, slip_ratio, load, p);
+}
+
+float tyre_longitudinal(float slip_angle, float slip_ratio, float load, const TyreParams& p) {
+  return combined<false>(slip_angle, slip_ratio, load, p).longitudinal;
 }
 
 }  // namespace eng

@@ -34,6 +34,8 @@ struct TyreForce {
 // forward speed) / |forward speed|; -1 is a locked wheel, positive a spinning one. load: N,
 // negative reads as 0. Non-finite inputs give no force.
 TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams& params);
+// tyre()'s longitudinal force alone, the same value, for a step that needs no more.
+float tyre_longitudinal(float slip_angle, float slip_ratio, float load, const TyreParams& params);
 
 // The slip angle (radians) and the slip ratio at which each pure curve peaks.
 float peak_slip_angle(const TyreParams& params);

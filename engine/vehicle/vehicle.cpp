@@ -384,21 +384,23 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, float torque, float inerti
   const float denom = std::max(std::fabs(c.v_long), kTyreSpeedFloor);
   const float alpha = std::atan2(c.v_lat, denom);
   float& om = spin[c.index];
-  const TyreForce before = tyre(alpha, (om * r - c.v_long) / denom, c.load, p);
+  const float before_long = tyre_longitudinal(alpha, (om * r - c.v_long) / denom, c.load, p);
   // The tyre's slope against the wheel's spin at zero slip, its steepest: stepping the spin
   // against it (backward Euler, linearised) cannot overshoot, however stiff the tyre.
   const float slope = load_friction(p.Dx, c.load, p) * c.load * p.Bx * p.Cx * r / denom;
   const float inv = h / (inertia + h * r * slope);
-  const float free = om + (torque - r * before.longitudinal) * inv;
+  const float free = om + (torque - r * before_long) * inv;
   const bool anti_lock =
       (om * r - c.v_long) / denom * std::copysign(1.f, c.v_long) < -kAntiLockSlip * peak_slip_ratio(p);
   // Brakes stop the wheel, never turn it back.
   const float hold = ((anti_lock ? 0.f : c.brake_torque) + c.hold_torque) * inv;
   om = std::fabs(free) <= hold ? 0.f : free - std::copysign(hold, free);
   const float slide = om * r - c.v_long;
-  TyreForce force = tyre(alpha, slide / denom, c.load, p);
   const float share = 1.f / (static_cast<float>(grounded) * h);
-  if (f.parked) {
+  TyreForce force;
+  if (!f.parked) {
+    force = tyre(alpha, slide / denom, c.load, p);
+  } else {
     // Standing still: friction that cancels the contact's speed, up to what the tyre holds.
     const float hold_force = load_friction(p.Dy, c.load, p) * c.load;
     force.longitudinal = std::clamp(slide * c.mass_long * share, -hold_force, hold_force);
