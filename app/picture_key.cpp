@@ -8,7 +8,7 @@
 namespace app {
 
 std::optional<std::uint64_t> picture_key(eng::Game& game, const eng::UiState& ui, int width, int height,
-                                         bool show_fps, bool world_still) {
+                                         bool show_fps) {
   if (show_fps) return std::nullopt;
   if (const auto* overlay = game.find_service<eng::AdOverlay>(); overlay && overlay->showing())
     return std::nullopt;
@@ -23,7 +23,7 @@ std::optional<std::uint64_t> picture_key(eng::Game& game, const eng::UiState& ui
   for (const eng::Component* c : game.scene().components()) {
     if (!c->is_active_and_enabled()) continue;
     k.add(c);  // which components are shown, in their order
-    if (const eng::Object* o = &c->object(); !world_still && o != last) {
+    if (const eng::Object* o = &c->object(); o != last) {
       last = o;
       k.add(o->transform().world_matrix());
     }

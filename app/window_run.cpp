@@ -380,14 +380,11 @@ class WindowRun final : public eng::FrameLoop {
     const eng::UiState ui{.pressed = input_ui.pressed(), .focused = input_ui.focused(g)};
     follow_quality();
     const bool due = shot_.due(g);
-    // A pause stands or crawls the world's time: nothing of it moves on screen, and only
-    // the panel and its labels can change the picture.
-    const bool world_still = g.clock().time_scale() < kCrawlingTimeScale;
-    std::optional<std::uint64_t> key = picture_key(g, ui, w, h, opt_.show_fps, world_still);
-    // Calm: nobody drives (no player's car, or one that is parked with nothing pressed, or a
-    // pause) and the frame-time overlay (which measures every frame) is off. There a picture
-    // that moves by itself is one that changes every frame.
-    const bool calm = !opt_.show_fps && (world_still || !player_drive_mode(g) || player_parked(g));
+    std::optional<std::uint64_t> key = picture_key(g, ui, w, h, opt_.show_fps);
+    // Calm: nobody drives (no player's car, or one that is parked with nothing pressed) and
+    // the frame-time overlay (which measures every frame) is off. There a picture that moves
+    // by itself is one that changes every frame.
+    const bool calm = !opt_.show_fps && (!player_drive_mode(g) || player_parked(g));
     if (!key && calm) key = ++moving_key_;
     const bool forced = due || had_events_ || !key;
     had_events_ = false;

@@ -115,20 +115,4 @@ TEST_F(PictureKey, WhatMovesByItselfHasNoKey) {
   EXPECT_FALSE(app::picture_key(h.game(), {}, 1280, 720, true)) << "the frame-time overlay";
 }
 
-// A pause crawls the world: its placements are left out, while a label or a panel's look
-// still makes a new picture.
-TEST_F(PictureKey, AStillWorldKeysOnlyWhatIsShownAndHowItLooks) {
-  const auto still = [&] { return app::picture_key(h.game(), {}, 1280, 720, false, true); };
-  const std::optional<std::uint64_t> before = still();
-  ASSERT_TRUE(before);
-  gauge->transform().set_position({0, 0.001f, 0});
-  EXPECT_EQ(still(), before) << "a creeping object";
-  EXPECT_NE(key(), before) << "the same move with the world running";
-  text->set_text("Ad count 12");
-  EXPECT_NE(still(), before) << "a label";
-  const std::optional<std::uint64_t> labelled = still();
-  gauge->set_enabled(false);
-  EXPECT_NE(still(), labelled) << "a component switched off";
-}
-
 }  // namespace
