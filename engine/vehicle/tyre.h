@@ -29,13 +29,22 @@ struct TyreForce {
   float lateral = 0;       // N across the wheel, against the slip angle's sign
 };
 
+// The slip angle (radians) and the slip ratio at which each pure curve peaks: what the
+// combined slip is normalised by. Worked out once per tyre and step, not per call.
+struct TyrePeaks {
+  float angle = 0.1f;
+  float ratio = 0.1f;
+};
+TyrePeaks tyre_peaks(const TyreParams& params);
+
 // slip_angle: atan(lateral speed / |forward speed|) of the contact, radians, positive when
 // the contact moves along the wheel's lateral axis. slip_ratio: (wheel speed x radius -
 // forward speed) / |forward speed|; -1 is a locked wheel, positive a spinning one. load: N,
 // negative reads as 0. Non-finite inputs give no force.
 TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams& params);
-// tyre()'s longitudinal force alone, the same value, for a step that needs no more.
-float tyre_longitudinal(float slip_angle, float slip_ratio, float load, const TyreParams& params);
+// The same with the peaks already worked out (tyre_peaks of the same params).
+TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams& params,
+               const TyrePeaks& peaks);
 
 // The slip angle (radians) and the slip ratio at which each pure curve peaks.
 float peak_slip_angle(const TyreParams& params);

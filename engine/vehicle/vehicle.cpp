@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/game.h"
 #include "engine/core/object.h"
@@ -32,7 +33,7 @@ constexpr float kSlipSpeedFloor = 1.f;
 // Below this speed (m/s) the tyre's slips are measured against it: the slip of a crawling
 // car stays finite and its force becomes a firm damper instead of a switch.
 constexpr float kTyreSpeedFloor = 2.f;
-constexpr int kSubsteps = 10;       // tyre and driveline steps per body step
+constexpr int kSubsteps = 6;        // tyre and driveline steps per body step
 constexpr float kStaticSag = 0.4f;  // suspension compression at rest, share of travel
 constexpr float kDampingRatio = 0.7f;
 constexpr float kRollInfluence = 0.15f;  // share of the tyre force's roll lever kept
@@ -287,6 +288,9 @@ struct Contact {
   float hold_torque;          // N m, the handbrake, the parking brake and the rolling resistance
   Vec3 impulse{0};            // N s summed over the substeps
   float v_long = 0, v_lat = 0;
+  // The tyre's lengthwise force of the last substep, which turns the wheel in this one (a
+  // substep late: one tyre evaluation a substep instead of two); NaN before the first.
+  float last_long = std::numeric_limits<float>::quiet_NaN();
 };
 
 // The chassis' effective mass at a point along a direction: what a unit impulse there moves.
@@ -345,7 +349,8 @@ struct Substeps {
 
  private:
   float drive_torque(float& drive_inertia);
-  Vec3 wheel(Contact& c, const TyreParams& p, float torque, float inertia, float h, Vec3 v, Vec3 w);
+  Vec3 wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, float torque, float inertia, float h,
+             Vec3 v, Vec3 w);
   void differential(float axle_torque, float inertia, float h);
 };
 
@@ -376,7 +381,8 @@ float Substeps::drive_torque(float& drive_inertia) {
 
 // One wheel on the ground for one substep: its spin against the drive, the brakes and its
 // tyre, then the tyre's force at the new spin. Returns the force (N, world).
-Vec3 Substeps::wheel(Contact& c, const TyreParams& p, float torque, float inertia, float h, Vec3 v, Vec3 w) {
+Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, float torque, float inertia,
+                     float h, Vec3 v, Vec3 w) {
   const float r = std::max(def.wheel_radius, 0.05f);
   const Vec3 pv = v + glm::cross(w, c.arm);
   c.v_long = glm::dot(pv, c.along);
@@ -384,23 +390,23 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, float torque, float inerti
   const float denom = std::max(std::fabs(c.v_long), kTyreSpeedFloor);
   const float alpha = std::atan2(c.v_lat, denom);
   float& om = spin[c.index];
-  const float before_long = tyre_longitudinal(alpha, (om * r - c.v_long) / denom, c.load, p);
+  if (!std::isfinite(c.last_long))
+    c.last_long = tyre(alpha, (om * r - c.v_long) / denom, c.load, p, peaks).longitudinal;
   // The tyre's slope against the wheel's spin at zero slip, its steepest: stepping the spin
   // against it (backward Euler, linearised) cannot overshoot, however stiff the tyre.
   const float slope = load_friction(p.Dx, c.load, p) * c.load * p.Bx * p.Cx * r / denom;
   const float inv = h / (inertia + h * r * slope);
-  const float free = om + (torque - r * before_long) * inv;
+  const float free = om + (torque - r * c.last_long) * inv;
   const bool anti_lock =
-      (om * r - c.v_long) / denom * std::copysign(1.f, c.v_long) < -kAntiLockSlip * peak_slip_ratio(p);
+      (om * r - c.v_long) / denom * std::copysign(1.f, c.v_long) < -kAntiLockSlip * peaks.ratio;
   // Brakes stop the wheel, never turn it back.
   const float hold = ((anti_lock ? 0.f : c.brake_torque) + c.hold_torque) * inv;
   om = std::fabs(free) <= hold ? 0.f : free - std::copysign(hold, free);
   const float slide = om * r - c.v_long;
+  TyreForce force = tyre(alpha, slide / denom, c.load, p, peaks);
+  c.last_long = force.longitudinal;
   const float share = 1.f / (static_cast<float>(grounded) * h);
-  TyreForce force;
-  if (!f.parked) {
-    force = tyre(alpha, slide / denom, c.load, p);
-  } else {
+  if (f.parked) {
     // Standing still: friction that cancels the contact's speed, up to what the tyre holds.
     const float hold_force = load_friction(p.Dy, c.load, p) * c.load;
     force.longitudinal = std::clamp(slide * c.mass_long * share, -hold_force, hold_force);
@@ -443,6 +449,7 @@ void Substeps::run(Vec3 accel, Vec3 spin_accel) {
   front.Dy *= grip;
   rear.Dx *= grip;
   rear.Dy *= grip;
+  const TyrePeaks front_peaks = tyre_peaks(front), rear_peaks = tyre_peaks(rear);
   Vec3 v = f.velocity, w = f.body->angular_velocity();
   for (int s = 0; s < kSubsteps; ++s) {
     float drive_inertia = 0;
@@ -454,7 +461,8 @@ void Substeps::run(Vec3 accel, Vec3 spin_accel) {
       const float torque = driven ? 0.5f * axle : 0.f;
       const float inertia = driven ? rear_inertia : std::max(def.wheel_inertia, 0.05f);
       if (Contact* c = at_wheel[i]) {
-        const Vec3 force = wheel(*c, driven ? rear : front, torque, inertia, h, v, w);
+        const Vec3 force =
+            wheel(*c, driven ? rear : front, driven ? rear_peaks : front_peaks, torque, inertia, h, v, w);
         c->impulse += force * h;
         dv += force * (h * inv_mass);
         dtorque += glm::cross(c->arm, force) * h;

@@ -322,7 +322,7 @@ int storedScoreOfADriveAt(double fps) {
     car.add<DriftFeed>();
   });
   vehicle->set_controls(1, 0, false);
-  h.run_seconds(4);
+  h.run_seconds(5);  // to some 50 km/h
   vehicle->set_controls(0.3f, 1, true);
   h.run_seconds(2.5);
   vehicle->set_controls(0, 0, false);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "content/scenes/vehicles.h"
@@ -100,29 +99,6 @@ TEST(Tyre, LoadSensitivityAndBadInput) {
   // Zero slip is no force, and the force near zero is finite and small.
   EXPECT_EQ(tyre(0, 0, kLoad, p).lateral, 0);
   EXPECT_LT(std::fabs(tyre(1e-7f, 1e-7f, kLoad, p).lateral), 1);
-}
-
-// The spin step asks for the longitudinal force alone: it is the whole force's, to the bit,
-// for every shipped tyre asked in turn (as the wheels ask, so the kept peaks of several
-// curves are in play), at the origin, past the peak and with bad input.
-TEST(Tyre, TheLongitudinalForceAloneIsTheWholeForcesOwn) {
-  std::vector<TyreParams> tyres{TyreParams{}};
-  for (const content::VehicleData& v : content::load_vehicles()) {
-    tyres.push_back(v.handling.tyre_front);
-    tyres.push_back(v.handling.tyre_rear);
-  }
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float angles[] = {0, 1e-8f, rad(0.5f), rad(-3), rad(8), rad(-25), rad(60), nan};
-  const float ratios[] = {0, -1e-8f, 0.05f, -0.12f, 0.3f, -1, 4};
-  for (int round = 0; round < 2; ++round)
-    for (const TyreParams& p : tyres)
-      for (float a : angles)
-        for (float r : ratios)
-          for (float load : {0.f, 900.f, kLoad, 9000.f}) {
-            const float whole = tyre(a, r, load, p).longitudinal;
-            const float alone = eng::tyre_longitudinal(a, r, load, p);
-            EXPECT_EQ(std::memcmp(&whole, &alone, sizeof whole), 0) << a << " " << r << " " << load;
-          }
 }
 
 }  // namespace
