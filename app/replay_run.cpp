@@ -1,7 +1,11 @@
 #include "app/replay_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -301,7 +305,13 @@ std::optional<eng::UserSettings> user_settings_from(const std::map<std::string, 
 // ---- Recording ----
 
 RunRecorder::RunRecorder(eng::Game& game, eng::ReplayHeader header)
-    : game_(game), writer_(std::move(header)) {
+    : wall_clock([] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+      }),
+      game_(game),
+      writer_(std::move(header)) {
   for (const auto& [key, value] : game.store().all()) writer_.header().stored[key] = value;
 }
 
@@ -339,9 +349,14 @@ void RunRecorder::frame_done(eng::Game& game) {
     writer_.add_checkpoint(eng::hash_game_state(game));
     next_checkpoint_ = (now / kSecond + 1) * kSecond;
   }
-  if (now >= next_save_ && !files_.empty()) {
-    save();
-    next_save_ = now + kSaveEvery;
+  if (!files_.empty()) {
+    const eng::Nanos wall = wall_clock();
+    if (next_save_ < 0) {
+      next_save_ = wall + kSaveEvery;
+    } else if (wall >= next_save_) {
+      save();
+      next_save_ = wall + kSaveEvery;
+    }
   }
   for (const std::filesystem::path& file : std::exchange(after_frame_, {})) write(file);
 }
@@ -368,6 +383,10 @@ bool RunRecorder::write(const std::filesystem::path& path) {
   if (eng::write_file_atomically(
           path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error))
     return true;
+  // A name claimed for this recording and never written is given back.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec)
+    std::filesystem::remove(path, ec);
   if (!failure_told_) {
     failure_told_ = true;
     game_.log().warn("Replay not saved: " + error);
@@ -402,13 +421,27 @@ std::string utc_stamp() {
   return buf;
 }
 
+std::filesystem::path claim_file(const std::filesystem::path& dir, std::string_view prefix,
+                                 std::string_view stamp) {
+  const std::string base = std::string(prefix) + std::string(stamp);
+  // Two recordings in one second keep both: the later gets a counter. The name is created
+  // exclusively, so two copies of the game starting together cannot both take it.
+  constexpr int kMostTries = 10000;
+  for (int n = 1; n <= kMostTries; ++n) {
+    const std::filesystem::path path =
+        dir / (n == 1 ? base + ".dmr" : base + "-" + std::to_string(n) + ".dmr");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
 std::filesystem::path next_run_file(const std::filesystem::path& dir, std::string_view stamp) {
-  std::error_code ec;
-  std::filesystem::path path = dir / ("run-" + std::string(stamp) + ".dmr");
-  // Two runs in one second keep both: the later gets a counter.
-  for (int n = 2; std::filesystem::exists(path, ec); ++n)
-    path = dir / ("run-" + std::string(stamp) + "-" + std::to_string(n) + ".dmr");
-  return path;
+  return claim_file(dir, "run-", stamp);
 }
 
 void prune_runs(const std::filesystem::path& dir, int keep) {

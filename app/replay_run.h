@@ -9,6 +9,7 @@
 // in memory: a replay never touches the player's progress) and feeds the frames back.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,10 +92,14 @@ class RunRecorder {
 
   // A completed mission, for the replay menu: the level ("fire-3"), its time, the vehicle.
   void note_mission(const std::string& level, float time);
-  // Files the recording is kept in: written every kSaveEvery of real time and by save().
+  // Files the recording is kept in: written by save() at the end, and while the run lasts
+  // every kSaveEvery of the wall clock (not of game time: a headless hour that runs in a
+  // second is written once, a window run loses at most that much to a crash).
   void keep_in(std::vector<std::filesystem::path> files) { files_ = std::move(files); }
-  static constexpr eng::Nanos kSaveEvery = 30'000'000'000;
+  static constexpr eng::Nanos kSaveEvery = 300'000'000'000;
   void save();
+  // The wall clock the autosave reads (a monotonic clock; tests set their own).
+  std::function<eng::Nanos()> wall_clock;
 
   eng::ReplayWriter& writer() { return writer_; }
   // The file as it stands, ending at the state after the last frame.
@@ -112,7 +117,7 @@ class RunRecorder {
   eng::ReplayWriter writer_;
   eng::ReplayFrame pending_;
   eng::Nanos next_checkpoint_ = 1'000'000'000;
-  eng::Nanos next_save_ = kSaveEvery;
+  eng::Nanos next_save_ = -1;  // on the wall clock; -1 until the first frame
   std::vector<std::filesystem::path> files_;
   std::vector<std::filesystem::path> after_frame_;
   bool failure_told_ = false;
@@ -123,6 +128,11 @@ inline constexpr int kKeptRuns = 5;
 std::filesystem::path replays_dir(const std::string& data_dir_override);
 // A fresh name for this run's file, and removal of the oldest runs past kKeptRuns.
 std::filesystem::path next_run_file(const std::filesystem::path& dir, std::string_view utc_stamp);
+// DIR/PREFIX<stamp>.dmr, or with "-2", "-3", ... after the stamp when that name is taken,
+// created empty at once so that no other run (of this game or another copy) takes it
+// before it is written. Empty when no name could be created.
+std::filesystem::path claim_file(const std::filesystem::path& dir, std::string_view prefix,
+                                 std::string_view utc_stamp);
 void prune_runs(const std::filesystem::path& dir, int keep);
 // Each level's personal bests, best-LEVEL-<UTC>[-N].dmr: the newest keep of each level stay
 // (the newest is the run its ghost was made from), the older ones go.

@@ -145,12 +145,16 @@ std::vector<std::filesystem::path> recording_files(const Parsed& parsed, eng::Lo
   prune_best_runs(dir, kKeptBestRuns);
   remove_stale_writes(dir);
   remove_stale_writes(dir / "ghosts");
-  files.push_back(next_run_file(dir, utc_stamp()));
+  if (std::filesystem::path run = next_run_file(dir, utc_stamp()); !run.empty())
+    files.push_back(std::move(run));
+  else
+    log.warn("Runs are not kept: cannot create a file in " + dir.string());
   return files;
 }
 
 // Ghosts of the best runs live in the replays folder; a new best also keeps the run's
-// recording there, as best-LEVEL-<UTC>.dmr.
+// recording there, as best-LEVEL-<UTC>.dmr (a counter after the stamp for a second best
+// within the same second).
 void keep_ghosts(eng::Game& game, const Parsed& parsed, RunRecorder& recorder) {
   auto options = std::make_unique<content::GhostOptions>();
   options->show = parsed.ghost;
@@ -158,8 +162,9 @@ void keep_ghosts(eng::Game& game, const Parsed& parsed, RunRecorder& recorder) {
   if (!dir.empty()) options->dir = dir / "ghosts";
   options->on_completed = [&recorder, dir](const std::string& level, float time, bool new_best) {
     recorder.note_mission(level, time);
-    if (new_best && !dir.empty())
-      recorder.write_after_frame(dir / ("best-" + level + "-" + utc_stamp() + ".dmr"));
+    if (!new_best || dir.empty()) return;
+    if (std::filesystem::path file = claim_file(dir, "best-" + level + "-", utc_stamp()); !file.empty())
+      recorder.write_after_frame(std::move(file));
   };
   game.set_service(std::move(options));
   auto library = std::make_unique<content::ReplayLibrary>();

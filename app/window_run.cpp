@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "app/picture_key.h"
 #include "content/bot/autopilot.h"
 #include "content/data/models.h"
+#include "content/features/player_settings.h"
 #include "engine/audio/audio.h"
 #include "engine/core/file_io.h"
 #include "engine/core/presentation.h"
@@ -63,6 +65,17 @@ std::optional<eng::DriveMode> player_drive_mode(eng::Game& game) {
   for (const eng::Vehicle* v : game.scene().find_all<eng::Vehicle>())
     if (v->player_controlled) return static_cast<eng::DriveMode>(static_cast<int>(v->input_mode()));
   return std::nullopt;
+}
+
+// The player's car stands still and nothing that drives it is held: free roam left alone.
+bool player_parked(eng::Game& game) {
+  if (!game.has_scene()) return false;
+  const eng::InputState& in = game.input().state();
+  if (in.held != 0 || in.pad_held != 0 || !in.pointer.empty()) return false;
+  for (const eng::Vehicle* v : game.scene().find_all<eng::Vehicle>())
+    if (v->player_controlled)
+      return std::abs(v->speed_kmh()) < 0.5f && v->applied_throttle() == 0 && v->steering() == 0;
+  return false;
 }
 
 // The renderer the run's quality level and --legacy-renderer ask for.
@@ -368,9 +381,10 @@ class WindowRun final : public eng::FrameLoop {
     follow_quality();
     const bool due = shot_.due(g);
     std::optional<std::uint64_t> key = picture_key(g, ui, w, h, opt_.show_fps);
-    // Calm: nobody drives and the frame-time overlay (which measures every frame) is off.
-    // There a picture that moves by itself is one that changes every frame.
-    const bool calm = !opt_.show_fps && !player_drive_mode(g);
+    // Calm: nobody drives (no player's car, or one that is parked with nothing pressed) and
+    // the frame-time overlay (which measures every frame) is off. There a picture that moves
+    // by itself is one that changes every frame.
+    const bool calm = !opt_.show_fps && (!player_drive_mode(g) || player_parked(g));
     if (!key && calm) key = ++moving_key_;
     const bool forced = due || had_events_ || !key;
     had_events_ = false;
@@ -430,7 +444,12 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
       reason = "no display can be reached (SDL found only its " + window->video_driver() + " driver)";
       window.reset();
     }
-    if (window) renderer = eng::Renderer::create(reason, render_config(game, opt));
+    if (window) {
+      // Without a chosen quality, the renderer that answered decides where it starts.
+      if (const std::string fitted = content::fit_quality(game, window->renderer_name()); !fitted.empty())
+        game.log().line(fitted);
+      renderer = eng::Renderer::create(reason, render_config(game, opt));
+    }
   }
   if (!renderer) {
     renderer.reset();

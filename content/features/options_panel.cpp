@@ -67,6 +67,8 @@ std::string OptionsPanel::value_text(const std::string& key) {
   if (!d) return "";
   char buf[32];
   if (auto* b = std::get_if<bool*>(&d->field)) return **b ? "ON" : "OFF";
+  if (key == "quality" && !s.quality_reason.empty())
+    return upper(s.quality) + " (" + upper(s.quality_reason) + ")";
   if (auto* t = std::get_if<std::string*>(&d->field)) return upper(**t);
   if (auto* i = std::get_if<int*>(&d->field)) return std::to_string(**i);
   const float v = *std::get<float*>(d->field);
@@ -97,6 +99,7 @@ void OptionsPanel::step(const std::string& key, int direction) {
   float notch = 0.1f;
   for (const RowLook& r : kRows)
     if (key == r.key) notch = r.step;
+  if (key == "quality") s.quality_reason.clear();  // the player's own pick from now on
   if (auto* b = std::get_if<bool*>(&d->field)) {
     **b = !**b;
   } else if (auto* t = std::get_if<std::string*>(&d->field)) {

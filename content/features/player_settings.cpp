@@ -24,6 +24,7 @@ eng::VolumeMix volume_mix(const eng::UserSettings& s) {
 void fill_presentation(eng::PresentationSettings& p, const eng::UserSettings& s,
                        PresentationOverrides fixed) {
   if (!fixed.quality) p.quality = eng::quality_from_name(s.quality).value_or(p.quality);
+  p.fit_quality = !fixed.quality && !s.quality_in_file && s.quality_reason.empty();
   if (!fixed.camera_shake) p.camera_shake = unit(s.camera_shake);
   p.volumes = volume_mix(s);
 }
@@ -52,6 +53,29 @@ void apply_setting(eng::Game& game, const eng::UserSettings& s, std::string_view
     return;
   }
   apply_presentation(game);
+}
+
+bool software_renderer(std::string_view gl_renderer) {
+  std::string name(gl_renderer);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (std::string_view cpu : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer", "swrast"})
+    if (name.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
+std::string fit_quality(eng::Game& game, std::string_view gl_renderer) {
+  auto* p = game.find_service<eng::PresentationSettings>();
+  if (!p || !p->fit_quality) return {};
+  p->fit_quality = false;
+  const bool software = software_renderer(gl_renderer);
+  p->quality = software ? eng::Quality::Low : eng::Quality::Medium;
+  if (auto* s = game.find_service<eng::UserSettings>()) {
+    s->quality = std::string(eng::quality_name(p->quality));
+    s->quality_reason = software ? "software renderer" : "";
+  }
+  return software ? "Quality low: " + std::string(gl_renderer) + " draws in software"
+                  : "Quality medium: " + std::string(gl_renderer) + " draws on a GPU";
 }
 
 void apply_presentation(eng::Game& game) {

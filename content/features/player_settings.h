@@ -4,6 +4,7 @@
 // mixer's buses and the scenes' cameras and effects read them. The command line fixes what
 // it names for the run; a row changed in the options screen acts from then on (the volumes
 // and the shake at once, the quality from the next scene on).
+#include <string>
 #include <string_view>
 
 #include "engine/audio/audio.h"
@@ -36,6 +37,15 @@ void apply_setting(eng::Game& game, const eng::UserSettings& s, std::string_view
 
 // The drift assist the file names (light for anything else).
 eng::DriftAssist drift_assist(const eng::UserSettings& s);
+
+// Whether an OpenGL renderer's name (GL_RENDERER) is one that draws on the processor:
+// Mesa's llvmpipe, softpipe and swrast, SwiftShader.
+bool software_renderer(std::string_view gl_renderer);
+
+// A run whose quality nobody chose starts at low on a software renderer, at medium on a
+// GPU: into the game's PresentationSettings and UserSettings (whose reason OPTIONS shows
+// until the player picks a quality). Returns the log line, or "" when the quality was chosen.
+std::string fit_quality(eng::Game& game, std::string_view gl_renderer);
 
 // Sends the game's PresentationSettings to the mixer's buses and the scene's cameras.
 void apply_presentation(eng::Game& game);

@@ -36,6 +36,9 @@ QualityBudget quality_budget(Quality quality);
 // The player's presentation settings as a game-wide service.
 struct PresentationSettings : Service {
   Quality quality = Quality::Medium;
+  // Nobody chose the quality (no --quality, none in settings.toml): the window fits it to
+  // its renderer once it knows which one draws.
+  bool fit_quality = false;
   float camera_shake = 1;  // 0 none .. 1 full: how far the following camera shakes on hard hits
   VolumeMix volumes;
 };

@@ -166,6 +166,11 @@ UserSettings load_user_settings(const std::filesystem::path& path) {
   s.problems = parse_settings(read.bytes, settings_table(s));
   s.keep_file = std::any_of(s.problems.begin(), s.problems.end(),
                             [](const SettingsProblem& p) { return p.whole_file; });
+  // Read once more over an empty quality: still empty, the file named none the game can use.
+  UserSettings probe;
+  probe.quality.clear();
+  parse_settings(read.bytes, settings_table(probe));
+  s.quality_in_file = !probe.quality.empty();
   return s;
 }
 

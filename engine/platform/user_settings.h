@@ -30,7 +30,12 @@ struct UserSettings : Service {
   int window_height = 720;
   bool vsync = true;
   std::string quality = "medium";  // "low", "medium" or "high"
-  float camera_shake = 1;          // 0 none .. 1 full
+  // Whether settings.toml named a quality its reader could use; when it did not, the window
+  // picks one that fits the renderer and says why here (OPTIONS shows it) until the player
+  // picks one.
+  bool quality_in_file = false;
+  std::string quality_reason;
+  float camera_shake = 1;  // 0 none .. 1 full
   // [accessibility]
   float text_scale = 1;  // 1..2
   bool colour_blind_palette = false;

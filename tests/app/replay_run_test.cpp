@@ -148,14 +148,26 @@ TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
   // A file where the first one's folder should be.
   { std::ofstream(dir / "not a folder") << "x"; }
   rec.keep_in({dir / "not a folder" / "run.dmr", dir / "kept.dmr"});
+  // The autosave follows the wall clock: here a frame takes a tenth of the interval.
+  eng::Nanos wall = 0;
+  rec.wall_clock = [&wall] { return wall; };
   const app::FrameHooks hooks = rec.hooks();
   h.game().poll_input = hooks.input_read;
   // Three autosaves and the save at the end: each fails for the first file.
-  const int frames = static_cast<int>(3.5 * app::RunRecorder::kSaveEvery / 16'666'667);
+  const int frames = 35;
+  int saves = 0;
   for (int i = 0; i < frames; ++i) {
     h.step();
+    wall += app::RunRecorder::kSaveEvery / 10;
     hooks.frame_done(h.game());
+    if (fs::exists(dir / "kept.dmr")) {
+      std::string error;
+      const auto autosaved = eng::parse_replay(read_bytes(dir / "kept.dmr"), error);
+      ASSERT_TRUE(autosaved) << error;
+      if (autosaved->frame_count == static_cast<std::uint64_t>(i + 1)) ++saves;
+    }
   }
+  EXPECT_EQ(saves, 3);
   rec.save();
   std::size_t told = 0;
   for (const std::string& line : h.logs())
@@ -180,6 +192,25 @@ TEST_F(ReplayFiles, TheReplaysFolderKeepsTheNewestRuns) {
   EXPECT_EQ(left, (std::vector<std::string>{"best-fire-1.dmr", "run-20261201-100000-10.dmr",
                                             "run-20261201-100000-2.dmr", "run-20261202-000000.dmr"}));
   EXPECT_EQ(app::next_run_file(dir, "20261202-000000").filename(), "run-20261202-000000-2.dmr");
+}
+
+// Names are claimed as they are given: two recordings of one second (two bests of a level,
+// two copies of the game started together) each get a file of their own.
+TEST_F(ReplayFiles, RecordingsOfOneSecondNeverShareAName) {
+  std::vector<fs::path> got;
+  for (int i = 0; i < 3; ++i) got.push_back(app::claim_file(dir, "best-fire-1-", "20261202-000000"));
+  got.push_back(app::next_run_file(dir, "20261202-000000"));
+  got.push_back(app::next_run_file(dir, "20261202-000000"));
+  std::vector<std::string> names;
+  for (const fs::path& p : got) {
+    EXPECT_TRUE(fs::exists(p)) << p;
+    names.push_back(p.filename().string());
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"best-fire-1-20261202-000000.dmr", "best-fire-1-20261202-000000-2.dmr",
+                                      "best-fire-1-20261202-000000-3.dmr", "run-20261202-000000.dmr",
+                                      "run-20261202-000000-2.dmr"}));
+  EXPECT_TRUE(app::claim_file(dir / "no such folder", "run-", "20261202-000000").empty());
 }
 
 TEST_F(ReplayFiles, EachLevelKeepsItsNewestBestRunsAndNothingElseIsTouched) {

@@ -166,6 +166,21 @@ TEST_F(OptionsPanelTest, VolumesAndShakeActAtOnceAndTheQualityFromTheNextScene) 
   EXPECT_EQ(h.game().find_service<eng::PresentationSettings>()->quality, eng::Quality::Medium);
 }
 
+// A quality the game fitted to a software renderer says so until the player picks one.
+TEST_F(OptionsPanelTest, AFittedQualitySaysWhyUntilThePlayerPicksOne) {
+  eng::UserSettings& s = *settings;
+  s.quality = "low";
+  s.quality_reason = "software renderer";
+  load(content::kGameplayScene);
+  press("PGame");
+  press("OptionsBtn");
+  EXPECT_EQ(value("quality"), "LOW (SOFTWARE RENDERER)");
+  press("Opt_quality_Up");
+  EXPECT_EQ(value("quality"), "MEDIUM");
+  press("Opt_quality_Down");
+  EXPECT_EQ(value("quality"), "LOW") << "the player's own pick";
+}
+
 }  // namespace
 
 namespace {
