@@ -1,7 +1,7 @@
 #include "ads/AdmobRewardBasedVideo.h"
 
 #include "ads/AdsScript.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 
 void AdmobRewardBasedVideo::on_create() {
   CommentText->set_text(HeadingText);

@@ -15,7 +15,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
-#include "engine/platform/primary_ads.h"
+#include "engine/simulated/primary_ads.h"
 #include "engine/ui/widgets.h"
 
 class AdmobRewardBasedVideo : public eng::Component {

@@ -3,9 +3,9 @@
 #include "ads/after_ad.h"
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 eng::Ref<AdsScript> AdsScript::adScript;
 bool AdsScript::isAd = false;

@@ -13,8 +13,8 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
-#include "engine/platform/primary_ads.h"
-#include "engine/platform/secondary_ads.h"
+#include "engine/simulated/primary_ads.h"
+#include "engine/simulated/secondary_ads.h"
 
 class AdsScript : public eng::Component,
                   public eng::InitializationListener,

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/core/component.h"
-#include "engine/platform/review.h"
+#include "engine/simulated/review.h"
 
 class appreview : public eng::Component {
  public:

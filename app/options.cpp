@@ -160,7 +160,9 @@ Parsed parse(const std::vector<std::string>& args, std::string* man_page) {
       ->check(CLI::Range(0.0, 60.0));
   cli.add_option("--ad-seconds", o.ad_seconds, "Headless: seconds a full-screen test ad stays up")
       ->check(CLI::Range(0.0, 600.0));
-  cli.add_flag("--no-store", o.no_store, "Simulate a device without the store's review service");
+  // --no-store is the first spelling, kept: it reads like "do not save", which it never meant.
+  cli.add_flag("--no-review-service,--no-store", o.no_store,
+               "Simulate a device without the store's review service");
   cli.add_flag("--fullscreen", o.fullscreen, "Open the window full screen");
   cli.add_option("--window", window, "Window size as WIDTHxHEIGHT (default 1280x720)");
   cli.add_option("--fps-cap", o.fps_cap,

@@ -2,7 +2,7 @@
 
 #include "engine/core/hash.h"
 #include "engine/core/scene.h"
-#include "engine/platform/ad_overlay.h"
+#include "engine/simulated/ad_overlay.h"
 #include "engine/ui/gui.h"
 
 namespace app {

@@ -1,7 +1,5 @@
 #include "app/replay_run.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -12,30 +10,32 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 #include "ads/AdsScript.h"
 #include "app/build_id.h"
-#include "content/autopilot.h"
-#include "content/ghost.h"
-#include "content/models.h"
-#include "content/replay_menu.h"
-#include "content/scenes.h"
-#include "engine/audio/sdl_mixer.h"
+#include "content/bot/autopilot.h"
+#include "content/data/models.h"
+#include "content/features/ghost.h"
+#include "content/features/replay_menu.h"
+#include "content/scenes/scenes.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "engine/input/ui_input.h"
 #include "engine/paths/data_root.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/game_models.h"
-#include "engine/platform/sdl_application.h"
-#include "engine/platform/services.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 #include "engine/replay/state_hash.h"
+#include "engine/sdl/events.h"
+#include "engine/sdl/main_loop.h"
+#include "engine/sdl/sdl_application.h"
+#include "engine/sdl/sdl_input.h"
+#include "engine/sdl/sdl_mixer.h"
+#include "engine/sdl/window.h"
+#include "engine/simulated/services.h"
 #include "engine/ui/ui_system.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace app {
 namespace {
@@ -559,28 +559,53 @@ void ReplaySession::hear(std::unique_ptr<eng::Mixer> mixer, const eng::VolumeMix
 
 bool ReplaySession::matches() { return finished() && !parting_ && final_hash() == replay_.final_hash; }
 
-std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
-                                           const eng::PresentationSettings* shown) {
-  note.clear();
-  const std::string differs = build_difference(replay.header.settings);
-  if (differs.empty()) return ReplaySession::create(std::move(replay), error, shown);
-  auto probe = ReplaySession::create(replay, error);
-  if (!probe) return nullptr;
-  while (!probe->parting() && probe->step()) {
+ReplayOpening::ReplayOpening(eng::Replay replay, const eng::PresentationSettings* shown)
+    : replay_(std::move(replay)), shown_(shown), differs_(build_difference(replay_.header.settings)) {
+  if (differs_.empty()) {
+    done_ = same_ = true;
+    return;
   }
-  const bool same = probe->matches();
-  const std::optional<ReplaySession::Parting> parting = probe->parting();
-  probe.reset();  // gone before the next one is made: each keeps the ad manager before it
-  if (!same) {
-    error = "it was recorded by another build of " + std::string(game_version()) + " (" + differs +
-            ") and plays otherwise here";
-    if (parting)
-      error +=
-          ": it parts from the recording at " + std::to_string(static_cast<long>(parting->second)) + " s";
+  probe_ = ReplaySession::create(replay_, error_);
+  if (!probe_) done_ = true;
+}
+
+bool ReplayOpening::advance(std::uint64_t frames) {
+  if (done_) return true;
+  for (std::uint64_t n = 0; n < frames; ++n)
+    if (probe_->parting() || !probe_->step()) {
+      same_ = probe_->matches();
+      parting_ = probe_->parting();
+      probe_.reset();  // gone before the next one is made: each keeps the ad manager before it
+      done_ = true;
+      break;
+    }
+  return done_;
+}
+
+std::unique_ptr<ReplaySession> ReplayOpening::take(std::string& error, std::string& note) {
+  note.clear();
+  if (!error_.empty()) {
+    error = error_;
     return nullptr;
   }
-  note = "it was recorded by another build (" + differs + ") and plays the same here";
-  return ReplaySession::create(std::move(replay), error, shown);
+  if (!same_) {
+    error = "it was recorded by another build of " + std::string(game_version()) + " (" + differs_ +
+            ") and plays otherwise here";
+    if (parting_)
+      error +=
+          ": it parts from the recording at " + std::to_string(static_cast<long>(parting_->second)) + " s";
+    return nullptr;
+  }
+  if (!differs_.empty()) note = "it was recorded by another build (" + differs_ + ") and plays the same here";
+  return ReplaySession::create(std::move(replay_), error, shown_);
+}
+
+std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
+                                           const eng::PresentationSettings* shown) {
+  ReplayOpening opening(std::move(replay), shown);
+  while (!opening.advance(UINT64_MAX)) {
+  }
+  return opening.take(error, note);
 }
 
 namespace {
@@ -606,14 +631,27 @@ std::optional<eng::Replay> load_replay_file(const std::string& path, std::string
 }
 
 // Headless: as fast as it goes, or paced to the recording's time over speed when asked.
-void play_headless(ReplaySession& s, std::optional<double> speed) {
-  auto next = std::chrono::steady_clock::now();
-  while (s.step()) {
-    if (!speed) continue;
-    next += std::chrono::nanoseconds(
-        static_cast<std::int64_t>(static_cast<double>(s.game().clock().real_delta_ns()) / *speed));
-    std::this_thread::sleep_until(next);
+class HeadlessReplay final : public eng::FrameLoop {
+ public:
+  HeadlessReplay(ReplaySession& s, std::optional<double> speed)
+      : s_(s), speed_(speed), next_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+  bool frame() override {
+    if (!s_.step()) return false;
+    if (speed_)
+      next_ += static_cast<std::int64_t>(static_cast<double>(s_.game().clock().real_delta_ns()) / *speed_);
+    return true;
   }
+  eng::Nanos next_start() const override { return speed_ ? next_ : 0; }
+
+ private:
+  ReplaySession& s_;
+  const std::optional<double> speed_;
+  eng::Nanos next_;
+};
+
+void play_headless(ReplaySession& s, std::optional<double> speed) {
+  HeadlessReplay frames(s, speed);
+  eng::run_main_loop(frames);
 }
 
 constexpr double kSpeeds[] = {0.25, 0.5, 1, 2, 4, 8, 16};
@@ -623,7 +661,7 @@ constexpr double kSpeeds[] = {0.25, 0.5, 1, 2, 4, 8, 16};
 struct FreeCamera {
   eng::Vec3 position{0, 10, -10};
   float yaw = 0, pitch = -0.3f;  // radians; yaw 0 looks along +Z
-  std::array<bool, 6> moving{};  // W S A D Q E
+  std::array<bool, 6> moving{};  // W S A D Q E, by their place on the keyboard
 
   eng::Quat rotation() const {
     return glm::angleAxis(yaw, eng::Vec3(0, 1, 0)) * glm::angleAxis(-pitch, eng::Vec3(1, 0, 0));
@@ -645,24 +683,10 @@ struct FreeCamera {
     if (moving[4]) position.y -= step;
     if (moving[5]) position.y += step;
   }
-  // Index into moving for a key, or -1.
-  static int slot(SDL_Keycode k) {
-    switch (k) {
-      case SDLK_w:
-        return 0;
-      case SDLK_s:
-        return 1;
-      case SDLK_a:
-        return 2;
-      case SDLK_d:
-        return 3;
-      case SDLK_q:
-        return 4;
-      case SDLK_e:
-        return 5;
-      default:
-        return -1;
-    }
+  void hold(const eng::Input& keys) {
+    constexpr std::array<eng::Key, 6> kMoves{eng::Key::W, eng::Key::S, eng::Key::A,
+                                             eng::Key::D, eng::Key::Q, eng::Key::E};
+    for (std::size_t i = 0; i < kMoves.size(); ++i) moving[i] = keys.key_held(kMoves[i]);
   }
 };
 
@@ -691,100 +715,116 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
   window.swap();
 }
 
-}  // namespace
+// The frames of a replay in a window: one recorded frame or several (at high speed) per
+// drawn frame, paced to the recording's time over the chosen speed.
+class ReplayWatch final : public eng::FrameLoop {
+ public:
+  ReplayWatch(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, eng::SdlInput& devices,
+              double speed, bool follow, const eng::VolumeMix& mix)
+      : s_(s),
+        window_(window),
+        renderer_(renderer),
+        devices_(devices),
+        mix_(mix),
+        rate_(speed),
+        free_(!follow) {
+    for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
+      if (kSpeeds[i] <= speed) speed_index_ = i;
+    std::string no_sound;
+    if (auto device = eng::SdlMixer::open(no_sound))
+      s_.hear(std::move(device), mix_);
+    else
+      std::fprintf(stderr, "drift-missions: the replay plays without sound: %s\n", no_sound.c_str());
+    last_ = std::chrono::steady_clock::now();
+  }
+  ~ReplayWatch() override {
+    // The device closes before the replayed scene's sources go with its game.
+    s_.hear(nullptr, mix_);
+    window_.set_title("Drift Missions");
+  }
+  ReplayWatch(const ReplayWatch&) = delete;
+  ReplayWatch& operator=(const ReplayWatch&) = delete;
 
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
-                    const eng::VolumeMix& mix) {
-  int speed_index = 2;
-  for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
-    if (kSpeeds[i] <= speed) speed_index = i;
-  double rate = speed;
-  bool paused = false, quit = false, free = !follow;
-  FreeCamera cam;
-  bool cam_placed = false;
-  eng::Game& game = s.game();
-  std::string no_sound;
-  if (auto device = eng::SdlMixer::open(no_sound))
-    s.hear(std::move(device), mix);
-  else
-    std::fprintf(stderr, "drift-missions: the replay plays without sound: %s\n", no_sound.c_str());
-  auto last = std::chrono::steady_clock::now();
-  double budget_ns = 0;
-  std::string title;
-  while (!quit) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) quit = true;
-      if (e.type == SDL_MOUSEMOTION && free && (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))) {
-        cam.yaw -= static_cast<float>(e.motion.xrel) * 0.005f;
-        cam.pitch = std::clamp(cam.pitch - static_cast<float>(e.motion.yrel) * 0.005f, -1.5f, 1.5f);
-      }
-      if (e.type == SDL_KEYUP) {
-        if (const int i = FreeCamera::slot(e.key.keysym.sym); i >= 0)
-          cam.moving[static_cast<std::size_t>(i)] = false;
-      }
-      if (e.type != SDL_KEYDOWN || e.key.repeat) continue;
-      if (const int i = FreeCamera::slot(e.key.keysym.sym); i >= 0)
-        cam.moving[static_cast<std::size_t>(i)] = true;
-      switch (e.key.keysym.sym) {
-        case SDLK_ESCAPE:
-          quit = true;
-          break;
-        case SDLK_SPACE:
-          paused = !paused;
-          break;
-        case SDLK_c:
-          free = !free;
-          break;
-        case SDLK_RIGHT:
-        case SDLK_EQUALS:
-        case SDLK_KP_PLUS:
-          speed_index = std::min<int>(speed_index + 1, static_cast<int>(std::size(kSpeeds)) - 1);
-          rate = kSpeeds[speed_index];
-          break;
-        case SDLK_LEFT:
-        case SDLK_MINUS:
-        case SDLK_KP_MINUS:
-          speed_index = std::max(speed_index - 1, 0);
-          rate = kSpeeds[speed_index];
-          break;
-        default:
-          break;
-      }
-    }
+  bool frame() override {
+    if (quit_) return false;
+    controls();
+    eng::Game& game = s_.game();
     const auto now = std::chrono::steady_clock::now();
     const double real = static_cast<double>(
-        std::min<std::chrono::nanoseconds>(now - last, std::chrono::milliseconds(100)).count());
-    last = now;
-    if (!paused && !s.finished()) {
-      budget_ns += real * rate;
+        std::min<std::chrono::nanoseconds>(now - last_, std::chrono::milliseconds(100)).count());
+    last_ = now;
+    if (!paused_ && !s_.finished()) {
+      budget_ns_ += real * rate_;
       // At high speed several recorded frames run per drawn one; a slow machine drops the
       // backlog instead of falling ever further behind.
-      for (int n = 0; budget_ns > 0 && n < 256 && s.step(); ++n)
-        budget_ns -= static_cast<double>(game.clock().real_delta_ns());
-      budget_ns = std::min(budget_ns, 1e8);
+      for (int n = 0; budget_ns_ > 0 && n < 256 && s_.step(); ++n)
+        budget_ns_ -= static_cast<double>(game.clock().real_delta_ns());
+      budget_ns_ = std::min(budget_ns_, 1e8);
     }
-    if (free && !cam_placed) {
+    if (free_ && !cam_placed_) {
       // The free camera starts where the following one is.
-      if (eng::Object* o = scene_camera_object(game)) cam.take_from(o->transform());
-      cam_placed = true;
+      if (eng::Object* o = scene_camera_object(game)) cam_.take_from(o->transform());
+      cam_placed_ = true;
     }
-    if (free) cam.move(static_cast<float>(real * 1e-9));
+    if (free_) cam_.move(static_cast<float>(real * 1e-9));
+    show_title();
+    draw_replay(s_, window_, renderer_, free_ ? &cam_ : nullptr);
+    return !quit_;
+  }
+
+ private:
+  // Space pauses, Right/+ and Left/- change the speed, C switches the camera, W A S D Q E and
+  // a dragged mouse move the free one, Escape (or closing the window) ends.
+  void controls() {
+    keys_.begin_frame();
+    const eng::WindowEvents events = eng::poll_events(window_, devices_, keys_);
+    if (events.quit || keys_.key_down(eng::Key::Escape)) quit_ = true;
+    if (free_) {
+      cam_.yaw -= events.drag.x * 0.005f;
+      cam_.pitch = std::clamp(cam_.pitch - events.drag.y * 0.005f, -1.5f, 1.5f);
+    }
+    if (keys_.key_down(eng::Key::Space)) paused_ = !paused_;
+    if (keys_.key_down(eng::Key::C)) free_ = !free_;
+    const auto typed = [&](char c) { return events.typed.find(c) != std::string::npos; };
+    const int last = static_cast<int>(std::size(kSpeeds)) - 1;
+    if (keys_.key_down(eng::Key::Right) || typed('=') || typed('+'))
+      set_speed(std::min(speed_index_ + 1, last));
+    if (keys_.key_down(eng::Key::Left) || typed('-')) set_speed(std::max(speed_index_ - 1, 0));
+    cam_.hold(keys_);
+  }
+  void set_speed(int index) {
+    speed_index_ = index;
+    rate_ = kSpeeds[index];
+  }
+  void show_title() {
     // A recording of this version made by another build of it may play otherwise: say so.
     char parted[64] = "";
-    if (const auto& p = s.parting())
+    if (const auto& p = s_.parting())
       std::snprintf(parted, sizeof parted, "  (differs from the run from %.0f s)", p->second);
     char buf[224];
     std::snprintf(buf, sizeof buf, "Drift Missions replay  %.0f s  x%g%s  %s camera (C)%s%s",
-                  game.clock().real_time(), rate, paused ? "  paused" : "", free ? "free" : "following",
-                  parted, s.finished() ? "  (the end: Escape)" : "");
-    if (title != buf) SDL_SetWindowTitle(window.sdl(), (title = buf).c_str());
-    draw_replay(s, window, renderer, free ? &cam : nullptr);
+                  s_.game().clock().real_time(), rate_, paused_ ? "  paused" : "",
+                  free_ ? "free" : "following", parted, s_.finished() ? "  (the end: Escape)" : "");
+    if (title_ != buf) window_.set_title(title_ = buf);
   }
-  // The device closes before the replayed scene's sources go with its game.
-  s.hear(nullptr, mix);
-  SDL_SetWindowTitle(window.sdl(), "Drift Missions");
-}
+
+  ReplaySession& s_;
+  eng::Window& window_;
+  eng::Renderer& renderer_;
+  eng::SdlInput& devices_;
+  const eng::VolumeMix mix_;
+  eng::Input keys_;  // the watcher's keys, apart from the replayed game's input
+  int speed_index_ = 2;
+  double rate_;
+  bool paused_ = false, quit_ = false, free_;
+  FreeCamera cam_;
+  bool cam_placed_ = false;
+  std::chrono::steady_clock::time_point last_;
+  double budget_ns_ = 0;
+  std::string title_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -801,49 +841,110 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed, c
     play_headless(s, std::nullopt);
     return 0;
   }
-  play_in_window(s, *window, *renderer, speed, true, mix);
+  eng::SdlInput devices;
+  {
+    ReplayWatch watch(s, *window, *renderer, devices, speed, true, mix);
+    eng::run_main_loop(watch);
+  }
   // Left early: the rest still runs, so the end state and its check are the recording's.
   while (s.step()) {
   }
   return 0;
 }
 
-bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& window, eng::Renderer& renderer,
-                eng::Game& watcher) {
-  eng::Log& log = watcher.log();
-  std::string error;
-  auto replay = load_replay_file(file.string(), error);
-  std::unique_ptr<ReplaySession> session;
-  std::string note;
-  const auto* shown = watcher.find_service<eng::PresentationSettings>();
-  const eng::PresentationSettings fallback;
-  if (replay) session = open_replay(std::move(*replay), error, note, shown ? shown : &fallback);
-  if (!session) {
-    log.warn("Cannot replay " + file.filename().string() + ": " + error);
-    return false;
+// A replay chosen in the replay menu, watched in the game's window: the game watched from
+// is silent meanwhile (its music would play on under the replay's), the replay sounds under
+// its player's volumes, and the game gets its volume back and its keys let go (keys held
+// when the replay began were let go during it, out of this game's sight) once it ends. A
+// recording of another build is first replayed unseen, a slice of each frame, so the window
+// goes on answering meanwhile (Escape gives up) while the game's last picture stays.
+class LibraryWatch final : public eng::FrameLoop {
+ public:
+  LibraryWatch(std::string name, eng::Replay replay, eng::Window& window, eng::Renderer& renderer,
+               eng::SdlInput& devices, bool follow, eng::Game& watcher)
+      : name_(std::move(name)),
+        window_(window),
+        renderer_(renderer),
+        devices_(devices),
+        follow_(follow),
+        watcher_(watcher),
+        volume_(watcher.audio().volume()),
+        shown_(shown_by(watcher)),
+        opening_(std::in_place, std::move(replay), &shown_) {}
+  ~LibraryWatch() override {
+    watch_.reset();
+    session_.reset();
+    opening_.reset();
+    watcher_.audio().set_volume(volume_);
+    watcher_.input().release_all();
   }
-  if (!note.empty()) log.line("Replay " + file.filename().string() + ": " + note);
-  // The game watched from is silent meanwhile (its music would play on under the replay's),
-  // and the replay sounds under its player's volumes.
-  const float volume = watcher.audio().volume();
-  watcher.audio().set_volume(0);
-  play_in_window(*session, window, renderer, 1.0, follow, watcher.audio().mix());
-  watcher.audio().set_volume(volume);
-  return true;
-}
+  LibraryWatch(const LibraryWatch&) = delete;
+  LibraryWatch& operator=(const LibraryWatch&) = delete;
+
+  bool frame() override { return opening_ ? open_more() : watch_->frame(); }
+
+ private:
+  static constexpr std::chrono::milliseconds kCheckSlice{10};  // of each frame, for the unseen check
+
+  static eng::PresentationSettings shown_by(eng::Game& watcher) {
+    const auto* shown = watcher.find_service<eng::PresentationSettings>();
+    return shown ? *shown : eng::PresentationSettings{};
+  }
+
+  bool open_more() {
+    const auto until = std::chrono::steady_clock::now() + kCheckSlice;
+    bool known = opening_->advance(64);
+    while (!known && std::chrono::steady_clock::now() < until) known = opening_->advance(64);
+    if (!known) {
+      keys_.begin_frame();
+      const eng::WindowEvents events = eng::poll_events(window_, devices_, keys_);
+      return !events.quit && !keys_.key_down(eng::Key::Escape);
+    }
+    std::string error, note;
+    session_ = opening_->take(error, note);
+    opening_.reset();
+    if (!session_) {
+      watcher_.log().warn("Cannot replay " + name_ + ": " + error);
+      return false;
+    }
+    if (!note.empty()) watcher_.log().line("Replay " + name_ + ": " + note);
+    watcher_.audio().set_volume(0);
+    watch_.emplace(*session_, window_, renderer_, devices_, 1.0, follow_, watcher_.audio().mix());
+    return true;
+  }
+
+  const std::string name_;
+  eng::Window& window_;
+  eng::Renderer& renderer_;
+  eng::SdlInput& devices_;
+  const bool follow_;
+  eng::Game& watcher_;
+  const float volume_;
+  const eng::PresentationSettings shown_;
+  std::optional<ReplayOpening> opening_;  // until the recording is known to play here
+  eng::Input keys_;                       // the watcher's keys while the check runs
+  std::unique_ptr<ReplaySession> session_;
+  std::optional<ReplayWatch> watch_;
+};
 
 }  // namespace
 
-FrameHooks::Between watch_from_library(eng::Game& game) {
-  return [&game](eng::Window& window, eng::Renderer& renderer) {
+FrameHooks::Watch watch_from_library(eng::Game& game) {
+  return [&game](eng::Window& window, eng::Renderer& renderer,
+                 eng::SdlInput& devices) -> std::unique_ptr<eng::FrameLoop> {
     auto* library = game.find_service<content::ReplayLibrary>();
-    if (!library || !library->pending) return false;
+    if (!library || !library->pending) return nullptr;
     const content::ReplayLibrary::Watch watch = *library->pending;
     library->pending.reset();
-    watch_file(watch.file, watch.follow, window, renderer, game);
-    // Keys held when the replay began were let go during it, out of this game's sight.
-    game.input().release_all();
-    return true;
+    const std::string name = watch.file.filename().string();
+    std::string error;
+    auto replay = load_replay_file(watch.file.string(), error);
+    if (!replay) {
+      game.log().warn("Cannot replay " + name + ": " + error);
+      return nullptr;
+    }
+    return std::make_unique<LibraryWatch>(name, std::move(*replay), window, renderer, devices, watch.follow,
+                                          game);
   };
 }
 
@@ -855,7 +956,7 @@ int run_replay(const Parsed& parsed) {
   auto replay = load_replay_file(parsed.replay_file, error);
   std::unique_ptr<ReplaySession> session;
   std::string note;
-  const bool in_window = !cli.headless && missing_display_reason().empty();
+  const bool in_window = !cli.headless && eng::missing_display_reason().empty();
   if (replay)
     session = open_replay(std::move(*replay), error, note, in_window ? &parsed.presentation : nullptr);
   if (!session) {

@@ -20,13 +20,13 @@
 #include "engine/core/game.h"
 #include "engine/core/ref.h"
 #include "engine/fx/quality.h"
-#include "engine/input/sdl_input.h"
 #include "engine/platform/launch_options.h"
 #include "engine/platform/user_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_batch.h"
-#include "engine/render/window.h"
 #include "engine/replay/replay_file.h"
+#include "engine/sdl/sdl_input.h"
+#include "engine/sdl/window.h"
 #include "engine/store/store.h"
 
 class AdsScript;
@@ -201,15 +201,28 @@ class ReplaySession {
 std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& error, std::string& note,
                                            const eng::PresentationSettings* shown = nullptr);
 
-// Plays s in window from where it stands, with sound under the volumes mix: paced to the
-// recording over speed, through the game's camera (follow) or a free one. Space pauses, Right/+ and Left/-
-// change the speed, C switches the camera, W A S D Q E and a dragged mouse move the free one, Escape ends.
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
-                    const eng::VolumeMix& mix);
+// open_replay a piece at a time, for a run that goes on drawing meanwhile: advance() replays
+// at most frames more of the unseen check and says whether the answer is known; take() then
+// gives the session, or null with error, and note, as open_replay does.
+class ReplayOpening {
+ public:
+  explicit ReplayOpening(eng::Replay replay, const eng::PresentationSettings* shown = nullptr);
+  bool advance(std::uint64_t frames);
+  std::unique_ptr<ReplaySession> take(std::string& error, std::string& note);
 
-// The window loop's hook that plays what the replay menu asked to watch, then returns to
-// the game where it was.
-FrameHooks::Between watch_from_library(eng::Game& game);
+ private:
+  eng::Replay replay_;
+  const eng::PresentationSettings* shown_;
+  std::string differs_;  // how the recording's build differs from this one; empty: it is this one
+  std::unique_ptr<ReplaySession> probe_;
+  std::string error_;
+  bool done_ = false, same_ = false;
+  std::optional<ReplaySession::Parting> parting_;
+};
+
+// The window run's hook that plays what the replay menu asked to watch, then returns to the
+// game where it was; failing to open the recording is logged and the game goes on.
+FrameHooks::Watch watch_from_library(eng::Game& game);
 
 // --replay FILE [--verify] [--speed S]: plays it headless or in a window; returns the
 // process status (2: refused, 1: --verify found another state, 0 otherwise).

@@ -9,12 +9,12 @@
 #include "app/log_files.h"
 #include "app/replay_run.h"
 #include "app/window_run.h"
-#include "content/autopilot.h"
-#include "content/ghost.h"
-#include "content/models.h"
-#include "content/player_settings.h"
-#include "content/replay_menu.h"
-#include "content/scenes.h"
+#include "content/bot/autopilot.h"
+#include "content/data/models.h"
+#include "content/features/ghost.h"
+#include "content/features/player_settings.h"
+#include "content/features/replay_menu.h"
+#include "content/scenes/scenes.h"
 #include "effects/FPSDisplay.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
@@ -24,9 +24,9 @@
 #include "engine/platform/data_dir.h"
 #include "engine/platform/game_models.h"
 #include "engine/platform/open_store.h"
-#include "engine/platform/sdl_application.h"
-#include "engine/platform/services.h"
 #include "engine/platform/user_settings.h"
+#include "engine/sdl/sdl_application.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 #include "engine/ui/font.h"
 
@@ -177,7 +177,7 @@ int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& scrip
   bool shot_written = false;
   // Window, headless, or headless because no window can open: window_run.h.
   FrameHooks hooks = recorder.hooks();
-  hooks.between_frames = watch_from_library(game);
+  hooks.watch = watch_from_library(game);
   hooks.screenshot_written = [&shot_written](const std::string&) { shot_written = true; };
   const int frames_status = run_frames(game, opt, script_poll, hooks);
   recorder.save();

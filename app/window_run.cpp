@@ -1,33 +1,32 @@
 #include "app/window_run.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "app/frame_pacer.h"
 #include "app/picture_key.h"
-#include "content/autopilot.h"
-#include "content/models.h"
+#include "content/bot/autopilot.h"
+#include "content/data/models.h"
 #include "engine/audio/audio.h"
-#include "engine/audio/sdl_mixer.h"
 #include "engine/core/presentation.h"
 #include "engine/fx/quality.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
-#include "engine/input/sdl_input.h"
 #include "engine/input/ui_input.h"
 #include "engine/paths/data_root.h"
-#include "engine/platform/ad_overlay.h"
 #include "engine/platform/settings_file.h"
 #include "engine/platform/user_settings.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
+#include "engine/sdl/events.h"
+#include "engine/sdl/main_loop.h"
+#include "engine/sdl/sdl_input.h"
+#include "engine/sdl/sdl_mixer.h"
+#include "engine/sdl/window.h"
+#include "engine/simulated/ad_overlay.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -35,11 +34,6 @@
 
 namespace app {
 namespace {
-
-bool env_set(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
 
 // The screenshot of --screenshot: drawn, read back before the swap, written, then the run
 // ends. A file that cannot be written ends the run with status 1.
@@ -80,6 +74,45 @@ bool in_mission(eng::Game& game) {
   return game.has_scene() && game.scene().find("PGame") != nullptr && game.clock().time_scale() > 0.5f;
 }
 
+// The headless run's frames: the fixed step, as fast as they go or paced to real time (the
+// demo with no display).
+class HeadlessFrames final : public eng::FrameLoop {
+ public:
+  struct Def {
+    eng::Nanos step = 0;
+    eng::Nanos limit = -1;  // real time to stop at; -1: none
+    bool shot = false;      // a screenshot is taken at shot_at
+    eng::Nanos shot_at = 0;
+    bool paced = false;
+  };
+  HeadlessFrames(eng::Game& game, const FrameHooks& hooks, eng::UiMeshes& meshes, Def def)
+      : game_(game),
+        hooks_(hooks),
+        meshes_(meshes),
+        def_(def),
+        next_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+
+  bool frame() override {
+    if (over()) return false;
+    meshes_.build = def_.shot && game_.clock().real_ns() + 2 * def_.step >= def_.shot_at;
+    game_.frame(def_.step);
+    if (hooks_.frame_done) hooks_.frame_done(game_);
+    next_ += def_.step;
+    return !over();
+  }
+  eng::Nanos next_start() const override { return def_.paced ? next_ : 0; }
+
+ private:
+  bool over() const {
+    return game_.quit_requested() || (def_.limit >= 0 && game_.clock().real_ns() >= def_.limit);
+  }
+  eng::Game& game_;
+  const FrameHooks& hooks_;
+  eng::UiMeshes& meshes_;
+  Def def_;
+  eng::Nanos next_;
+};
+
 int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, bool paced,
                  const FrameHooks& hooks) {
   const eng::Nanos step = eng::to_nanos(opt.step);
@@ -92,20 +125,18 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   };
   const eng::Nanos limit = opt.seconds ? eng::to_nanos(*opt.seconds) : -1;
 
-  // Screenshots headless are drawn off-screen: SDL's EGL "offscreen" driver with Mesa needs
-  // no display server at all.
+  // Screenshots headless are drawn off-screen, with no display server where there is none.
   Screenshot shot{opt.screenshot, opt.screenshot_at, false, hooks.screenshot_written};
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
   if (!shot.path.empty()) {
-    if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
     window = eng::Window::open(
         {.width = opt.window_width,
          .height = opt.window_height,
          .resizable = false,
          .hidden = true,
+         .offscreen_without_display = true,
          .vsync = false,
          .msaa_samples = eng::quality_budget(render_config(game, opt).quality).msaa_samples},
         error);
@@ -127,17 +158,13 @@ int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPol
   // A run that ends in a screenshot is shown throughout, so the smoke, the marks and the
   // camera in the picture are what a window would have shown at that moment.
   game.set_service(std::make_unique<eng::Presentation>()).shown = !shot.path.empty();
-  const eng::Nanos shot_at = eng::to_nanos(opt.screenshot_at);
-  auto next = std::chrono::steady_clock::now();
-  while (!game.quit_requested() && (limit < 0 || game.clock().real_ns() < limit)) {
-    meshes.build = !shot.path.empty() && game.clock().real_ns() + 2 * step >= shot_at;
-    game.frame(step);
-    if (hooks.frame_done) hooks.frame_done(game);
-    if (paced) {
-      next += std::chrono::nanoseconds(step);
-      std::this_thread::sleep_until(next);
-    }
-  }
+  HeadlessFrames frames(game, hooks, meshes,
+                        {.step = step,
+                         .limit = limit,
+                         .shot = !shot.path.empty(),
+                         .shot_at = eng::to_nanos(opt.screenshot_at),
+                         .paced = paced});
+  eng::run_main_loop(frames);
   game.render = nullptr;
   game.poll_input = nullptr;
   meshes.build = true;
@@ -156,7 +183,9 @@ eng::SdlInputDef controller_mappings() {
   return def;
 }
 
-class WindowRun {
+// The window run's frames: real time, every input device, sound, the picture drawn when it
+// changed, the frame rate capped where vsync is ignored.
+class WindowRun final : public eng::FrameLoop {
  public:
   WindowRun(eng::Game& game, const eng::LaunchOptions& opt, std::unique_ptr<eng::Window> window,
             std::unique_ptr<eng::Renderer> renderer, const FrameHooks& hooks)
@@ -166,7 +195,9 @@ class WindowRun {
         renderer_(std::move(renderer)),
         devices_(controller_mappings()),
         shot_{opt.screenshot, opt.screenshot_at, false, hooks.screenshot_written},
-        hooks_(hooks) {}
+        hooks_(hooks),
+        pacer_({.cap = frame_cap()}),
+        limit_(opt.seconds ? eng::to_nanos(*opt.seconds) : -1) {}
 
   int run(const ScriptPoll& script) {
     game_.log().line("Window " + std::to_string(window_->width()) + "x" + std::to_string(window_->height()) +
@@ -182,14 +213,12 @@ class WindowRun {
     display_ = display_rows();
     renderer_quality_ = render_config(game_, opt_).quality;
     renderer_scene_ = game_.scenes_loaded();
-    const eng::Nanos limit = opt_.seconds ? eng::to_nanos(*opt_.seconds) : -1;
-    FramePacer pacer({.cap = frame_cap()});
-    pacer_ = &pacer;
-    game_.log().debug(pacer.period() > 0
-                          ? "Frame cap " + std::to_string(1e9 / static_cast<double>(pacer.period())) + " fps"
+    game_.log().debug(pacer_.period() > 0
+                          ? "Frame cap " + std::to_string(1e9 / static_cast<double>(pacer_.period())) + " fps"
                           : std::string("No frame cap"));
+    last_ = std::chrono::steady_clock::now();
     try {
-      loop(pacer, limit);
+      eng::run_main_loop(*this);
     } catch (...) {
       // A fault found mid-run (a model read behind the splash) ends it like a quit.
       release();
@@ -199,32 +228,37 @@ class WindowRun {
     return game_.exit_status();
   }
 
- private:
-  void loop(FramePacer& pacer, eng::Nanos limit) {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    while (!game_.quit_requested() && (limit < 0 || game_.clock().real_ns() < limit)) {
-      const auto now = Clock::now();
-      // A stall (a dragged window, a debugger) counts as a tenth of a second, not a leap.
-      const auto dt = std::min<std::chrono::nanoseconds>(now - last, std::chrono::milliseconds(100));
-      last = now;
-      const eng::Nanos next = pacer.next_start(now.time_since_epoch().count());
-      game_.frame(dt.count());
-      // The sound device opens once the first frame is up: finding it (and failing to) takes
-      // a tenth of a second that the splash need not wait for; the splash starts silent.
-      if (!audio_opened_) open_audio();
-      // Models read behind the splash: a fault stops the run as soon as it is known.
-      if (!content::models_loading(game_)) content::finish_loading_models(game_);
-      if (hooks_.frame_done) hooks_.frame_done(game_);
-      // Time spent watching a replay there is no frame of this game.
-      if (hooks_.between_frames && hooks_.between_frames(*window_, *renderer_))
-        last = std::chrono::steady_clock::now();
-      std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(next)));
+  bool frame() override {
+    if (watch_) {
+      if (watch_->frame()) return true;
+      watch_.reset();
+      // Time spent watching a replay is no frame of this game.
+      last_ = std::chrono::steady_clock::now();
     }
+    if (over()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    // A stall (a dragged window, a debugger) counts as a tenth of a second, not a leap.
+    const auto dt = std::min<std::chrono::nanoseconds>(now - last_, std::chrono::milliseconds(100));
+    last_ = now;
+    next_ = pacer_.next_start(now.time_since_epoch().count());
+    game_.frame(dt.count());
+    // The sound device opens once the first frame is up: finding it (and failing to) takes
+    // a tenth of a second that the splash need not wait for; the splash starts silent.
+    if (!audio_opened_) open_audio();
+    // Models read behind the splash: a fault stops the run as soon as it is known.
+    if (!content::models_loading(game_)) content::finish_loading_models(game_);
+    if (hooks_.frame_done) hooks_.frame_done(game_);
+    if (hooks_.watch) watch_ = hooks_.watch(*window_, *renderer_, devices_);
+    return watch_ || !over();
   }
 
+  eng::Nanos next_start() const override { return watch_ ? 0 : next_; }
+
+ private:
+  bool over() const { return game_.quit_requested() || (limit_ >= 0 && game_.clock().real_ns() >= limit_); }
+
   void release() {
-    pacer_ = nullptr;
+    watch_.reset();
     game_.poll_input = nullptr;
     game_.render = nullptr;
     // The sources of the last scene are gone with it; the null mixer outlives the device.
@@ -234,10 +268,8 @@ class WindowRun {
   // --fps-cap, else the display's refresh rate (60 when it does not say).
   double frame_cap() const {
     if (opt_.fps_cap >= 0) return opt_.fps_cap;
-    SDL_DisplayMode mode{};
-    if (SDL_GetWindowDisplayMode(window_->sdl(), &mode) == 0 && mode.refresh_rate > 0)
-      return mode.refresh_rate;
-    return 60;
+    const int rate = window_->refresh_rate();
+    return rate > 0 ? rate : 60;
   }
 
   // settings.toml's window rows, as the window last took them.
@@ -262,13 +294,8 @@ class WindowRun {
     if (now->mode != display_->mode && windowed == window_->fullscreen()) window_->set_fullscreen(!windowed);
     if (windowed &&
         (now->width != display_->width || now->height != display_->height || now->mode != display_->mode))
-      SDL_SetWindowSize(window_->sdl(), now->width, now->height);
-    if (now->vsync != display_->vsync) {
-      if (!now->vsync)
-        SDL_GL_SetSwapInterval(0);
-      else if (SDL_GL_SetSwapInterval(-1) != 0)
-        SDL_GL_SetSwapInterval(1);
-    }
+      window_->set_size(now->width, now->height);
+    if (now->vsync != display_->vsync) window_->set_vsync(now->vsync);
     game_.log().debug("Display " + now->mode + " " + std::to_string(now->width) + "x" +
                       std::to_string(now->height) + (now->vsync ? ", vsync" : ", no vsync"));
     display_ = now;
@@ -307,22 +334,13 @@ class WindowRun {
 
   void poll() {
     eng::Input& input = game_.input();
-    int ww = 1, wh = 1;
-    SDL_GetWindowSize(window_->sdl(), &ww, &wh);
-    devices_.set_pixel_scale(static_cast<float>(window_->width()) / static_cast<float>(std::max(ww, 1)),
-                             static_cast<float>(window_->height()) / static_cast<float>(std::max(wh, 1)));
-    devices_.set_drawable_size(window_->width(), window_->height());
     // Before the pointer is read: presses are hit-tested on the screen as it is now.
     game_.gui().set_screen_size(window_->width(), window_->height());
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      had_events_ = true;
-      if (e.type == SDL_QUIT) game_.request_quit(0);
-      if (e.type == SDL_WINDOWEVENT) window_event(e);
-      if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11)
-        window_->set_fullscreen(!window_->fullscreen());
-      devices_.handle(e, input);
-    }
+    const eng::WindowEvents events = eng::poll_events(*window_, devices_, input);
+    if (events.any) had_events_ = true;
+    if (events.quit) game_.request_quit(0);
+    // Leaving the window mid-mission pauses it, as a phone call would.
+    if (events.focus_lost && in_mission(game_)) input.add_command({eng::UiCommand::Pause});
     follow_display_rows();
     if (auto mode = player_drive_mode(game_)) devices_.set_drive_mode(*mode);
     // Presses go through the UI's hit test first; what no control took drives the wheel.
@@ -342,21 +360,6 @@ class WindowRun {
     devices_.finish_frame(input);
   }
 
-  void window_event(const SDL_Event& e) {
-    switch (e.window.event) {
-      case SDL_WINDOWEVENT_FOCUS_LOST:
-        // Leaving the window mid-mission pauses it, as a phone call would.
-        if (in_mission(game_)) game_.input().add_command({eng::UiCommand::Pause});
-        game_.input().release_all();  // keys let go elsewhere never come back up here
-        break;
-      case SDL_WINDOWEVENT_CLOSE:
-        game_.request_quit(0);
-        break;
-      default:
-        break;
-    }
-  }
-
   void draw(eng::Game& g) {
     const int w = window_->width(), h = window_->height();
     const eng::UiInput& input_ui = eng::ui_input(g);
@@ -371,7 +374,7 @@ class WindowRun {
     const bool forced = due || had_events_ || !key;
     had_events_ = false;
     const eng::Nanos now = std::chrono::steady_clock::now().time_since_epoch().count();
-    if (pacer_ && !pacer_->should_draw(key.value_or(0), forced, now, calm)) return;
+    if (!pacer_.should_draw(key.value_or(0), forced, now, calm)) return;
     renderer_->draw(g, w, h, ui);
     if (due) shot_.take(g, *renderer_, w, h);
     window_->swap();
@@ -384,7 +387,11 @@ class WindowRun {
   eng::SdlInput devices_;
   Screenshot shot_;
   const FrameHooks& hooks_;
-  FramePacer* pacer_ = nullptr;  // while run() runs
+  FramePacer pacer_;
+  const eng::Nanos limit_;  // real time to stop at; -1: none
+  std::chrono::steady_clock::time_point last_;
+  eng::Nanos next_ = 0;                    // when the next frame may start
+  std::unique_ptr<eng::FrameLoop> watch_;  // frames that have the window for now
   bool audio_opened_ = false;
   std::optional<DisplayRows> display_;
   eng::Quality renderer_quality_ = eng::Quality::Medium;
@@ -395,16 +402,10 @@ class WindowRun {
 
 }  // namespace
 
-std::string missing_display_reason() {
-  if (env_set("SDL_VIDEODRIVER")) return {};
-  if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return {};
-  return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-}
-
 int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script,
                const FrameHooks& hooks) {
   if (opt.headless) return run_headless(game, opt, script, false, hooks);
-  std::string reason = missing_display_reason();
+  std::string reason = eng::missing_display_reason();
   std::unique_ptr<eng::Window> window;
   std::unique_ptr<eng::Renderer> renderer;
   if (reason.empty()) {
@@ -423,10 +424,8 @@ int run_frames(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll&
       }
     }
     window = eng::Window::open(def, reason);
-    // When the display named cannot be reached SDL falls back to drivers that show nothing;
-    // a window nobody sees is no window (unless SDL_VIDEODRIVER asked for one).
-    if (window && !env_set("SDL_VIDEODRIVER") &&
-        (window->video_driver() == "offscreen" || window->video_driver() == "dummy")) {
+    // A window nobody sees is no window.
+    if (window && window->shows_nothing()) {
       reason = "no display can be reached (SDL found only its " + window->video_driver() + " driver)";
       window.reset();
     }

@@ -4,14 +4,17 @@
 // when one is asked for. With no display the window run says so in one line and runs the
 // headless demo instead: the autopilot playing, paced to real time.
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "engine/core/frame_loop.h"
 #include "engine/core/game.h"
 #include "engine/platform/launch_options.h"
 
 namespace eng {
 class Window;
 class Renderer;
+class SdlInput;
 }  // namespace eng
 
 namespace app {
@@ -26,21 +29,19 @@ struct FrameHooks {
   std::function<void(eng::Game&)> input_read;
   // After each frame has run.
   std::function<void(eng::Game&)> frame_done;
-  // In a window, between frames, with the window and its renderer (the replay menu's watch);
-  // true when it took the window for a while.
-  using Between = std::function<bool(eng::Window&, eng::Renderer&)>;
-  Between between_frames;
+  // In a window, after each frame: frames that take the window for a while (the replay
+  // menu's watch), or null. The game's own frames wait meanwhile and go on after the last.
+  using Watch =
+      std::function<std::unique_ptr<eng::FrameLoop>(eng::Window&, eng::Renderer&, eng::SdlInput& devices)>;
+  Watch watch;
   // The frame that wrote --screenshot's file, with its path: the run learns the outcome
   // here, whatever the log level lets through.
   std::function<void(const std::string& path)> screenshot_written;
 };
 
-// Why a window cannot be opened here, or empty when one might: no DISPLAY and no
-// WAYLAND_DISPLAY (unless SDL_VIDEODRIVER names a driver that needs neither).
-std::string missing_display_reason();
-
 // Runs frames until the game quits, the --seconds limit or the screenshot; returns the exit
-// status. Runs headless when options.headless or when no window can be opened.
+// status. Runs headless when options.headless or when no window can be opened. Either way
+// the run is a FrameLoop, one frame a call, driven by the desktop's main loop.
 int run_frames(eng::Game& game, const eng::LaunchOptions& options, const ScriptPoll& script,
                const FrameHooks& hooks = {});
 

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "content/autopilot.h"
-#include "content/scenes.h"
+#include "content/bot/autopilot.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/platform/game_models.h"
 #include "engine/platform/launch_options.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "content/guidance.h"
-#include "content/hud_readouts.h"
-#include "content/scenes.h"
+#include "content/features/guidance.h"
+#include "content/features/hud_readouts.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/platform/game_models.h"
 #include "engine/render/ui_batch.h"

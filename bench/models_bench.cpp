@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "bench/bench_gl.h"
-#include "content/models.h"
-#include "content/scenes.h"
+#include "content/data/models.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/platform/game_models.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
+#include "engine/sdl/window.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 

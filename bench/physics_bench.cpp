@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "bench/bench_gl.h"
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/game_models.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
+#include "engine/sdl/window.h"
 #include "engine/store/store.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/game.h"
 #include "engine/platform/game_models.h"
 #include "engine/render/ui_batch.h"

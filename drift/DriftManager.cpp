@@ -11,7 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/launch_options.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/MissionCar.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/ui/widgets.h"
 #include "game/Checkpint_Manager.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/core/game.h"
 #include "engine/store/store.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 void RewardedVideoCounter::TimeEnd() {
   // The offer's coins and the count's reset are one commit.

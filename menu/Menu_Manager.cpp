@@ -9,7 +9,7 @@
 #include "engine/core/game.h"
 #include "engine/platform/application.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace {
 

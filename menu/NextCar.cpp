@@ -5,7 +5,7 @@
 
 #include "engine/core/game.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 
 namespace {
 constexpr int kBootSceneIndex = 0;

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "engine/core/game.h"
-#include "engine/platform/ad_overlay.h"
-#include "engine/platform/primary_ads.h"
 #include "engine/render/anim_look.h"
 #include "engine/render/pixels.h"
+#include "engine/simulated/ad_overlay.h"
+#include "engine/simulated/primary_ads.h"
 #include "engine/ui/font.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/text_layout.h"

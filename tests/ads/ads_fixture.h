@@ -6,9 +6,9 @@
 
 #include "ads/AdsScript.h"
 #include "engine/core/scene.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 #include "tests/support/harness.h"
 

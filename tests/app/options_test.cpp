@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "app/run.h"
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "tests/engine/store/scratch_dir.h"
 #include "tests/support/harness.h"
 
@@ -43,6 +43,13 @@ TEST(Options, ParsesTheHeadlessRunOptions) {
   EXPECT_TRUE(q.quality_given && q.camera_shake_given);
   EXPECT_EQ(q.presentation.quality, eng::Quality::Low);
   EXPECT_EQ(q.presentation.camera_shake, 0);
+  // The review service's switch by its name, and by its first spelling.
+  EXPECT_FALSE(p.options.no_store);
+  for (const char* flag : {"--no-review-service", "--no-store"}) {
+    const auto r = app::parse_options({flag});
+    ASSERT_FALSE(r.exit_now) << flag << ": " << r.message;
+    EXPECT_TRUE(r.options.no_store) << flag;
+  }
 }
 
 TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {

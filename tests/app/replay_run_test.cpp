@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "app/build_id.h"
-#include "content/scenes.h"
+#include "content/scenes/scenes.h"
 #include "engine/input/bindings.h"
 #include "engine/replay/state_hash.h"
 #include "tests/support/harness.h"
@@ -412,6 +412,48 @@ TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
     const BinaryRun run = run_binary("--headless --replay " + c.file + " --verify");
     EXPECT_EQ(run.status, c.status) << c.file << "\n" << run.output;
     EXPECT_NE(run.output.find(c.said), std::string::npos) << c.file << "\n" << run.output;
+  }
+}
+
+// Opened a piece at a time (as the replay menu opens one while the window goes on), a
+// recording gives the answer open_replay gives at once; only another build's needs pieces.
+TEST(ReplayOpening, AnotherBuildsRecordingIsCheckedAPieceAtATime) {
+  const eng::Replay r = golden("drift-payout");
+  auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
+  auto steer = [](std::uint64_t frame, eng::ReplayFrame& f) {
+    if (frame > 100) f.input.analog.steer = -1;
+  };
+  auto this_build = [](eng::ReplayHeader& h) { app::record_build(h.settings); };
+  auto other_build = [](eng::ReplayHeader& h) { h.settings["build.commit"] = "0123456789ab"; };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool opens, in_pieces;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"this build's", rewritten(r, keep, this_build), true, false, ""},
+      {"another build's that plays the same", rewritten(r, keep, other_build), true, true,
+       "and plays the same here"},
+      {"another build's that plays otherwise", rewritten(r, steer, other_build), false, true,
+       "plays otherwise here: it parts from the recording at"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error, note;
+    auto replay = eng::parse_replay(c.bytes, error);
+    ASSERT_TRUE(replay) << error;
+    app::ReplayOpening opening(*replay);
+    int pieces = 1;
+    while (!opening.advance(50)) ++pieces;
+    const auto session = opening.take(error, note);
+    EXPECT_EQ(session != nullptr, c.opens) << error;
+    EXPECT_EQ(pieces > 1, c.in_pieces) << pieces;
+    EXPECT_NE((c.opens ? note : error).find(c.said), std::string::npos) << note << error;
+    std::string at_once_error, at_once_note;
+    EXPECT_EQ(app::open_replay(std::move(*replay), at_once_error, at_once_note) != nullptr, c.opens);
+    EXPECT_EQ(at_once_error, c.opens ? "" : error);
+    EXPECT_EQ(at_once_note, note);
   }
 }
 

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/replay_run.h"
+#include "content/features/replay_menu.h"
 #include "engine/fx/quality.h"
 #include "engine/platform/game_models.h"
 #include "engine/platform/user_settings.h"
@@ -231,6 +235,83 @@ TEST_F(AppWindowEvents, WindowRowsActAtOnceAndTheQualityAtTheNextScene) {
   };
   EXPECT_TRUE(logged("Display windowed 1600x900, vsync"));
   EXPECT_TRUE(logged("Quality low")) << "the next scene is drawn at the new quality";
+}
+
+// Frames that take the window for a while (the replay menu's watch): the game's own frames
+// wait until the last of them, then go on, and the time watched is no frame of the game.
+TEST_F(AppWindowEvents, AWatchHasTheWindowUntilItsLastFrameThenTheGameGoesOn) {
+  struct Watch final : eng::FrameLoop {
+    explicit Watch(std::vector<int>& log) : log(log) {}
+    bool frame() override {
+      log.push_back(-1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      return --left > 0;
+    }
+    std::vector<int>& log;
+    int left = 4;
+  };
+  opt_.seconds = 30.0;
+  std::vector<int> log;  // game frames by number, watch frames as -1
+  int frames = 0, asked = 0;
+  eng::Nanos watch_began = 0, after_watch = 0;
+  app::FrameHooks hooks;
+  hooks.watch = [&](eng::Window&, eng::Renderer&, eng::SdlInput&) -> std::unique_ptr<eng::FrameLoop> {
+    ++asked;
+    if (frames != 3) return nullptr;
+    watch_began = game_->clock().real_ns();
+    return std::make_unique<Watch>(log);
+  };
+  app::run_frames(
+      *game_, opt_,
+      [&](eng::Game& g, eng::Nanos) {
+        log.push_back(++frames);
+        if (frames == 5) after_watch = g.clock().real_ns();
+        if (frames == 6) g.request_quit(0);
+      },
+      hooks);
+  EXPECT_EQ(log, (std::vector<int>{1, 2, 3, -1, -1, -1, -1, 4, 5, 6}));
+  EXPECT_EQ(asked, 6) << "asked after each of the game's frames";
+  // Frame 4 follows the watch's 160 ms at once: a leap would have been the 100 ms cap.
+  EXPECT_LT(after_watch - watch_began, 50'000'000);
+}
+
+// WATCH in the replay menu: the recording plays in the game's window, silently for the game
+// watched from, and Escape gives the window back with the game's volume and no key held.
+TEST_F(AppWindowEvents, AReplayWatchedFromTheMenuGivesTheWindowBackOnEscape) {
+  auto& library = game_->set_service(std::make_unique<content::ReplayLibrary>());
+  library.pending =
+      content::ReplayLibrary::Watch{fs::path(DM_SOURCE_DIR) / "tests/golden/mission-complete.dmr"};
+  std::vector<std::string> lines;
+  game_->log().add_sink([&lines](std::string_view line) { lines.emplace_back(line); });
+  game_->audio().set_volume(0.6f);
+  opt_.seconds = 30.0;
+  app::FrameHooks hooks;
+  hooks.watch = app::watch_from_library(*game_);
+  int frames = 0;
+  bool held_after = true;
+  app::run_frames(
+      *game_, opt_,
+      [&](eng::Game& g, eng::Nanos) {
+        if (++frames == 1) {
+          g.input().press(eng::Key::W);
+          // Waits in the queue for the watch's first frame.
+          SDL_Event escape{};
+          escape.type = SDL_KEYDOWN;
+          escape.key.keysym.sym = SDLK_ESCAPE;
+          escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+          SDL_PushEvent(&escape);
+        }
+        if (frames == 2) {
+          held_after = g.input().key_held(eng::Key::W);
+          g.request_quit(0);
+        }
+      },
+      hooks);
+  EXPECT_EQ(frames, 2);
+  EXPECT_FALSE(library.pending);
+  EXPECT_FALSE(held_after) << "a key held when the watch began was let go";
+  EXPECT_FLOAT_EQ(game_->audio().volume(), 0.6f);
+  for (const std::string& line : lines) EXPECT_EQ(line.find("Cannot replay"), std::string::npos) << line;
 }
 
 }  // namespace

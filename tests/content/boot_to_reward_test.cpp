@@ -2,13 +2,13 @@
 // a zone, the countdown, every checkpoint, the reward.
 #include <gtest/gtest.h>
 
-#include "content/autopilot.h"
-#include "content/scenes.h"
+#include "content/bot/autopilot.h"
+#include "content/scenes/scenes.h"
 #include "engine/audio/audio.h"
 #include "engine/input/ui_input.h"
 #include "engine/store/store.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

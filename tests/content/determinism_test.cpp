@@ -1,8 +1,8 @@
 // A whole scripted run hashes the same every time: same seed, same inputs, same frames.
 #include <gtest/gtest.h>
 
-#include "content/autopilot.h"
-#include "content/scenes.h"
+#include "content/bot/autopilot.h"
+#include "content/scenes/scenes.h"
 #include "engine/core/hash.h"
 #include "engine/replay/state_hash.h"
 #include "engine/store/store.h"

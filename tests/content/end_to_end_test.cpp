@@ -2,11 +2,11 @@
 // a zone, the countdown, every checkpoint, the reward.
 #include <gtest/gtest.h>
 
-#include "content/autopilot.h"
-#include "content/scenes.h"
+#include "content/bot/autopilot.h"
+#include "content/scenes/scenes.h"
 #include "engine/store/store.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -3,13 +3,13 @@
 // fails has a wrong time or an unreachable checkpoint.
 #include <gtest/gtest.h>
 
-#include "content/course_driver.h"
-#include "content/map_data.h"
-#include "content/scenes.h"
+#include "content/bot/course_driver.h"
+#include "content/data/map_data.h"
+#include "content/scenes/scenes.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -7,15 +7,15 @@
 #include <functional>
 #include <map>
 
-#include "content/scenes.h"
-#include "content/vehicles.h"
+#include "content/scenes/scenes.h"
+#include "content/scenes/vehicles.h"
 #include "engine/core/game.h"
 #include "engine/platform/game_models.h"
 #include "engine/store/sqlite_store.h"
 #include "game/GameController.h"
 #include "game/RewardedVideoCounter.h"
-#include "keys/StoredKeys.h"
 #include "menu/Menu_Manager.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/engine/store/faulty_vfs.h"
 #include "tests/engine/store/scratch_dir.h"
 

@@ -6,7 +6,7 @@
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/drift/DriftTestScene.h"
 #include "tests/support/harness.h"
 

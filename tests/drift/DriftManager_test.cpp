@@ -8,7 +8,7 @@
 
 #include "engine/platform/launch_options.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/drift/DriftTestScene.h"
 #include "tests/support/harness.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "content/map_data.h"
-#include "content/scenes.h"
+#include "content/data/map_data.h"
+#include "content/scenes/scenes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = "/tmp/dm-fuzz-map-" + std::to_string(getpid()) + ".toml";

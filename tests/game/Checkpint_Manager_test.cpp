@@ -7,7 +7,7 @@
 #include "engine/store/store.h"
 #include "game/GameController.h"
 #include "game/PlayerVehicleBehavior.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/game/gameplay_fixture.h"
 
 namespace {

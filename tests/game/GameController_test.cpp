@@ -7,12 +7,12 @@
 
 #include "ads/AdsScript.h"
 #include "engine/audio/audio.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"
 #include "game/PlayerVehicleBehavior.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/game/gameplay_fixture.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/store/store.h"
 #include "game/GameController.h"
 #include "game/PlayerVehicleBehavior.h"
-#include "keys/StoredKeys.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/game/gameplay_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/gfx/mesh_renderer.h"
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/Checkpint_Manager.h"
 #include "game/OfferCountdown.h"

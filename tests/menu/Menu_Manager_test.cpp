@@ -12,8 +12,8 @@
 #include "engine/core/game.h"
 #include "engine/platform/application.h"
 #include "engine/store/store.h"
-#include "keys/StoredKeys.h"
 #include "menu/Preloading_Screen.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -8,12 +8,15 @@
 
 namespace {
 
-// A small tree: two engine layers, a rule layer over both, and a sideways neighbour.
+// A small tree: two engine layers, a rule layer over both, a sideways neighbour, and a
+// window backend with the program above it.
 const char* kTable = R"(# layer | folders | may include | outside
 core    | engine/core  |            | glm::glm
 ui      | engine/ui    | core       |
 rules   | game         | ui         |
 ads     | ads          | core       |
+sdl     | engine/sdl   | ui         | PkgConfig::SDL2 PkgConfig::EPOXY
+app     | app          | rules sdl  |
 )";
 
 layers::Table table() {
@@ -60,6 +63,22 @@ TEST(LayerCheck, IncludesOutsideTheTableAreNamedByFileAndLine) {
       {"outside libraries and unknown folders",
        "engine/core/math.h",
        "#include <glm/glm.hpp>\n#include \"tools/x/y.h\"\n// #include \"engine/ui/gui.h\"\n",
+       {}},
+      {"an outside library's header where its library is not linked",
+       "game/Controller.cpp",
+       "#include <SDL.h>\n#include \"SDL_events.h\"\n#include <epoxy/gl.h>\n",
+       {"game/Controller.cpp:1: includes <SDL.h> of PkgConfig::SDL2, which layer 'rules' does not link",
+        "game/Controller.cpp:2: includes <SDL_events.h> of PkgConfig::SDL2, which layer 'rules' does not "
+        "link",
+        "game/Controller.cpp:3: includes <epoxy/gl.h> of PkgConfig::EPOXY, which layer 'rules' does not "
+        "link"}},
+      {"not even above the layer that links it",
+       "app/main.cpp",
+       "#include \"engine/sdl/window.h\"\n#include <SDL2/SDL.h>\n",
+       {"app/main.cpp:2: includes <SDL2/SDL.h> of PkgConfig::SDL2, which layer 'app' does not link"}},
+      {"the layer that links it",
+       "engine/sdl/window.cpp",
+       "#include <SDL.h>\n#include <epoxy/gl.h>\n#include \"engine/ui/gui.h\"\n",
        {}},
       {"a file in no layer is not checked",
        "tests/engine/core/game_test.cpp",

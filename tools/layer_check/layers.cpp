@@ -35,9 +35,9 @@ std::vector<std::string> split_bars(std::string_view s) {
   }
 }
 
-// The path of an include line of ours ("a/b.h" or <a/b.h>), or empty. A name without a
-// folder is a neighbour in the same folder and never crosses a layer.
-std::string included_path(std::string_view line) {
+// The name an include line includes, as written between its quotes or brackets; empty
+// when the line is no include.
+std::string included_name(std::string_view line) {
   std::size_t i = line.find_first_not_of(" \t");
   if (i == std::string_view::npos || line[i] != '#') return {};
   i = line.find_first_not_of(" \t", i + 1);
@@ -47,9 +47,42 @@ std::string included_path(std::string_view line) {
   const char close = line[i] == '"' ? '"' : '>';
   const auto end = line.find(close, i + 1);
   if (end == std::string_view::npos) return {};
-  std::string path(line.substr(i + 1, end - i - 1));
+  return std::string(line.substr(i + 1, end - i - 1));
+}
+
+// The path of an include line of ours ("a/b.h" or <a/b.h>), or empty. A name without a
+// folder is a neighbour in the same folder and never crosses a layer.
+std::string included_path(std::string_view line) {
+  std::string path = included_name(line);
   if (path.find('/') == std::string::npos) return {};
   return path;
+}
+
+// The outside libraries whose headers only a layer that links them (names them in its last
+// column) may include: the window backend alone reaches SDL, so a port of the game to
+// another platform layer replaces one folder; the renderer and the window alone reach
+// OpenGL; the store alone SQLite; the physics alone Bullet.
+struct OutsideHeader {
+  std::string_view library;
+  std::string_view prefix;  // of the included name
+};
+constexpr OutsideHeader kOutsideHeaders[] = {
+    {"PkgConfig::SDL2", "SDL.h"},
+    {"PkgConfig::SDL2", "SDL_"},
+    {"PkgConfig::SDL2", "SDL2/"},
+    {"PkgConfig::EPOXY", "epoxy/"},
+    {"PkgConfig::SQLITE3", "sqlite3.h"},
+    {"PkgConfig::BULLET", "btBullet"},
+    {"PkgConfig::BULLET", "BulletCollision/"},
+    {"PkgConfig::BULLET", "BulletDynamics/"},
+    {"PkgConfig::BULLET", "LinearMath/"},
+};
+
+// The outside library whose header name is, or empty.
+std::string_view outside_library(std::string_view name) {
+  for (const OutsideHeader& h : kOutsideHeaders)
+    if (name.substr(0, h.prefix.size()) == h.prefix) return h.library;
+  return {};
 }
 
 }  // namespace
@@ -119,6 +152,9 @@ bool Table::may_use(const Layer& from, const Layer& to) const {
 }
 
 std::string Violation::message() const {
+  if (!library.empty())
+    return file + ":" + std::to_string(line) + ": includes <" + included + "> of " + library +
+           ", which layer '" + from_layer + "' does not link";
   return file + ":" + std::to_string(line) + ": includes \"" + included + "\" of layer '" + to_layer +
          "', which layer '" + from_layer + "' may not use";
 }
@@ -130,6 +166,11 @@ std::vector<Violation> check_file(const Table& table, std::string_view path, std
   int number = 0;
   for (std::string line; std::getline(text, line);) {
     ++number;
+    if (const std::string name = included_name(line); !name.empty()) {
+      const std::string_view library = outside_library(name);
+      if (!library.empty() && std::find(from->links.begin(), from->links.end(), library) == from->links.end())
+        out.push_back({std::string(path), number, name, from->name, {}, std::string(library)});
+    }
     const std::string inc = included_path(line);
     if (inc.empty()) continue;
     const Layer* to = table.layer_of(inc);

@@ -48,11 +48,16 @@ struct Violation {
   std::string included;
   std::string from_layer;
   std::string to_layer;
-  // "file:line: includes "x" of layer 'to', which layer 'from' may not use"
+  // An outside library's header (SDL, OpenGL, SQLite, Bullet) included by a layer that does
+  // not link the library; then to_layer is empty.
+  std::string library;
+  // "file:line: includes "x" of layer 'to', which layer 'from' may not use", or
+  // "file:line: includes <x> of LIBRARY, which layer 'from' does not link"
   std::string message() const;
 };
 
-// Checks one file's text; path is relative to the source root.
+// Checks one file's text; path is relative to the source root. The headers of SDL, OpenGL
+// (epoxy), SQLite and Bullet may be included only by a layer whose row links the library.
 std::vector<Violation> check_file(const Table& table, std::string_view path, std::istream& text);
 // Checks every .h, .hpp, .cpp and .inl file under the table's folders, in path order.
 std::vector<Violation> check_tree(const Table& table, const std::filesystem::path& root);

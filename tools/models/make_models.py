@@ -2,7 +2,7 @@
 """Builds every model of the game into assets/models (run by `make models`).
 
 Vehicles come from data/vehicles.toml: each body style gives the shape and the sizes the
-physics uses (they must match content/vehicles.cpp's body table: the wheel nodes sit where
+physics uses (they must match content/scenes/vehicles.cpp's body table: the wheel nodes sit where
 the raycast wheels are), and each vehicle adds its own details. Paint is white in the
 files: materials named "paint" and "accent" take the vehicle's colours from the data.
 Output is deterministic: the same sources give byte-identical files.
@@ -37,7 +37,7 @@ REVERSE = Material("reverse_light", (0.85, 0.85, 0.85), roughness=0.2)
 RUBBER = Material("rubber", (0.045, 0.045, 0.05), roughness=0.92)
 RIM = Material("rim", (0.72, 0.73, 0.76), metallic=0.9, roughness=0.3)
 
-# Chassis half extents (m) and wheel radius per body style, as content/vehicles.cpp has them.
+# Chassis half extents (m) and wheel radius per body style, as content/scenes/vehicles.cpp has them.
 BODIES = {
     "hatch": ((0.82, 0.38, 1.85), 0.34), "coupe": ((0.90, 0.34, 2.15), 0.36),
     "sedan": ((0.90, 0.38, 2.30), 0.36), "muscle": ((0.95, 0.38, 2.30), 0.40),

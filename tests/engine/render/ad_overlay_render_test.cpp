@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "engine/platform/services.h"
+#include "engine/simulated/services.h"
 #include "tests/engine/render/gl_fixture.h"
 #include "tests/support/harness.h"
 

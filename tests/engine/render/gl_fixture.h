@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
+#include "engine/sdl/window.h"
 
 namespace test {
 

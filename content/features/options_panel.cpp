@@ -1,0 +1,199 @@
+#include "content/features/options_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "content/features/controls_panel.h"
+#include "content/features/player_settings.h"
+#include "content/ui_kit/ui_kit.h"
+#include "engine/audio/audio.h"
+#include "engine/core/game.h"
+#include "engine/input/input.h"
+#include "engine/replay/state_hash.h"
+
+namespace content {
+namespace {
+
+struct RowLook {
+  const char* key;
+  const char* caption;
+  float step;  // numbers: one notch
+};
+
+// The rows in the order shown; the window's two numbers are one row.
+constexpr RowLook kRows[] = {
+    {"master_volume", "Master volume", 0.1f},
+    {"effects_volume", "Effects volume", 0.1f},
+    {"engine_volume", "Engine volume", 0.1f},
+    {"music_volume", "Music volume", 0.1f},
+    {"steering_sensitivity", "Steering sensitivity", 0.25f},
+    {"pad_dead_zone", "Gamepad dead zone", 0.05f},
+    {"window_mode", "Window mode", 0},
+    {"resolution", "Resolution", 0},
+    {"vsync", "VSync", 0},
+    {"quality", "Quality (next scene)", 0},
+    {"camera_shake", "Camera shake", 0.1f},
+    {"text_scale", "Text scale", 0.25f},
+    {"colour_blind_palette", "Colour-blind palette", 0},
+    {"minimap", "Minimap", 0},
+    {"ghost", "Ghost car", 0},
+};
+
+const eng::SettingDef* find_def(const std::vector<eng::SettingDef>& table, const std::string& key) {
+  for (const eng::SettingDef& d : table)
+    if (d.key == key) return &d;
+  return nullptr;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+eng::UserSettings& OptionsPanel::settings() {
+  if (auto* s = game().find_service<eng::UserSettings>()) return *s;
+  return own_;
+}
+
+std::string OptionsPanel::value_text(const std::string& key) {
+  eng::UserSettings& s = settings();
+  if (key == "resolution") return std::to_string(s.window_width) + "x" + std::to_string(s.window_height);
+  const auto table = eng::settings_table(s);
+  const eng::SettingDef* d = find_def(table, key);
+  if (!d) return "";
+  char buf[32];
+  if (auto* b = std::get_if<bool*>(&d->field)) return **b ? "ON" : "OFF";
+  if (auto* t = std::get_if<std::string*>(&d->field)) return upper(**t);
+  if (auto* i = std::get_if<int*>(&d->field)) return std::to_string(**i);
+  const float v = *std::get<float*>(d->field);
+  if (d->min == 0 && d->max <= 1)
+    std::snprintf(buf, sizeof buf, "%d %%", static_cast<int>(std::lround(v * 100)));
+  else
+    std::snprintf(buf, sizeof buf, "%.2gx", static_cast<double>(v));
+  return buf;
+}
+
+void OptionsPanel::step(const std::string& key, int direction) {
+  eng::UserSettings& s = settings();
+  const int dir = direction < 0 ? -1 : 1;
+  if (key == "resolution") {
+    const int n = static_cast<int>(std::size(kResolutions));
+    int at = 0;
+    for (int i = 0; i < n; ++i)
+      if (kResolutions[i][0] == s.window_width && kResolutions[i][1] == s.window_height) at = i;
+    at = std::clamp(at + dir, 0, n - 1);
+    s.window_width = kResolutions[at][0];
+    s.window_height = kResolutions[at][1];
+    refresh();
+    return;
+  }
+  const auto table = eng::settings_table(s);
+  const eng::SettingDef* d = find_def(table, key);
+  if (!d) return;
+  float notch = 0.1f;
+  for (const RowLook& r : kRows)
+    if (key == r.key) notch = r.step;
+  if (auto* b = std::get_if<bool*>(&d->field)) {
+    **b = !**b;
+  } else if (auto* t = std::get_if<std::string*>(&d->field)) {
+    const auto& c = d->choices;
+    auto it = std::find(c.begin(), c.end(), **t);
+    const long at = it == c.end() ? 0 : it - c.begin();
+    const long n = static_cast<long>(c.size());
+    if (n > 0) **t = c[static_cast<std::size_t>(((at + dir) % n + n) % n)];
+  } else if (auto* f = std::get_if<float*>(&d->field)) {
+    // Kept on the notches, so ten steps down from 1 reach exactly 0.
+    const float v = std::round((**f + static_cast<float>(dir) * notch) / notch) * notch;
+    **f = std::clamp(v, static_cast<float>(d->min), static_cast<float>(d->max));
+  }
+  apply(key);
+  refresh();
+}
+
+void OptionsPanel::apply(const std::string& key) {
+  game().audio().set_master(settings().master_volume);
+  game().input().set_bindings(settings().bindings());  // the dead zone and, after a reset, the bindings
+  apply_setting(game(), settings(), key);
+}
+
+void OptionsPanel::refresh() {
+  for (Row& r : rows)
+    if (r.value) r.value->set_text(value_text(r.key));
+}
+
+void OptionsPanel::open() {
+  if (panel) panel->set_active(true);
+  refresh();
+}
+
+void OptionsPanel::ResetDefaults() {
+  eng::UserSettings& s = settings();
+  const std::filesystem::path file = s.file;
+  static_cast<eng::UserSettings&>(s) = eng::UserSettings{};
+  s.file = file;
+  apply("");
+  refresh();
+}
+
+void OptionsPanel::Back() {
+  const eng::UserSettings& s = settings();
+  if (!s.file.empty()) {
+    std::string error;
+    if (eng::save_user_settings(s.file, s, error))
+      log("Settings saved to " + s.file.string());
+    else
+      log("Settings not saved: " + error);
+  }
+  if (panel) panel->set_active(false);
+  if (onClose) onClose();
+}
+
+void OptionsPanel::on_create() { refresh(); }
+
+OptionsPanel& build_options_panel(eng::Scene& scene) {
+  auto& canvas = ui::canvas(scene, "OptionsCanvas", 50);
+  auto& options = canvas.add<OptionsPanel>();
+  OptionsPanel* o = &options;
+  auto& dim = ui::image(canvas, "OptionsPanel", {640, 360, 1280, 720}, {0, 0, 0, 0.55f}, "");
+  auto& panel = ui::image(dim.object(), "OptionsBox", {640, 360, 760, 690}, ui::kPanel);
+  ui::label(panel.object(), "Heading", {380, 655, 600, 48}, "OPTIONS", 40, ui::kGold);
+  float y = 600;
+  for (const RowLook& r : kRows) {
+    const std::string key = r.key;
+    ui::label(panel.object(), std::string("Caption_") + key, {215, y, 340, 34}, r.caption, 22, eng::kWhite,
+              eng::TextAlign::MiddleLeft);
+    ui::button(
+        panel.object(), "Opt_" + key + "_Down", {450, y, 48, 32}, "<", [o, key] { o->step(key, -1); },
+        ui::kGreyBtn, 22);
+    auto& value = ui::label(panel.object(), "Value_" + key, {560, y, 160, 34}, "", 22, ui::kGold);
+    ui::button(
+        panel.object(), "Opt_" + key + "_Up", {670, y, 48, 32}, ">", [o, key] { o->step(key, 1); },
+        ui::kGreyBtn, 22);
+    options.rows.push_back({key, value});
+    y -= 36;
+  }
+  ui::button(
+      panel.object(), "OptionsReset", {160, 42, 280, 54}, "RESET TO DEFAULTS", [o] { o->ResetDefaults(); },
+      ui::kRedBtn, 22);
+  // Key and pad bindings on a screen of their own, over this one.
+  eng::Ref<ControlsPanel> controls =
+      build_controls_panel(scene, [o]() -> eng::UserSettings& { return o->settings(); });
+  ui::button(
+      panel.object(), "OptionsControls", {405, 42, 190, 54}, "CONTROLS",
+      [controls] {
+        if (controls) controls->open();
+      },
+      ui::kBlueBtn, 22)
+      .object()
+      .set_tag(std::string(eng::kUnrecordedTag));  // takes no part in play, as the screen it opens
+  ui::button(
+      panel.object(), "OptionsBack", {610, 42, 200, 54}, "BACK", [o] { o->Back(); }, ui::kGreenBtn, 26);
+  dim.object().set_active(false);
+  options.panel = dim.object();
+  return options;
+}
+
+}  // namespace content

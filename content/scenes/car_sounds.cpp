@@ -1,0 +1,81 @@
+#include "content/scenes/car_sounds.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio.h"
+#include "engine/core/game.h"
+
+namespace content {
+namespace {
+
+// Top of each gear in km/h; the fifth runs to the top speed and past it.
+constexpr float kGearTop[] = {28, 55, 85, 120, 170};
+constexpr float kIdlePitch = 0.8f, kRedlinePitch = 2.3f;
+constexpr float kSlideSlip = 0.25f, kSlideSpeedKmh = 15;
+
+}  // namespace
+
+EngineNote engine_note(float speed_kmh, float throttle) {
+  const float v = std::abs(speed_kmh);
+  float low = 0, share = 1;
+  int gear = 0;
+  for (; gear < 5; ++gear) {
+    if (v <= kGearTop[gear] || gear == 4) {
+      share = std::clamp((v - low) / (kGearTop[gear] - low), 0.f, 1.1f);
+      break;
+    }
+    low = kGearTop[gear];
+  }
+  // After a change up the engine falls to about 55 % of the red line; first starts at idle.
+  const float floor = gear == 0 ? kIdlePitch : 0.55f * kRedlinePitch;
+  const float pitch = floor + (kRedlinePitch - floor) * share;
+  const float load = std::clamp(std::abs(throttle), 0.f, 1.f);
+  return {pitch, 0.3f + 0.45f * load + 0.15f * std::min(v / 160.f, 1.f)};
+}
+
+float squeal_volume(float slip, float speed_kmh) {
+  if (slip <= kSlideSlip || std::abs(speed_kmh) <= kSlideSpeedKmh) return 0;
+  return std::clamp(0.35f + (slip - kSlideSlip) * 1.6f, 0.f, 1.f);
+}
+
+void CarSounds::update() {
+  if (!car || !engine || !skid) return;
+  const float speed = car->speed_kmh();
+  const EngineNote note = engine_note(speed, car->applied_throttle());
+  // Eased over about a tenth of a second: gear changes and throttle blips swing, not step.
+  const float k = 1.f - std::exp(-game().clock().unscaled_delta() * 12.f);
+  pitch_ += (note.pitch - pitch_) * k;
+  volume_ += (note.volume - volume_) * k;
+  engine->pitch = pitch_;
+  engine->volume = volume_;
+  const auto& w = car->wheels();
+  const float slip =
+      std::fmax(w[2].grounded ? w[2].sideways_slip : 0, w[3].grounded ? w[3].sideways_slip : 0);
+  const float squeal = squeal_volume(slip, speed);
+  const bool sliding = squeal > 0;
+  skid->volume = squeal;
+  skid->pitch = 0.9f + 0.25f * std::min(slip, 1.f);
+  if (sliding && !skid->is_playing()) skid->play();
+  if (!sliding && skid->is_playing()) skid->stop();
+}
+
+CarSounds& add_car_sounds(eng::Vehicle& vehicle) {
+  eng::Object& car = vehicle.object();
+  auto& engine = car.add<eng::AudioSource>();
+  engine.clip = "engine";
+  engine.loop = true;
+  engine.play_on_enable = true;
+  engine.volume = 0.5f;
+  engine.bus = eng::AudioBus::Engine;
+  auto& skid = car.add<eng::AudioSource>();
+  skid.clip = "skid";
+  skid.loop = true;
+  auto& sounds = car.add<CarSounds>();
+  sounds.car = vehicle;
+  sounds.engine = engine;
+  sounds.skid = skid;
+  return sounds;
+}
+
+}  // namespace content

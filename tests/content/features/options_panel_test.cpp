@@ -1,0 +1,157 @@
+// The options screen: rows stepped by their buttons, live master volume, reset, and BACK
+// saving settings.toml; reached from the main panel and from the pause panel.
+#include "content/features/options_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "content/scenes/scenes.h"
+#include "engine/audio/audio.h"
+#include "engine/fx/quality.h"
+#include "engine/input/input.h"
+#include "engine/platform/user_settings.h"
+#include "engine/vehicle/vehicle.h"
+#include "tests/content/features/settings_scene.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+class OptionsPanelTest : public test::SettingsSceneTest {
+ protected:
+  std::string value(const std::string& key) {
+    return h.scene().find_any("Value_" + key)->get<eng::Text>()->text();
+  }
+  void press(const std::string& name, int times = 1) {
+    for (int i = 0; i < times; ++i) ASSERT_TRUE(h.click(name)) << name;
+    h.step();
+  }
+};
+
+TEST_F(OptionsPanelTest, FromTheMainPanelEveryKindOfRowStepsAndBackSavesTheFile) {
+  load(content::kMenuScene);
+  EXPECT_FALSE(shown("OptionsPanel"));
+  press("OptionsBtn");
+  ASSERT_TRUE(shown("OptionsPanel"));
+  const struct {
+    const char* button;
+    int times;
+    const char* key;
+    const char* shows;
+  } cases[] = {
+      {"Opt_master_volume_Down", 3, "master_volume", "70 %"},
+      {"Opt_master_volume_Up", 9, "master_volume", "100 %"},  // stops at its top
+      {"Opt_master_volume_Down", 4, "master_volume", "60 %"},
+      {"Opt_steering_sensitivity_Up", 2, "steering_sensitivity", "1.5x"},
+      {"Opt_window_mode_Up", 1, "window_mode", "BORDERLESS"},
+      {"Opt_window_mode_Down", 2, "window_mode", "FULLSCREEN"},  // wraps round
+      {"Opt_resolution_Up", 3, "resolution", "1920x1080"},
+      {"Opt_colour_blind_palette_Up", 1, "colour_blind_palette", "ON"},
+      {"Opt_vsync_Down", 1, "vsync", "OFF"},
+      {"Opt_pad_dead_zone_Up", 1, "pad_dead_zone", "20 %"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    press(c.button, c.times);
+    EXPECT_EQ(value(c.key), c.shows);
+  }
+  // The dead zone reaches the sticks at once, as the master volume is heard at once.
+  EXPECT_FLOAT_EQ(h.game().input().bindings().stick_dead_zone, 0.2f);
+  EXPECT_FLOAT_EQ(h.game().audio().master(), 0.6f);
+  press("OptionsBack");
+  EXPECT_FALSE(shown("OptionsPanel"));
+  EXPECT_TRUE(shown("UiMenuPenal"));
+  EXPECT_TRUE(h.logged("Settings saved to " + settings->file.string()));
+  const eng::UserSettings back = eng::load_user_settings(settings->file);
+  EXPECT_TRUE(back.problems.empty());
+  EXPECT_FLOAT_EQ(back.master_volume, 0.6f);
+  EXPECT_FLOAT_EQ(back.steering_sensitivity, 1.5f);
+  EXPECT_EQ(back.window_mode, "fullscreen");
+  EXPECT_EQ(back.window_width, 1920);
+  EXPECT_EQ(back.window_height, 1080);
+  EXPECT_TRUE(back.colour_blind_palette);
+  EXPECT_FALSE(back.vsync);
+
+  // Reset to defaults puts every row back, the volume too.
+  press("OptionsBtn");
+  press("OptionsReset");
+  EXPECT_EQ(value("master_volume"), "100 %");
+  EXPECT_EQ(value("window_mode"), "WINDOWED");
+  EXPECT_EQ(value("resolution"), "1280x720");
+  EXPECT_FLOAT_EQ(h.game().audio().master(), 1.f);
+  EXPECT_EQ(settings->file, dir.path() / "settings.toml") << "the file to save to survives the reset";
+}
+
+TEST_F(OptionsPanelTest, FromThePausePanelTheGameStaysPausedUnderIt) {
+  load(content::kGameplayScene);
+  press("PGame");
+  ASSERT_TRUE(shown("uiPause"));
+  const float paused = h.game().clock().time_scale();
+  press("OptionsBtn");
+  ASSERT_TRUE(shown("OptionsPanel"));
+  press("Opt_minimap_Up");
+  EXPECT_EQ(value("minimap"), "OFF");
+  EXPECT_FLOAT_EQ(h.game().clock().time_scale(), paused);
+  press("OptionsBack");
+  EXPECT_FALSE(shown("OptionsPanel"));
+  EXPECT_TRUE(shown("uiPause"));
+  EXPECT_FALSE(eng::load_user_settings(settings->file).minimap);
+}
+
+TEST_F(OptionsPanelTest, VolumesAndShakeActAtOnceAndTheQualityFromTheNextScene) {
+  h.game().set_service(std::make_unique<eng::PresentationSettings>());
+  load(content::kGameplayScene);
+  press("PGame");
+  press("OptionsBtn");
+  const eng::VolumeMix designed;
+  press("Opt_music_volume_Down", 5);
+  press("Opt_engine_volume_Down", 2);
+  press("Opt_effects_volume_Down", 10);
+  const eng::VolumeMix& mix = h.game().audio().mix();
+  EXPECT_FLOAT_EQ(mix.music, designed.music * 0.5f) << "the music slider is heard at once";
+  EXPECT_FLOAT_EQ(mix.engine, designed.engine * 0.8f);
+  EXPECT_FLOAT_EQ(mix.effects, 0);
+  EXPECT_FLOAT_EQ(mix.ui, 0) << "the buttons' clicks are effects";
+
+  auto* camera = h.scene().find_first<eng::FollowCamera>();
+  ASSERT_NE(camera, nullptr);
+  press("Opt_camera_shake_Down", 5);
+  EXPECT_TRUE(camera->shake_enabled);
+  EXPECT_NEAR(camera->shake_metres, eng::FollowCamera::kFullShakeMetres * 0.5f, 1e-5f);
+  press("Opt_camera_shake_Down", 5);
+  EXPECT_FALSE(camera->shake_enabled);
+
+  press("Opt_quality_Down");
+  EXPECT_EQ(value("quality"), "LOW");
+  EXPECT_EQ(h.game().find_service<eng::PresentationSettings>()->quality, eng::Quality::Low);
+
+  press("OptionsReset");
+  EXPECT_FLOAT_EQ(h.game().audio().mix().music, designed.music);
+  EXPECT_TRUE(camera->shake_enabled);
+  EXPECT_EQ(h.game().find_service<eng::PresentationSettings>()->quality, eng::Quality::Medium);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextScaleTest, EveryLabelOfTheScenesGrowsByTheSetting) {
+  for (const char* scene : {content::kMenuScene, content::kGameplayScene}) {
+    SCOPED_TRACE(scene);
+    const auto sizeOf = [&](float scale, const char* label) {
+      test::Harness h;
+      auto s = std::make_unique<eng::UserSettings>();
+      s->text_scale = scale;
+      h.game().set_service(std::move(s));
+      content::add_scenes(h.game());
+      h.game().load_scene_now(h.game().scene_index(scene));
+      return h.scene().find_any(label)->get<eng::Text>()->font_size();
+    };
+    const char* label = std::string(scene) == content::kMenuScene ? "Subtitle" : "SpeedText";
+    EXPECT_FLOAT_EQ(sizeOf(1.5f, label), sizeOf(1, label) * 1.5f);
+    EXPECT_FLOAT_EQ(sizeOf(2, "Heading"), sizeOf(1, "Heading") * 2);
+  }
+}
+
+}  // namespace
