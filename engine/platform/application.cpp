@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -221,6 +225,12 @@ bool Application::open_url(std::string_view url) {
 
 Reachability Application::reachability() const {
   if (override_) return *override_;
+#ifdef __EMSCRIPTEN__
+  // A page has no route table to read: the browser says whether it is online.
+  if (EM_ASM_INT({ return (typeof navigator != = 'undefined' && navigator.onLine) ? 1 : 0; }))
+    return Reachability::ViaLocalAreaNetwork;
+  return Reachability::NotReachable;
+#endif
   return reachability_from(read_text(route_table_path), read_text(ipv6_route_table_path),
                            proxy_configured(env));
 }

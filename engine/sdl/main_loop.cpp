@@ -1,5 +1,8 @@
 #include "engine/sdl/main_loop.h"
 
+// The desktop's loop; engine/sdl/main_loop_web.cpp is the browser's.
+#ifndef __EMSCRIPTEN__
+
 #include <chrono>
 #include <thread>
 
@@ -14,3 +17,5 @@ void run_main_loop(FrameLoop& loop) {
 }
 
 }  // namespace eng
+
+#endif  // !__EMSCRIPTEN__

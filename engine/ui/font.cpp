@@ -1,6 +1,8 @@
 #include "engine/ui/font.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <stb_truetype.h>
 
 #include <algorithm>
@@ -38,9 +40,11 @@ std::vector<unsigned char> read_file(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw FontError("cannot read font file '" + path + "': " + std::strerror(errno));
   std::vector<unsigned char> data;
-  unsigned char buf[65536];
+  // On the heap: a browser's stack is small.
+  std::vector<unsigned char> buf(65536);
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+    data.insert(data.end(), buf.begin(), buf.begin() + n);
   const bool failed = std::ferror(f) != 0;
   const int err = errno;
   std::fclose(f);
@@ -88,6 +92,11 @@ struct FallbackFont {
 // has it (fontconfig answers its best match even then, so the match's own charset is
 // checked).
 std::string system_font_for(char32_t cp) {
+#ifdef __EMSCRIPTEN__
+  // A page has no installed fonts to ask: the shipped font is the only one.
+  (void)cp;
+  return {};
+#else
   if (!FcInit()) return {};
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
   if (!pattern) return {};
@@ -113,6 +122,7 @@ std::string system_font_for(char32_t cp) {
   FcCharSetDestroy(wanted);
   FcPatternDestroy(pattern);
   return file;
+#endif
 }
 
 // Groups the code points the main font lacks by the system font that has them. Files that

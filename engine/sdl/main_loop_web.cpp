@@ -1,0 +1,68 @@
+// The browser's main loop: the page calls the run's frame once an animation frame
+// (emscripten's main loop over requestAnimationFrame). run_main_loop does not return there:
+// the call unwinds to the browser, whose callbacks carry the run on, and the run's own
+// objects stay where they are (no ASYNCIFY, the stack is left as it was). When the run is
+// over the page shows its start card. Under node (the headless runs) nothing waits for the
+// page, so the loop is the desktop's plain one.
+#ifdef __EMSCRIPTEN__
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "engine/sdl/main_loop.h"
+#include "engine/store/sqlite_store.h"
+
+namespace eng {
+
+namespace {
+
+FrameLoop* running = nullptr;
+
+void run_over() {
+  emscripten_cancel_main_loop();
+  running = nullptr;
+  EM_ASM({
+    if (Module.dmRunOver) Module.dmRunOver();
+  });
+}
+
+void frame_callback() {
+  if (!running) return;
+  try {
+    if (running->frame()) return;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "drift-missions: %s\n", e.what());
+  }
+  run_over();
+}
+
+void store_committed() {
+  EM_ASM({
+    if (Module.dmStoreCommitted) Module.dmStoreCommitted();
+  });
+}
+
+bool in_page() {
+  return EM_ASM_INT({ return typeof window !== 'undefined' ? 1 : 0; }) != 0;
+}
+
+}  // namespace
+
+void run_main_loop(FrameLoop& loop) {
+  set_store_commit_listener(store_committed);
+  if (!in_page() || running) {
+    // Under node, or a loop run from inside a frame (a replay watched from the menu runs
+    // inside the window run's frame): frames one after the other.
+    while (loop.frame()) {
+    }
+    return;
+  }
+  running = &loop;
+  emscripten_set_main_loop(frame_callback, 0, true);
+}
+
+}  // namespace eng
+
+#endif  // __EMSCRIPTEN__
