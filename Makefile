@@ -84,3 +84,8 @@ web:
 web-serve:
 	@test -f $(WEB_BUILD)/site/index.html || { echo "no page yet: run make web" >&2; exit 1; }
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT)
+
+# The browser tests (scripts/web-test): the page in Debian's Chromium, and the headless run
+# under node against the native build.
+web-test: build
+	scripts/web-test $(WEB_BUILD)

@@ -226,10 +226,13 @@ bool Application::open_url(std::string_view url) {
 Reachability Application::reachability() const {
   if (override_) return *override_;
 #ifdef __EMSCRIPTEN__
-  // A page has no route table to read: the browser says whether it is online.
-  if (EM_ASM_INT({ return (typeof navigator != = 'undefined' && navigator.onLine) ? 1 : 0; }))
-    return Reachability::ViaLocalAreaNetwork;
-  return Reachability::NotReachable;
+  // A page has no route table to read: the browser says whether it is online. Under node
+  // (the headless runs) the host's tables are mounted where the desktop reads them.
+  const int online = EM_ASM_INT({
+    if (typeof navigator == 'undefined' || typeof navigator.onLine != 'boolean') return -1;
+    return navigator.onLine ? 1 : 0;
+  });
+  if (online >= 0) return online ? Reachability::ViaLocalAreaNetwork : Reachability::NotReachable;
 #endif
   return reachability_from(read_text(route_table_path), read_text(ipv6_route_table_path),
                            proxy_configured(env));

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace eng {
@@ -53,8 +55,20 @@ bool parse_string(std::string_view v, std::string& out) {
 bool parse_number(std::string_view v, double& out) {
   if (v.empty()) return false;
   if (v.front() == '+') v.remove_prefix(1);
+#ifdef __EMSCRIPTEN__
+  // The web's C++ library has no from_chars for double: strtod, held to the same form (no
+  // leading space, no hexadecimal; the page's C locale reads '.' as the point).
+  if (std::isspace(static_cast<unsigned char>(v.front())) || v.find_first_of("xX") != std::string_view::npos)
+    return false;
+  const std::string text(v);
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out);
+#else
   const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
   return ec == std::errc() && end == v.data() + v.size() && std::isfinite(out);
+#endif
 }
 
 std::string number_text(double v) {

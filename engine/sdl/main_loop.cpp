@@ -8,6 +8,8 @@
 
 namespace eng {
 
+void show_scene_to_page(const std::string&) {}
+
 void run_main_loop(FrameLoop& loop) {
   using Clock = std::chrono::steady_clock;
   while (loop.frame()) {

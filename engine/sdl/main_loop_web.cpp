@@ -45,10 +45,22 @@ void store_committed() {
 }
 
 bool in_page() {
-  return EM_ASM_INT({ return typeof window !== 'undefined' ? 1 : 0; }) != 0;
+  return EM_ASM_INT({ return typeof window != 'undefined' ? 1 : 0; }) != 0;
 }
 
 }  // namespace
+
+void show_scene_to_page(const std::string& name) {
+  EM_ASM(
+      {
+        if (typeof document == 'undefined') return;
+        const name = UTF8ToString($0);
+        if (document.body.dataset.scene == name) return;
+        document.body.dataset.scene = name;
+        if (Module.dmSceneShown) Module.dmSceneShown(name);
+      },
+      name.c_str());
+}
 
 void run_main_loop(FrameLoop& loop) {
   set_store_commit_listener(store_committed);
