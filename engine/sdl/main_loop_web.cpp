@@ -1,8 +1,12 @@
 // The browser's main loop: the page calls the run's frame once an animation frame
-// (emscripten's main loop over requestAnimationFrame). run_main_loop does not return there:
-// the call unwinds to the browser, whose callbacks carry the run on, and the run's own
-// objects stay where they are (no ASYNCIFY, the stack is left as it was). When the run is
-// over the page shows its start card. Under node (the headless runs) nothing waits for the
+// (emscripten's main loop over requestAnimationFrame). run_main_loop does not return there,
+// and must not unwind either: the run's objects live in the frames of the calls above it
+// (the game, the window, the run), and an exception thrown through them (emscripten's own
+// "unwind") would run their destructors, as WebAssembly's catch-all catches it. So the call
+// ends in a trap, which no handler sees and which leaves the stack as it is: the page's
+// start-up (cmake/web/shell.html) takes the trap it was told of for the run parked, and
+// the frames go on from the browser's callbacks. No ASYNCIFY. When the run is over the
+// page shows its start card. Under node (the headless runs) nothing waits for the
 // page, so the loop is the desktop's plain one.
 #ifdef __EMSCRIPTEN__
 
@@ -72,7 +76,9 @@ void run_main_loop(FrameLoop& loop) {
     return;
   }
   running = &loop;
-  emscripten_set_main_loop(frame_callback, 0, true);
+  emscripten_set_main_loop(frame_callback, 0, false);
+  EM_ASM({ Module.dmParked = true; });
+  __builtin_trap();
 }
 
 }  // namespace eng

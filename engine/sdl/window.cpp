@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cstdlib>
 #include <vector>
 
@@ -82,6 +86,11 @@ bool env_set(const char* name) {
 }  // namespace
 
 std::string missing_display_reason() {
+#ifdef __EMSCRIPTEN__
+  // A page always has its canvas; under node there is no document to draw in.
+  if (EM_ASM_INT({ return typeof document != 'undefined' ? 1 : 0; })) return {};
+  return "no page to draw in (a run under node)";
+#endif
   if (env_set("SDL_VIDEODRIVER")) return {};
   if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return {};
   return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";

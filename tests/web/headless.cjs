@@ -21,9 +21,16 @@ globalThis.Module = {
     () => {
       Module.FS.mkdirTree(host);
       Module.FS.mount(Module.FS.filesystems.NODEFS, { root: host }, host);
-      // The route tables the game reads for its reachability, as the native build reads them.
+      // The route tables the game reads for its reachability, as the native build reads them
+      // (copied: the kernel's files say they are empty to a plain stat).
       Module.FS.mkdirTree('/proc/net');
-      Module.FS.mount(Module.FS.filesystems.NODEFS, { root: '/proc/net' }, '/proc/net');
+      for (const t of ['route', 'ipv6_route']) {
+        try {
+          Module.FS.writeFile('/proc/net/' + t, require('fs').readFileSync('/proc/net/' + t));
+        } catch (e) {
+          // No such table on this host: the game reads none either.
+        }
+      }
     },
   ],
   onRuntimeInitialized: () => {

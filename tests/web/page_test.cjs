@@ -38,8 +38,13 @@ function check(ok, what) {
 }
 
 // The game's log lines, as the page prints them to the console.
+const consoleFile = path.join(out, 'console.log');
+fs.writeFileSync(consoleFile, '');
 function watchLog(page, lines) {
-  page.on('console', (m) => lines.push(m.text()));
+  page.on('console', (m) => {
+    lines.push(m.text());
+    fs.appendFileSync(consoleFile, m.text() + '\n');
+  });
   page.on('pageerror', (e) => lines.push('pageerror: ' + e.message));
 }
 
@@ -56,6 +61,7 @@ async function waitFor(pred, ms) {
 async function variety(page) {
   return page.evaluate(() => {
     const c = document.getElementById('canvas');
+    if (!c.width || !c.height) return 0;
     const t = document.createElement('canvas');
     t.width = 320;
     t.height = 180;
@@ -143,7 +149,6 @@ async function click(page, x, y) {
   check(await waitFor(() => second.evaluate(() =>
     document.getElementById('refused').classList.contains('shown')), 10000), 'a second tab is refused');
 
-  fs.writeFileSync(path.join(out, 'console.log'), log.join('\n') + '\n');
   await browser.close();
   server.close();
   console.log(failures ? failures + ' check(s) failed' : 'all checks passed');
