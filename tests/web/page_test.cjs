@@ -57,23 +57,14 @@ async function waitFor(pred, ms) {
   return false;
 }
 
-// The share of the canvas's pixels that differ from its first pixel: 0 for a blank picture.
-async function variety(page) {
-  return page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    if (!c.width || !c.height) return 0;
-    const t = document.createElement('canvas');
-    t.width = 320;
-    t.height = 180;
-    const g = t.getContext('2d');
-    g.drawImage(c, 0, 0, t.width, t.height);
-    const d = g.getImageData(0, 0, t.width, t.height).data;
-    let differ = 0;
-    for (let i = 0; i < d.length; i += 4)
-      if (Math.abs(d[i] - d[0]) + Math.abs(d[i + 1] - d[1]) + Math.abs(d[i + 2] - d[2]) > 24) differ++;
-    return differ / (d.length / 4);
-  });
+// How much the page's picture holds: the size of its PNG (a WebGL canvas cannot be read back
+// outside its frame). A blank or single-coloured 1280x720 page packs into a few kilobytes;
+// the splash, the menu and a drive into hundreds.
+async function variety(page, name) {
+  const png = await page.screenshot(name ? { path: path.join(out, name) } : {});
+  return png.length;
 }
+const kNotBlank = 40000;
 
 // A point of the 1280x720 reference space, on the page.
 async function click(page, x, y) {
@@ -100,8 +91,7 @@ async function click(page, x, y) {
   const scene = (p) => p.evaluate(() => document.body.dataset.scene || '');
   const inScene = (p, name) => waitFor(async () => (await scene(p)) === name, 90000);
   check(await inScene(page, 'Boot'), 'the splash scene is in');
-  check(await waitFor(async () => (await variety(page)) > 0.01, 30000), 'the splash is drawn');
-  await page.screenshot({ path: path.join(out, 'splash.png') });
+  check(await waitFor(async () => (await variety(page, 'splash.png')) > kNotBlank, 30000), 'the splash is drawn');
   check(await inScene(page, 'Menu_scene'), 'the menu is reached');
   console.log('start-up to the first menu frame: ' + (await page.evaluate(() => Module.dmFirstMenuMs)) + ' ms (page clock), ' + (Date.now() - started) + ' ms (test clock)');
   await new Promise((r) => setTimeout(r, 3000));
@@ -119,8 +109,8 @@ async function click(page, x, y) {
   await new Promise((r) => setTimeout(r, 1500));
   await page.keyboard.up('ArrowLeft');
   await page.keyboard.up('ArrowUp');
-  await page.screenshot({ path: path.join(out, 'gameplay.png') });
-  check((await variety(page)) > 0.05, 'the drive is drawn (not blank)');
+  const drive = await variety(page, 'gameplay.png');
+  check(drive > kNotBlank, 'the drive is drawn, not blank (' + drive + ' bytes of PNG)');
 
   // What is stored, as the game prints it (--prefs), once the drive's writes are in IndexedDB.
   await page.evaluate(() => new Promise((resolve) => {
