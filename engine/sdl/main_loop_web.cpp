@@ -35,7 +35,17 @@ void run_over() {
 void frame_callback() {
   if (!running) return;
   try {
-    if (running->frame()) return;
+    const double start = emscripten_get_now();
+    const bool more = running->frame();
+    // The frame's own time, the last few hundred kept for the page's figures.
+    EM_ASM(
+        {
+          const t = Module.dmFrameMs || (Module.dmFrameMs = []);
+          t.push($0);
+          if (t.length > 600) t.shift();
+        },
+        emscripten_get_now() - start);
+    if (more) return;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "drift-missions: %s\n", e.what());
   }

@@ -2,7 +2,8 @@
 //   node tests/web/page_test.cjs SITE_DIR OUT_DIR
 // The page loads and shows the splash, then the menu; PLAY by a pointer click, SELECT, then
 // gameplay; keys drive the car for a few seconds; the screenshot of the drive is not blank;
-// a reload keeps the coins; a second tab is refused. Pictures land in OUT_DIR.
+// a reload keeps the coins; a second tab is refused; QUIT shows the start card. Pictures
+// and the console land in OUT_DIR.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -97,12 +98,25 @@ async function click(page, x, y) {
   await new Promise((r) => setTimeout(r, 3000));
   await page.screenshot({ path: path.join(out, 'menu.png') });
 
+  {
+    await page.evaluate(() => { Module.dmFrameMs = []; });
+    await new Promise((r) => setTimeout(r, 3000));
+    const t = (await page.evaluate(() => Module.dmFrameMs.slice())).sort((a, b) => a - b);
+    if (t.length) console.log('menu: median frame ' + t[t.length >> 1].toFixed(2) + ' ms of CPU over ' + t.length + ' frames');
+  }
   await click(page, 640, 720 - 100);
   await new Promise((r) => setTimeout(r, 3000));
   await page.screenshot({ path: path.join(out, 'garage.png') });
   await click(page, 640, 720 - 70);
   check(await inScene(page, 'Gameplay'), 'PLAY then SELECT start gameplay');
   await new Promise((r) => setTimeout(r, 4000));
+  const frameMs = async (what) => {
+    await page.evaluate(() => { Module.dmFrameMs = []; });
+    await new Promise((r) => setTimeout(r, 3000));
+    const t = (await page.evaluate(() => Module.dmFrameMs.slice())).sort((a, b) => a - b);
+    if (t.length) console.log(what + ': median frame ' + t[t.length >> 1].toFixed(2) + ' ms of CPU over ' + t.length + ' frames');
+  };
+  await frameMs('gameplay, standing');
   await page.keyboard.down('ArrowUp');
   await new Promise((r) => setTimeout(r, 2500));
   await page.keyboard.down('ArrowLeft');
@@ -138,6 +152,12 @@ async function click(page, x, y) {
   await second.goto(url);
   check(await waitFor(() => second.evaluate(() =>
     document.getElementById('refused').classList.contains('shown')), 10000), 'a second tab is refused');
+
+  // QUIT ends the run: the page shows its start card, not a black canvas.
+  await new Promise((r) => setTimeout(r, 2000));
+  await click(page, 1210, 650);
+  check(await waitFor(() => page.evaluate(() =>
+    document.getElementById('start').classList.contains('shown')), 10000), 'QUIT shows the start card');
 
   await browser.close();
   server.close();
