@@ -10,6 +10,7 @@
 #include "content/features/guidance.h"
 #include "content/features/hit_rumble.h"
 #include "content/features/hud_readouts.h"
+#include "content/features/player_settings.h"
 #include "content/features/scene_fx.h"
 #include "content/features/text_scale.h"
 #include "content/scenes/car_sounds.h"
@@ -119,7 +120,10 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     chassis.size = data.handling.half_extents * 2.f;
     auto& v = car.add<eng::Vehicle>();
     v.def = data.handling;
-    if (settings) v.steer_ramp.sensitivity = settings->steering_sensitivity;
+    if (settings) {
+      v.steer_ramp.sensitivity = settings->steering_sensitivity;
+      v.assist = drift_assist(*settings);
+    }
     car.add<PlayerVehicleBehavior>();
     car.add<Player_Car_Collider>();
     car.add<DriftCollision>();

@@ -37,6 +37,7 @@ struct UserSettings : Service {
   // [game]
   bool minimap = true;
   bool ghost = true;
+  std::string drift_assist = "light";  // "off", "light" or "strong": the car's help in a slide
   // [keys] each action's two keys by scancode (0 for none); [pad] its pad control by SDL's
   // name. Read through bindings() and changed through set_bindings().
   std::array<std::array<int, 2>, kActionCount> key_scancodes = default_key_scancodes();
@@ -52,6 +53,9 @@ struct UserSettings : Service {
   // Where these came from, and what was wrong with the file (line and words).
   std::filesystem::path file;
   std::vector<SettingsProblem> problems;
+  // The file is there but could not be read (an I/O error, no permission) or is not TOML:
+  // it is not replaced by saving, as it holds what the player set.
+  bool keep_file = false;
 };
 
 // The declared settings, bound to the fields of s.

@@ -145,7 +145,9 @@ TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
   test::Harness h;
   h.load([](eng::Scene& s) { s.create("Thing"); });
   app::RunRecorder rec(h.game(), eng::ReplayHeader{});
-  rec.keep_in({dir / "no such folder" / "run.dmr", dir / "kept.dmr"});
+  // A file where the first one's folder should be.
+  { std::ofstream(dir / "not a folder") << "x"; }
+  rec.keep_in({dir / "not a folder" / "run.dmr", dir / "kept.dmr"});
   const app::FrameHooks hooks = rec.hooks();
   h.game().poll_input = hooks.input_read;
   // Three autosaves and the save at the end: each fails for the first file.
@@ -155,9 +157,10 @@ TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
     hooks.frame_done(h.game());
   }
   rec.save();
-  EXPECT_EQ(
-      h.count_logged("Replay not saved: cannot write " + (dir / "no such folder" / "run.dmr.tmp").string()),
-      1u);
+  std::size_t told = 0;
+  for (const std::string& line : h.logs())
+    if (line.starts_with("Replay not saved: cannot create " + (dir / "not a folder").string())) ++told;
+  EXPECT_EQ(told, 1u);
   std::string error;
   const auto kept = eng::parse_replay(read_bytes(dir / "kept.dmr"), error);
   ASSERT_TRUE(kept) << error;
@@ -177,6 +180,29 @@ TEST_F(ReplayFiles, TheReplaysFolderKeepsTheNewestRuns) {
   EXPECT_EQ(left, (std::vector<std::string>{"best-fire-1.dmr", "run-20261201-100000-10.dmr",
                                             "run-20261201-100000-2.dmr", "run-20261202-000000.dmr"}));
   EXPECT_EQ(app::next_run_file(dir, "20261202-000000").filename(), "run-20261202-000000-2.dmr");
+}
+
+TEST_F(ReplayFiles, EachLevelKeepsItsNewestBestRunsAndNothingElseIsTouched) {
+  const std::vector<std::string> names = {"best-fire-3-20261201-100000.dmr",
+                                          "best-fire-3-20261203-090000.dmr",
+                                          "best-fire-3-20261202-120000.dmr",
+                                          "best-fire-3-20261203-090000-2.dmr",
+                                          "best-fire-3-20261130-235959.dmr",
+                                          "best-power-10-20261101-000000.dmr",
+                                          "best-fire-1.dmr",
+                                          "run-20261201-100000.dmr",
+                                          "notes.txt"};
+  for (const auto& n : names) std::ofstream(dir / n) << "x";
+  app::prune_best_runs(dir, 3);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  // The newest three of fire 3 (the counter one is the later of its second), the only one
+  // of power 10, and what is not a best run with its stamp.
+  EXPECT_EQ(left, (std::vector<std::string>{
+                      "best-fire-1.dmr", "best-fire-3-20261202-120000.dmr",
+                      "best-fire-3-20261203-090000-2.dmr", "best-fire-3-20261203-090000.dmr",
+                      "best-power-10-20261101-000000.dmr", "notes.txt", "run-20261201-100000.dmr"}));
 }
 
 TEST(ReplaySession, SaysWhereAChangedInputPartsTheRunFromItsRecording) {
@@ -360,7 +386,8 @@ TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
 // replay is made with them too. A recording of another build of this version plays only
 // where it reaches the state it recorded.
 TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
-  std::ofstream(dir / "settings.toml") << "[controls]\nsteering_sensitivity = 3.0\n[game]\nminimap = false\n";
+  std::ofstream(dir / "settings.toml")
+      << "[controls]\nsteering_sensitivity = 3.0\n[game]\nminimap = false\ndrift_assist = \"strong\"\n";
   const fs::path rec = dir / "own.dmr";
   const BinaryRun made = run_binary("--headless --scene Gameplay --seed 1 --seconds 6 --script " +
                                     (kGolden / "drift-payout.script").string() + " --settings " +
@@ -372,6 +399,7 @@ TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
   ASSERT_TRUE(r) << error;
   EXPECT_EQ(r->header.settings.at("user.steering_sensitivity"), "3");
   EXPECT_EQ(r->header.settings.at("user.minimap"), "0");
+  EXPECT_EQ(r->header.settings.at("user.drift_assist"), "strong");
   EXPECT_EQ(r->header.settings.at("build.compiler"), app::build_identity()[1].second);
 
   auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
@@ -398,7 +426,7 @@ TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
                                            return kv.first.starts_with("user.");
                                          });
                                        })),
-       1, "parts from the recording at 4 s"},
+       1, "parts from the recording at 5 s"},
       {write("other-build.dmr", rewritten(*r, keep, other_build)), 0,
        "recorded by another build (its commit was '0123456789ab', this is '"},
       {write("other-build-steered.dmr", rewritten(*r, steer, other_build)), 2,

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +164,22 @@ TEST(LayerCheck, FileCirclesAreFoundWithTheIncludesThatCloseThem) {
     for (const auto& circle : layers::find_circles(c.includes)) found.push_back(circle.message());
     EXPECT_EQ(found, c.found);
   }
+}
+
+// A file beside the layer folders (in engine/ but in none of engine/core, engine/ui, ...)
+// would be compiled into no library: it is named.
+TEST(LayerCheck, FilesInNoLayersFolderAreNamed) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("dm-layer-check-" + std::to_string(::getpid()));
+  for (const char* f : {"engine/core/game.h", "engine/ui/gui.cpp", "engine/stray.cpp", "engine/other/b.h",
+                        "engine/notes.txt", "game/Controller.cpp"}) {
+    fs::create_directories((root / f).parent_path());
+    std::ofstream(root / f) << "// a file\n";
+  }
+  EXPECT_EQ(layers::files_in_no_layer(table(), root, {"engine", "game"}),
+            (std::vector<std::string>{"engine/other/b.h", "engine/stray.cpp"}));
+  EXPECT_TRUE(layers::files_in_no_layer(table(), root, {"engine/core", "game"}).empty());
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -292,6 +292,14 @@ std::vector<Circle> find_circles(const std::vector<Include>& includes) {
   return out;
 }
 
+std::vector<std::string> files_in_no_layer(const Table& table, const std::filesystem::path& root,
+                                           const std::vector<std::string>& folders) {
+  std::vector<std::string> out;
+  for (const auto& f : source_files(root, folders))
+    if (!table.layer_of(f)) out.push_back(f);
+  return out;
+}
+
 std::vector<Include> includes_in_tree(const std::filesystem::path& root,
                                       const std::vector<std::string>& folders) {
   std::vector<Include> out;

@@ -79,6 +79,10 @@ struct Circle {
 // The circles among the given includes, each once, in the order of their first unit. An
 // include of a file's own header or of a unit outside the set is no edge.
 std::vector<Circle> find_circles(const std::vector<Include>& includes);
+// The .h, .hpp, .cpp and .inl files under the folders that no layer's folder holds (a file
+// left beside the layer folders of content/, say): the build would compile none of them.
+std::vector<std::string> files_in_no_layer(const Table& table, const std::filesystem::path& root,
+                                           const std::vector<std::string>& folders);
 // The includes of ours in every .h, .hpp, .cpp and .inl file under the folders, in path order.
 std::vector<Include> includes_in_tree(const std::filesystem::path& root,
                                       const std::vector<std::string>& folders);

@@ -1,6 +1,7 @@
 // dm_layer_check TABLE ROOT [FOLDER...]: prints every include that leaves the layer table,
-// one per line as file:line, and every file circle among the files under the FOLDERs, and
-// exits 1 when there is any (2 when the table itself is malformed).
+// one per line as file:line, every file circle among the files under the FOLDERs and every
+// file there that no layer holds, and exits 1 when there is any (2 when the table itself is
+// malformed).
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -51,10 +52,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> folders(argv + 3, argv + argc);
     const auto circles = layers::find_circles(layers::includes_in_tree(argv[2], folders));
     for (const auto& c : circles) std::cerr << c.message() << "\n";
+    const auto stray = layers::files_in_no_layer(table, argv[2], folders);
+    for (const auto& f : stray)
+      std::cerr << f << ": in no layer's folder (the build compiles it into nothing; move it into one)\n";
     if (!found.empty()) std::cerr << found.size() << " include(s) cross the layer table " << argv[1] << "\n";
     if (!circles.empty()) std::cerr << circles.size() << " file circle(s)\n";
     const int readme_missing = readme_rows_missing(argv[1], argv[2]);
-    if (!found.empty() || !circles.empty() || readme_missing > 0) return 1;
+    if (!found.empty() || !circles.empty() || !stray.empty() || readme_missing > 0) return 1;
     std::cout << "layers: every include keeps to " << argv[1];
     if (!folders.empty()) std::cout << ", with no file circle";
     std::cout << "\n";
