@@ -7,7 +7,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 export JOBS
 
-.PHONY: play test bench build deb package-check clean models fuzz soak ci-robust golden format
+.PHONY: play test bench build deb package-check clean models fuzz soak ci-robust golden format web web-serve web-test
 
 # Everything of the release folder: the game, the man page, the suite and the benchmarks.
 build:
@@ -72,3 +72,20 @@ clean:
 # Formats every C++ file with the repository's .clang-format (make test checks it).
 format:
 	scripts/format
+
+# The browser build, build-web/site (scripts/web-build: emscripten from a Debian 13 tree
+# made inside build-web, the libraries from Debian's sources; needs root for the tree).
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+web:
+	scripts/web-build $(WEB_BUILD)
+
+# Serves the page at http://localhost:$(WEB_PORT)/ (no threads, so no isolation headers).
+web-serve:
+	@test -f $(WEB_BUILD)/site/index.html || { echo "no page yet: run make web" >&2; exit 1; }
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT)
+
+# The browser tests (scripts/web-test): the page in Debian's Chromium, and the headless run
+# under node against the native build.
+web-test: build
+	scripts/web-test $(WEB_BUILD)

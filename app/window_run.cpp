@@ -256,6 +256,7 @@ class WindowRun final : public eng::FrameLoop {
     last_ = now;
     next_ = pacer_.next_start(now.time_since_epoch().count());
     game_.frame(dt.count());
+    if (game_.has_scene()) eng::show_scene_to_page(game_.scene().name());
     // The sound device opens once the first frame is up: finding it (and failing to) takes
     // a tenth of a second that the splash need not wait for; the splash starts silent.
     if (!audio_opened_) open_audio();

@@ -63,6 +63,11 @@ void load_models(eng::Game& game) {
 }
 
 void start_loading_models(eng::Game& game) {
+#ifdef __EMSCRIPTEN__
+  // A page has no threads to read them behind the splash: they are read at once.
+  load_models(game);
+  return;
+#endif
   game.set_service(std::make_unique<PendingModels>()).library =
       std::async(std::launch::async, read_every_model, models_dir());
 }

@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -220,6 +224,15 @@ bool Application::open_url(std::string_view url) {
 
 Reachability Application::reachability() const {
   if (override_) return *override_;
+#ifdef __EMSCRIPTEN__
+  // A page has no route table to read: the browser says whether it is online. Under node
+  // (the headless runs) the host's tables are mounted where the desktop reads them.
+  const int online = EM_ASM_INT({
+    if (typeof navigator == 'undefined' || typeof navigator.onLine != 'boolean') return -1;
+    return navigator.onLine ? 1 : 0;
+  });
+  if (online >= 0) return online ? Reachability::ViaLocalAreaNetwork : Reachability::NotReachable;
+#endif
   return reachability_from(read_text(route_table_path), read_text(ipv6_route_table_path),
                            proxy_configured(env));
 }

@@ -76,6 +76,9 @@ UserDir ensure_dir(const std::filesystem::path& dir) {
   std::filesystem::path prefix;
   for (const auto& part : dir) {
     prefix /= part;
+    // A level that is already there is not made again: some file systems refuse mkdir("/")
+    // with an error other than EEXIST (a browser's).
+    if (stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
     if (mkdir(prefix.c_str(), 0700) == 0) continue;
     const int err = errno;
     if (err == EEXIST) {

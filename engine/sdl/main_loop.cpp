@@ -1,9 +1,14 @@
 #include "engine/sdl/main_loop.h"
 
+// The desktop's loop; engine/sdl/main_loop_web.cpp is the browser's.
+#ifndef __EMSCRIPTEN__
+
 #include <chrono>
 #include <thread>
 
 namespace eng {
+
+void show_scene_to_page(const std::string&) {}
 
 void run_main_loop(FrameLoop& loop) {
   using Clock = std::chrono::steady_clock;
@@ -14,3 +19,5 @@ void run_main_loop(FrameLoop& loop) {
 }
 
 }  // namespace eng
+
+#endif  // !__EMSCRIPTEN__

@@ -1,11 +1,15 @@
 #include "engine/sdl/window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cstdlib>
 #include <vector>
 
+#include "engine/render/gl.h"
 #include "engine/render/pixels.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -82,6 +86,11 @@ bool env_set(const char* name) {
 }  // namespace
 
 std::string missing_display_reason() {
+#ifdef __EMSCRIPTEN__
+  // A page always has its canvas; under node there is no document to draw in.
+  if (EM_ASM_INT({ return typeof document != 'undefined' ? 1 : 0; })) return {};
+  return "no page to draw in (a run under node)";
+#endif
   if (env_set("SDL_VIDEODRIVER")) return {};
   if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return {};
   return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
@@ -106,9 +115,16 @@ std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
     error = std::string("cannot start video: ") + SDL_GetError();
     return nullptr;
   }
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 is OpenGL ES 3.0.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -118,7 +134,10 @@ std::unique_ptr<Window> Window::open(const WindowDef& def, std::string& error) {
   // several times slower. An sRGB framebuffer lets the world be lit in linear light.
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, def.msaa_samples > 0 ? 1 : 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, def.msaa_samples > 0 ? def.msaa_samples : 0);
+#ifndef __EMSCRIPTEN__
+  // (A page's canvas has no sRGB framebuffer to ask for: asking fails the context.)
   SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
+#endif
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;

@@ -454,6 +454,13 @@ void SqliteStore::end_batch() {
   batch_erased_ = false;
 }
 
+StoreCommitListener& commit_listener() {
+  static StoreCommitListener listener = nullptr;
+  return listener;
+}
+
+void set_store_commit_listener(StoreCommitListener listener) { commit_listener() = listener; }
+
 bool SqliteStore::commit_batch() {
   if (read_only_ || (batch_keys_.empty() && !batch_erased_)) return true;
   // The game shows a batch as done at once (a car bought, a reward paid, a level opened):
@@ -474,6 +481,8 @@ bool SqliteStore::commit_batch() {
     if (rc != SQLITE_OK) {
       note_failure(rc);
       ok = false;
+    } else if (commit_listener()) {
+      commit_listener()();
     }
   }
   if (!ok) rollback();
@@ -516,6 +525,8 @@ bool SqliteStore::resync() {
     if (rc != SQLITE_OK) {
       note_failure(rc);
       ok = false;
+    } else if (commit_listener()) {
+      commit_listener()();
     }
   }
   if (!ok) {

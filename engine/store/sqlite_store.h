@@ -35,6 +35,11 @@ struct sqlite3_stmt;
 
 namespace eng {
 
+// Called after every transaction a store commits, by every store of the process: where the
+// files live in memory until copied out (a browser's IndexedDB), the copy is made then.
+using StoreCommitListener = void (*)();
+void set_store_commit_listener(StoreCommitListener listener);
+
 class Log;
 
 class SqliteStore final : public Store {

@@ -1,6 +1,8 @@
 #include "engine/ui/font.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <stb_truetype.h>
 
 #include <algorithm>
@@ -84,6 +86,11 @@ struct FallbackFont {
 // has it (fontconfig answers its best match even then, so the match's own charset is
 // checked).
 std::string system_font_for(char32_t cp) {
+#ifdef __EMSCRIPTEN__
+  // A page has no installed fonts to ask: the shipped font is the only one.
+  (void)cp;
+  return {};
+#else
   if (!FcInit()) return {};
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
   if (!pattern) return {};
@@ -109,6 +116,7 @@ std::string system_font_for(char32_t cp) {
   FcCharSetDestroy(wanted);
   FcPatternDestroy(pattern);
   return file;
+#endif
 }
 
 // Groups the code points the main font lacks by the system font that has them. Files that

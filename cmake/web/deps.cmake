@@ -1,0 +1,37 @@
+# The browser build's libraries (scripts/web-build): SDL2, Bullet and SQLite built with emcc
+# into DM_WEB_PREFIX, the header-only libraries copied there from Debian's -dev packages. The
+# targets carry the names the desktop's find_package and pkg_check_modules give them.
+set(DM_WEB_PREFIX /cache/prefix CACHE PATH "Where scripts/web-libs installed the web's libraries")
+set(inc ${DM_WEB_PREFIX}/include)
+set(lib ${DM_WEB_PREFIX}/lib)
+function(dm_web_target name)
+  cmake_parse_arguments(T "" "" "INCLUDES;LIBS;DEFS;OPTIONS" ${ARGN})
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  if(T_INCLUDES)
+    set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${T_INCLUDES}")
+  endif()
+  if(T_LIBS)
+    set_target_properties(${name} PROPERTIES INTERFACE_LINK_LIBRARIES "${T_LIBS}")
+  endif()
+  if(T_DEFS)
+    set_target_properties(${name} PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${T_DEFS}")
+  endif()
+endfunction()
+dm_web_target(PkgConfig::SQLITE3 INCLUDES ${inc} LIBS ${lib}/libsqlite3.a)
+dm_web_target(PkgConfig::BULLET INCLUDES ${inc}/bullet
+  LIBS "${lib}/libBulletSoftBody.a;${lib}/libBulletDynamics.a;${lib}/libBulletCollision.a;${lib}/libLinearMath.a")
+dm_web_target(PkgConfig::SDL2 INCLUDES ${inc}/SDL2 LIBS ${lib}/libSDL2.a)
+dm_web_target(PkgConfig::EPOXY)
+dm_web_target(PkgConfig::FONTCONFIG)
+dm_web_target(Threads::Threads)
+# stb, tinygltf and toml++ are compiled libraries on Debian; here their implementations
+# compile once into the program (cmake/web/third_party.cpp).
+add_library(dm_web_third_party STATIC ${CMAKE_SOURCE_DIR}/cmake/web/third_party.cpp)
+target_include_directories(dm_web_third_party PUBLIC ${inc} ${inc}/stb)
+target_compile_definitions(dm_web_third_party PUBLIC TOML_HEADER_ONLY=1)
+dm_web_target(PkgConfig::STB INCLUDES "${inc};${inc}/stb" LIBS dm_web_third_party)
+dm_web_target(PkgConfig::TOMLPP INCLUDES ${inc} DEFS TOML_HEADER_ONLY=1)
+dm_web_target(TinyGLTF::TinyGLTF INCLUDES ${inc} LIBS dm_web_third_party)
+dm_web_target(glm::glm INCLUDES ${inc})
+dm_web_target(CLI11::CLI11 INCLUDES ${inc})
+dm_web_target(spdlog::spdlog INCLUDES ${inc} DEFS "SPDLOG_HEADER_ONLY;SPDLOG_FMT_EXTERNAL;FMT_HEADER_ONLY")
