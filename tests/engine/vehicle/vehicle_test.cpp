@@ -544,4 +544,54 @@ TEST_F(VehicleTest, TheFollowCameraNeverGoesThroughAWallBehindTheCar) {
   EXPECT_LT(glm::distance(cam->transform().position(), expected), 0.3f);
 }
 
+// A drive of throttle, a handbrake flick into a slide and counter-steer, given by physics
+// step, so the frame rate decides nothing but when frames fall: what the car does at each
+// physics step is the same, bit for bit, at 30, 60 or 144 frames a second.
+class StepScript : public eng::Component {
+ public:
+  int steps = 0;
+  std::vector<float> trace;  // velocity, turn rate and the wheels' slips, every step
+  void physics_step() override {
+    Vehicle* v = object().get<Vehicle>();
+    const Vec3 vel = v->body()->velocity(), turn = v->body()->angular_velocity();
+    trace.insert(trace.end(), {vel.x, vel.y, vel.z, turn.x, turn.y, turn.z});
+    for (const auto& w : v->wheels()) trace.insert(trace.end(), {w.sideways_slip, w.forward_slip});
+    if (steps < 150)
+      v->set_controls(1, 0, false);
+    else if (steps < 162)
+      v->set_controls(0.6f, 1, true);
+    else
+      v->set_controls(1, -0.6f, false);
+    ++steps;
+  }
+};
+
+TEST(VehicleRates, TheSameDriveTakesTheSamePathAt30And60And144Fps) {
+  std::vector<float> reference;
+  for (const double fps : {60.0, 30.0, 144.0}) {
+    test::Harness h{{.step = 1.0 / fps}};
+    StepScript* script = nullptr;
+    h.load([&](Scene& s) {
+      Object& ground = s.create("Ground");
+      ground.set_tag("Road");
+      ground.transform().set_position({0, -0.5f, 0});
+      ground.add_with<Collider>([](Collider& c) { c.size = {4000, 1, 4000}; });
+      Object& o = s.create("Car");
+      o.transform().set_position({0, 0.8f, 0});
+      o.add_with<Vehicle>([](Vehicle& v) { v.player_controlled = false; });
+      script = &o.add<StepScript>();
+    });
+    ASSERT_TRUE(h.run_until([&] { return script->steps >= 300; }, 10)) << fps;
+    std::vector<float> trace(script->trace.begin(), script->trace.begin() + 300 * 14);
+    const float speed = std::hypot(trace[299 * 14], trace[299 * 14 + 2]);
+    EXPECT_GT(speed, 5.f) << "the drive moved the car at " << fps << " fps";
+    if (reference.empty()) {
+      reference = trace;
+      continue;
+    }
+    EXPECT_EQ(std::memcmp(trace.data(), reference.data(), trace.size() * sizeof(float)), 0)
+        << "the path at " << fps << " fps parts from the one at 60";
+  }
+}
+
 }  // namespace
