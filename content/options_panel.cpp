@@ -190,7 +190,8 @@ OptionsPanel& build_options_panel(eng::Scene& scene) {
       .object()
       .set_tag(std::string(eng::kUnrecordedTag));  // takes no part in play, as the screen it opens
   ui::button(
-      panel.object(), "OptionsBack", {610, 42, 200, 54}, "BACK", [o] { o->Back(); }, ui::kGreenBtn, 26);
+      panel.object(), "OptionsBack", {610, 42, 200, 54}, "BACK", [o] { o->Back(); }, ui::kGreenBtn, 26)
+      .back_control = true;  // Escape closes the screen, as BACK does
   dim.object().set_active(false);
   options.panel = dim.object();
   return options;
