@@ -85,8 +85,10 @@ std::unique_ptr<SdlMixer> SdlMixer::open(std::string& error) {
   m->impl_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (m->impl_->device == 0) {
+    // The mixer's destructor gives the subsystem back. Giving it back here as well took
+    // the event subsystem SDL_INIT_AUDIO brings with it down one more each time: a window
+    // that opened a mixer twice on a machine with no sound card stopped getting its events.
     error = std::string("no audio device: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   m->impl_->rate = have.freq;

@@ -15,6 +15,30 @@
 
 namespace {
 
+// A device that cannot be opened (the disk driver told to write into a missing folder, as a
+// machine with no sound card fails) leaves SDL as it was: the window's event subsystem, which
+// audio shares, stays up however often the game tries.
+TEST(SdlMixerOpen, AFailedOpenLeavesTheEventSubsystemUp) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "/nonexistent-dm-folder/out.raw", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  for (int i = 0; i < 4; ++i) {
+    std::string error;
+    auto mixer = eng::SdlMixer::open(error);
+    if (mixer) {
+      mixer.reset();
+      SDL_QuitSubSystem(SDL_INIT_EVENTS);
+      GTEST_SKIP() << "the disk driver opened a device in a missing folder";
+    }
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_NE(SDL_WasInit(SDL_INIT_EVENTS), 0u);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+}
+
 // SDL's "disk" audio driver writes the mixed output to a file at the device's pace, so a
 // test can hear what was played without a sound card.
 class SdlMixerDisk : public ::testing::Test {
