@@ -17,8 +17,10 @@
 
 #include "ads/AdsScript.h"
 #include "app/build_id.h"
+#include "app/replay_overlay.h"
 #include "content/autopilot.h"
 #include "content/ghost.h"
+#include "content/guidance.h"
 #include "content/models.h"
 #include "content/replay_menu.h"
 #include "content/scenes.h"
@@ -672,7 +674,8 @@ eng::Object* scene_camera_object(eng::Game& game) {
   return c ? &c->object() : nullptr;
 }
 
-void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, const FreeCamera* free) {
+void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, const FreeCamera* free,
+                 const ReplayView& view) {
   eng::Game& game = s.game();
   eng::Object* cam = free ? scene_camera_object(game) : nullptr;
   const eng::Vec3 kept_position = cam ? cam->transform().local_position() : eng::Vec3{};
@@ -682,8 +685,17 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
     cam->transform().set_rotation(free->rotation());
   }
   const eng::UiInput& ui = eng::ui_input(game);
-  renderer.draw(game, window.width(), window.height(),
-                {.pressed = ui.pressed(), .focused = ui.focused(game)});
+  // The HUD laid out for this window, whatever the screen it was recorded on, with the
+  // viewer's badge and end card over it.
+  with_window_layout(game, window.width(), window.height(), [&] {
+    if (game.has_scene())
+      if (auto* g = game.scene().find_first<content::Guidance>()) g->lay_out();
+    const eng::Gui::Mark mark = game.gui().mark();
+    add_replay_overlay(game.gui(), view, window.width(), window.height());
+    renderer.draw(game, window.width(), window.height(),
+                  {.pressed = ui.pressed(), .focused = ui.focused(game)});
+    game.gui().drop_after(mark);
+  });
   if (cam) {
     cam->transform().set_local_position(kept_position);
     cam->transform().set_local_rotation(kept_rotation);
@@ -693,13 +705,15 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
 
 }  // namespace
 
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
-                    const eng::VolumeMix& mix) {
+ReplayChoice play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
+                            bool follow, const eng::VolumeMix& mix, bool exits) {
   int speed_index = 2;
   for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
     if (kSpeeds[i] <= speed) speed_index = i;
   double rate = speed;
   bool paused = false, quit = false, free = !follow;
+  ReplayChoice choice = ReplayChoice::None;
+  ReplayView view{.exits = exits};
   FreeCamera cam;
   bool cam_placed = false;
   eng::Game& game = s.game();
@@ -714,7 +728,24 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
   while (!quit) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) quit = true;
+      if (e.type == SDL_QUIT) {
+        quit = true;
+        choice = ReplayChoice::Leave;
+      }
+      if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+        // Window points to drawable pixels (they differ on a high-density screen).
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window.sdl(), &ww, &wh);
+        const eng::Vec2 at{static_cast<float>(e.button.x) * static_cast<float>(window.width()) /
+                               static_cast<float>(std::max(ww, 1)),
+                           static_cast<float>(e.button.y) * static_cast<float>(window.height()) /
+                               static_cast<float>(std::max(wh, 1))};
+        if (const ReplayChoice c = end_card_choice(view, window.width(), window.height(), at);
+            c != ReplayChoice::None) {
+          choice = c;
+          quit = true;
+        }
+      }
       if (e.type == SDL_MOUSEMOTION && free && (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))) {
         cam.yaw -= static_cast<float>(e.motion.xrel) * 0.005f;
         cam.pitch = std::clamp(cam.pitch - static_cast<float>(e.motion.yrel) * 0.005f, -1.5f, 1.5f);
@@ -729,9 +760,23 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
       switch (e.key.keysym.sym) {
         case SDLK_ESCAPE:
           quit = true;
+          choice = ReplayChoice::Leave;
+          break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          if (s.finished()) {
+            quit = true;
+            choice = ReplayChoice::Again;
+          }
           break;
         case SDLK_SPACE:
           paused = !paused;
+          break;
+        case SDLK_PERIOD:
+        case SDLK_KP_PERIOD:
+          // One recorded frame, then held there.
+          paused = true;
+          s.step();
           break;
         case SDLK_c:
           free = !free;
@@ -777,19 +822,26 @@ void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& render
     char buf[224];
     std::snprintf(buf, sizeof buf, "Drift Missions replay  %.0f s  x%g%s  %s camera (C)%s%s",
                   game.clock().real_time(), rate, paused ? "  paused" : "", free ? "free" : "following",
-                  parted, s.finished() ? "  (the end: Escape)" : "");
+                  parted, s.finished() ? "  (the end)" : "");
     if (title != buf) SDL_SetWindowTitle(window.sdl(), (title = buf).c_str());
-    draw_replay(s, window, renderer, free ? &cam : nullptr);
+    view.seconds = game.clock().real_time();
+    view.rate = rate;
+    view.paused = paused;
+    view.finished = s.finished();
+    view.free_camera = free;
+    draw_replay(s, window, renderer, free ? &cam : nullptr, view);
   }
   // The device closes before the replayed scene's sources go with its game.
   s.hear(nullptr, mix);
   SDL_SetWindowTitle(window.sdl(), "Drift Missions");
+  return choice;
 }
 
 namespace {
 
 // In a window of its own (--replay FILE): paced to the recording's time.
-int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed, const eng::VolumeMix& mix) {
+int play_window(std::unique_ptr<ReplaySession>& s, const eng::LaunchOptions& cli,
+                const eng::PresentationSettings& shown, double speed, const eng::VolumeMix& mix) {
   std::string error;
   auto window = eng::Window::open(
       {.width = cli.window_width, .height = cli.window_height, .fullscreen = cli.fullscreen}, error);
@@ -798,12 +850,19 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed, c
   if (!renderer) {
     std::fprintf(stderr, "drift-missions: no window for the replay (%s); replaying headless\n",
                  error.c_str());
-    play_headless(s, std::nullopt);
+    play_headless(*s, std::nullopt);
     return 0;
   }
-  play_in_window(s, *window, *renderer, speed, true, mix);
+  // Watched again from the start as often as asked: a fresh run of the same recording.
+  while (play_in_window(*s, *window, *renderer, speed, true, mix, true) == ReplayChoice::Again) {
+    eng::Replay again = s->replay();
+    std::string note;
+    s.reset();  // gone before the next is made: each keeps the ad manager before it
+    s = open_replay(std::move(again), error, note, &shown);
+    if (!s) return 2;
+  }
   // Left early: the rest still runs, so the end state and its check are the recording's.
-  while (s.step()) {
+  while (s->step()) {
   }
   return 0;
 }
@@ -827,7 +886,16 @@ bool watch_file(const std::filesystem::path& file, bool follow, eng::Window& win
   // and the replay sounds under its player's volumes.
   const float volume = watcher.audio().volume();
   watcher.audio().set_volume(0);
-  play_in_window(*session, window, renderer, 1.0, follow, watcher.audio().mix());
+  while (play_in_window(*session, window, renderer, 1.0, follow, watcher.audio().mix(), false) ==
+         ReplayChoice::Again) {
+    eng::Replay again = session->replay();
+    session.reset();  // gone before the next is made: each keeps the ad manager before it
+    session = open_replay(std::move(again), error, note, shown ? shown : &fallback);
+    if (!session) {
+      log.warn("Cannot replay " + file.filename().string() + ": " + error);
+      break;
+    }
+  }
   watcher.audio().set_volume(volume);
   return true;
 }
@@ -865,8 +933,12 @@ int run_replay(const Parsed& parsed) {
   if (!note.empty()) std::printf("Replay %s: %s\n", parsed.replay_file.c_str(), note.c_str());
   if (!in_window)
     play_headless(*session, parsed.speed);
-  else
-    play_window(*session, cli, parsed.speed.value_or(1.0), parsed.presentation.volumes);
+  else if (play_window(session, cli, parsed.presentation, parsed.speed.value_or(1.0),
+                       parsed.presentation.volumes) != 0) {
+    std::fprintf(stderr, "drift-missions: cannot replay %s again: %s\n", parsed.replay_file.c_str(),
+                 error.c_str());
+    return 2;
+  }
   const std::uint64_t hash = session->final_hash();
   std::printf("Replay %s: %" PRIu64 " frames, %.2f s, final state %s (recorded %s)\n",
               parsed.replay_file.c_str(), session->frames_run(), session->game().clock().real_time(),

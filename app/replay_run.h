@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/replay_overlay.h"
 #include "app/window_run.h"
 #include "engine/core/game.h"
 #include "engine/core/ref.h"
@@ -202,10 +203,13 @@ std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& erro
                                            const eng::PresentationSettings* shown = nullptr);
 
 // Plays s in window from where it stands, with sound under the volumes mix: paced to the
-// recording over speed, through the game's camera (follow) or a free one. Space pauses, Right/+ and Left/-
-// change the speed, C switches the camera, W A S D Q E and a dragged mouse move the free one, Escape ends.
-void play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed, bool follow,
-                    const eng::VolumeMix& mix);
+// recording over speed, through the game's camera (follow) or a free one, under a REPLAY
+// badge (app/replay_overlay.h). Space pauses, . steps one frame, Right/+ and Left/- change
+// the speed, C switches the camera, W A S D Q E and a dragged mouse move the free one. At
+// the end a card offers WATCH AGAIN (Enter) and BACK, or EXIT when exits (Escape, at any
+// time). Returns what was chosen: Again asks the caller for a fresh run of the recording.
+ReplayChoice play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, double speed,
+                            bool follow, const eng::VolumeMix& mix, bool exits);
 
 // The window loop's hook that plays what the replay menu asked to watch, then returns to
 // the game where it was.

@@ -397,6 +397,15 @@ void Guidance::update() {
   // The maps and markers are only seen: a run that shows nothing lays none of them out (the
   // canvas is left out of the state hash).
   if (!eng::frames_shown(game())) return;
+  lay_out();
+}
+
+void Guidance::lay_out() {
+  if (!controller) return;
+  const eng::Object* carObj = controller->PlayerVehicle();
+  const bool driving = carObj && carObj->active_in_hierarchy() && controller->AllControls &&
+                       controller->AllControls->active_in_hierarchy();
+  const Checkpint_Manager* course = activeCourse();
   if (!lookApplied_ || lookCB_ != colourBlindSafe) {
     const auto looks = zone_looks(colourBlindSafe);
     for (Pool* p : {&mini_, &big_})

@@ -107,6 +107,10 @@ class Guidance : public eng::Component {
   std::vector<eng::Vec3> remaining_checkpoints() const;
 
   void update() override;
+  // Lays the maps and markers out for the screen as the game's Gui has it now. The frame's
+  // update calls it; a replay viewer drawing a recording in a window of another size calls
+  // it again for the window (nothing here is part of the run's state).
+  void lay_out();
 
  private:
   struct Pool {

@@ -61,7 +61,9 @@ TEST_F(EscapeCloses, EveryPanelOfTheMenu) {
       {"garage", {"PlayBtn"}, "UiCarsPenal", "UiMenuPenal"},
       {"too few coins", {"PlayBtn", "NextTruckSkin", "BuyThisCar"}, "UiPurchaseAllCars", "UiCarsPenal"},
       {"modes", {"PlayBtn", "BackToTruckSelection"}, "UiModesPenal", "UiCarsPenal"},
-      {"levels", {"PlayBtn", "BackToTruckSelection", "SelectMode0", "ModesNextBtn"}, "UiLevelPenal",
+      {"levels",
+       {"PlayBtn", "BackToTruckSelection", "SelectMode0", "ModesNextBtn"},
+       "UiLevelPenal",
        "UiModesPenal"},
   };
   for (const Case& c : cases) {
