@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <sstream>
 
+#ifndef DM_RELEASE_DATE
+#error "DM_RELEASE_DATE (the date of the latest packaging/changelog entry) is set by the build"
+#endif
+
 namespace app {
 namespace {
 constexpr const char* kVersion = "drift-missions 0.1.0";
@@ -34,7 +38,7 @@ std::string value_name(const CLI::Option& opt) {
 
 std::string write_man_page(const CLI::App& cli) {
   std::ostringstream out;
-  out << ".TH DRIFT\\-MISSIONS 6 \"\" \"" << kVersion << "\" \"Games\"\n"
+  out << ".TH DRIFT\\-MISSIONS 6 \"" << DM_RELEASE_DATE << "\" \"" << kVersion << "\" \"Games\"\n"
       << ".SH NAME\ndrift\\-missions \\- " << roff("a single-player 3D driving game") << "\n"
       << ".SH SYNOPSIS\n.B drift\\-missions\n[\\fIOPTION\\fR]...\n"
       << ".SH DESCRIPTION\n"
@@ -52,16 +56,35 @@ std::string write_man_page(const CLI::App& cli) {
   out << ".SH EXIT STATUS\n0 on a normal end; 1 when another copy runs on the same data directory; 2 for a "
          "bad "
          "command line, script or data file.\n"
-      << ".SH ENVIRONMENT\n.TP\n.B DM_DATA_DIR\nThe folder of the game's data files, as "
-         "\\fB\\-\\-data\\-root\\fR.\n"
-      << ".TP\n.B XDG_DATA_HOME\nStored progress goes to \\fI$XDG_DATA_HOME/drift\\-missions\\fR "
-         "(default \\fI~/.local/share/drift\\-missions\\fR).\n"
+      << ".SH ENVIRONMENT\n"
+      << ".TP\n.B XDG_CONFIG_HOME\nThe player's settings and own controller mappings are read from "
+         "\\fI$XDG_CONFIG_HOME/drift\\-missions\\fR (default \\fI~/.config/drift\\-missions\\fR).\n"
+      << ".TP\n.B XDG_DATA_HOME\nStored progress, replays and ghosts go to "
+         "\\fI$XDG_DATA_HOME/drift\\-missions\\fR (default \\fI~/.local/share/drift\\-missions\\fR), "
+         "unless \\fB\\-\\-data\\-dir\\fR names another folder.\n"
       << ".TP\n.B XDG_STATE_HOME\nThe logs of the last three runs are kept in "
-         "\\fI$XDG_STATE_HOME/drift\\-missions\\fR "
-         "(default \\fI~/.local/state/drift\\-missions\\fR).\n"
-      << ".TP\n.B XDG_DATA_DIRS\nSearched for \\fIdrift\\-missions\\fR data folders after the one beside the "
-         "program.\n"
-      << ".SH FILES\n.TP\n.I PREFIX/share/drift\\-missions\nThe data files, sprites and fonts.\n";
+         "\\fI$XDG_STATE_HOME/drift\\-missions\\fR (default \\fI~/.local/state/drift\\-missions\\fR).\n"
+      << ".TP\n.B XDG_DATA_DIRS\nSearched for \\fIdrift\\-missions\\fR data folders after the ones beside "
+         "the program and the installed one.\n"
+      << ".TP\n.B DM_DATA_DIR\nThe folder of the game's data files, as \\fB\\-\\-data\\-root\\fR.\n"
+      << ".TP\n.B SDL_GAMECONTROLLERCONFIG\nGamepad mappings in SDL's format, one a line; they win over "
+         "the shipped database and the player's own file for the same pad.\n"
+      << ".SH FILES\n"
+      << ".TP\n.I ~/.config/drift\\-missions/settings.toml\nThe player's settings: quality, volumes, "
+         "camera shake, steering, the controls and their keys, the ghost; written by the options "
+         "screen.\n"
+      << ".TP\n.I ~/.config/drift\\-missions/gamecontrollerdb.txt\nThe player's own gamepad mappings, "
+         "in SDL's format; they win over the shipped ones.\n"
+      << ".TP\n.I ~/.local/share/drift\\-missions/progress.db\nStored progress (coins, vehicles, levels "
+         "reached, switches): an SQLite file written at every change. A damaged one is moved aside as "
+         "\\fIprogress.db.corrupt\\-TIME\\fR and play starts afresh.\n"
+      << ".TP\n.I ~/.local/share/drift\\-missions/replays/\nThe recordings of the last five runs "
+         "(\\fIrun\\-TIME.dmr\\fR) and of each personal best; \\fIghosts/\\fR beside it holds the "
+         "best completed run of each level.\n"
+      << ".TP\n.I ~/.local/state/drift\\-missions/\nThe logs of the last three runs.\n"
+      << ".TP\n.I /usr/share/games/drift\\-missions/\nThe data files (\\fI*.toml\\fR, which may be "
+         "edited; see \\fB\\-\\-data\\-root\\fR), models, sprites, the UI font and the shipped controller "
+         "mappings; for a copy installed elsewhere, \\fIPREFIX/share/games/drift\\-missions/\\fR.\n";
   return out.str();
 }
 

@@ -1,17 +1,48 @@
 # The game as a desktop application: the data folder beside the build's executable, the
-# installed layout (relocatable: the game finds its data from its own folder), the man page
-# and the Debian package.
+# installed layout (relocatable: the game finds its data from its own folder) and the man
+# page. scripts/deb packs the installed files into the Debian package.
 #
-# Installed layout under any prefix:
-#   bin/drift-missions
-#   share/drift-missions/        the *.toml data files, sprites/, fonts/ (every folder of
-#                                assets/ but icons/)
+# Installed layout under any prefix (Debian's for games; DM_SHARE_DIR is set in
+# CMakeLists.txt, as the program is told where its data installs):
+#   games/drift-missions
+#   share/games/drift-missions/  the *.toml data files, sprites/, fonts/, models/,
+#                                controllers/ (every folder of assets/ but icons/)
 #   share/applications/drift-missions.desktop, share/metainfo/<id>.metainfo.xml
 #   share/icons/hicolor/<size>/apps/drift-missions.{png,svg}
-#   share/man/man6/drift-missions.6.gz, share/doc/drift-missions/
+#   share/man/man6/drift-missions.6.gz
+#   share/doc/drift-missions/    copyright (every licence text), changelog.gz,
+#                                THIRD-PARTY-NOTICES.md
 
 set(DM_APP_ID "org.driftmissions.DriftMissions")
-set(DM_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/drift-missions)
+
+# The release this source is: the first entry of packaging/changelog (Debian's format),
+# whose version must be the project's. Its date dates the man page, so the page, like the
+# package, is the same for the same source.
+set(DM_CHANGELOG ${CMAKE_SOURCE_DIR}/packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DM_CHANGELOG})
+file(STRINGS ${DM_CHANGELOG} dm_changelog_head LIMIT_COUNT 1)
+file(STRINGS ${DM_CHANGELOG} dm_changelog_trailers REGEX "^ -- ")
+list(GET dm_changelog_trailers 0 dm_changelog_trailer)
+if(NOT dm_changelog_head MATCHES "^drift-missions \\(([^)]+)\\)")
+  message(FATAL_ERROR "packaging/changelog: the first line names no version: ${dm_changelog_head}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog: the latest entry is ${CMAKE_MATCH_1}, the project ${PROJECT_VERSION}")
+endif()
+if(NOT dm_changelog_trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: no RFC 5322 date in: ${dm_changelog_trailer}")
+endif()
+set(dm_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND dm_months ${CMAKE_MATCH_2} dm_month)
+if(dm_month LESS 0)
+  message(FATAL_ERROR "packaging/changelog: unknown month in: ${dm_changelog_trailer}")
+endif()
+math(EXPR dm_month "${dm_month} + 1")
+if(dm_month LESS 10)
+  set(dm_month "0${dm_month}")
+endif()
+set(DM_RELEASE_DATE "${CMAKE_MATCH_3}-${dm_month}-${CMAKE_MATCH_1}")
+target_compile_definitions(dm_app PRIVATE DM_RELEASE_DATE="${DM_RELEASE_DATE}")
 
 # Folders of assets/ that the game reads at run time.
 file(GLOB DM_ASSET_ENTRIES LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
@@ -58,7 +89,7 @@ add_custom_command(OUTPUT ${DM_MAN_PAGE}.gz
   VERBATIM)
 add_custom_target(man_page ALL DEPENDS ${DM_MAN_PAGE} ${DM_MAN_PAGE}.gz)
 
-install(TARGETS drift-missions RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS drift-missions RUNTIME DESTINATION ${DM_INSTALL_GAMESDIR})
 install(DIRECTORY data/ DESTINATION ${DM_SHARE_DIR})
 foreach(name IN LISTS DM_ASSET_DIRS)
   install(DIRECTORY assets/${name}/ DESTINATION ${DM_SHARE_DIR}/${name})
@@ -74,26 +105,15 @@ foreach(size 16 22 24 32 48 64 128 256 512)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${DM_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES LICENSE THIRD-PARTY-NOTICES.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/drift-missions)
-# Debian looks for the terms in share/doc/PACKAGE/copyright.
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/drift-missions)
 
-# cpack -G DEB (run in the build folder) builds drift-missions_VERSION_ARCH.deb.
-set(CPACK_PACKAGE_NAME drift-missions)
-set(CPACK_PACKAGE_VENDOR "Drift Missions developers")
-set(CPACK_PACKAGE_CONTACT "Drift Missions developers <drift-missions@users.noreply.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D driving game: drift, jump and race timed checkpoint missions")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Pick a vehicle in the garage, drive an open map, enter the fire, power and sphere mission zones and race their timed checkpoint courses. Sideways slides score drift points; completed missions pay coins.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Mesa's drivers draw the window on machines without a vendor driver.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
-# Only the game: the tests and benchmarks install nothing.
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# Documents: Debian looks for the terms in share/doc/PACKAGE/copyright, which carries every
+# licence text (the code's, the font's, the controller database's), and for the release
+# notes of a package of its own making in changelog.gz.
+set(DM_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/drift-missions)
+set(DM_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${DM_CHANGELOG_GZ}
+  COMMAND gzip -9n -c ${DM_CHANGELOG} > ${DM_CHANGELOG_GZ}
+  DEPENDS ${DM_CHANGELOG}
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${DM_CHANGELOG_GZ})
+install(FILES packaging/copyright THIRD-PARTY-NOTICES.md ${DM_CHANGELOG_GZ} DESTINATION ${DM_DOC_DIR})

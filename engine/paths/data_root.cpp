@@ -64,6 +64,9 @@ DataSearchPath data_search_path(const DataRootSources& sources) {
   }
   if (!sources.base_dir.empty()) {
     add_unique(out.folders, sources.base_dir / "data");
+    // PREFIX/games/drift-missions reads PREFIX/share/games/drift-missions (the layout this
+    // build installs, Debian's for games); PREFIX/bin the plain share/drift-missions.
+    add_unique(out.folders, sources.base_dir / ".." / "share" / "games" / kAppDir);
     add_unique(out.folders, sources.base_dir / ".." / "share" / kAppDir);
   }
   if (!sources.install_dir.empty()) add_unique(out.folders, sources.install_dir);

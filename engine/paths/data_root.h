@@ -4,7 +4,8 @@
 //   1. --data-root DIR, else the DM_DATA_DIR environment variable (read at every look-up,
 //      so tests may point it elsewhere while the game runs);
 //   2. the folder beside the executable: BASE/data (a build tree or an unpacked archive),
-//      then BASE/../share/drift-missions (an installed prefix that was moved elsewhere);
+//      then BASE/../share/games/drift-missions and BASE/../share/drift-missions (an
+//      installed prefix, even one moved elsewhere);
 //   3. the install prefix's data folder, as configured at build time;
 //   4. each folder of $XDG_DATA_DIRS (default /usr/local/share:/usr/share) + /drift-missions.
 // The data files are all read from one folder: the chosen root when one was given (so a

@@ -12,6 +12,7 @@
 
 #include "app/run.h"
 #include "content/scenes.h"
+#include "tests/engine/store/scratch_dir.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -91,8 +92,9 @@ TEST(Options, BadCommandLinesExitWithStatusTwoAndSaySo) {
 // Runs the game binary with its run logs kept out of the user's state directory; returns
 // its exit status and what it printed.
 int run(const std::string& args, std::string& out, bool whole_command = false) {
-  const std::string state =
-      (std::filesystem::temp_directory_path() / ("dm-app-run-state-" + std::to_string(::getpid()))).string();
+  // One state folder for every run of this process, removed when the process ends.
+  static const test::ScratchDir state_dir;
+  const std::string state = state_dir.path().string();
   const std::string cmd = "XDG_STATE_HOME=" + state + " " +
                           (whole_command ? args : std::string(DM_BINARY) + " " + args) + " 2>&1";
   FILE* f = popen(cmd.c_str(), "r");

@@ -17,6 +17,7 @@
 #include "engine/render/pixels.h"
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
+#include "tests/engine/store/scratch_dir.h"
 
 namespace {
 
@@ -46,11 +47,18 @@ RunResult run_binary(const std::string& env, const std::string& args) {
   return r;
 }
 
-const std::string kQuietEnv = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_STATE_HOME=" +
-                              (fs::temp_directory_path() / "dm_window_run_state").string();
+// The runs' logs go to one state folder of this process, removed when it ends.
+std::string run_state_dir() {
+  static const test::ScratchDir dir;
+  return dir.path().string();
+}
+
+std::string quiet_env() {
+  return "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_STATE_HOME=" + run_state_dir();
+}
 
 TEST(AppWindowRun, WithoutADisplayItSaysSoAndRunsHeadless) {
-  const RunResult r = run_binary(kQuietEnv, "--seconds 0.2");
+  const RunResult r = run_binary(quiet_env(), "--seconds 0.2");
   EXPECT_EQ(r.status, 0) << r.output;
   std::size_t lines = 0, pos = 0;
   while ((pos = r.output.find("no display", pos)) != std::string::npos) ++lines, ++pos;
@@ -66,7 +74,7 @@ TEST(AppWindowRun, AnUnreachableDisplayIsNoDisplay) {
   const RunResult r = run_binary(
       "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 "
       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dm-no-bus XDG_STATE_HOME=" +
-          (fs::temp_directory_path() / "dm_window_run_state").string(),
+          run_state_dir(),
       "--seconds 0.2");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("running the headless demo instead"), std::string::npos) << r.output;
@@ -79,7 +87,7 @@ TEST(AppWindowRun, HeadlessScreenshotOfTheDemo) {
   const fs::path png = fs::temp_directory_path() / ("dm_demo_" + std::to_string(getpid()) + ".png");
   fs::remove(png);
   const RunResult r =
-      run_binary(kQuietEnv, "--headless --scene demo --screenshot " + png.string() + " --at 2");
+      run_binary(quiet_env(), "--headless --scene demo --screenshot " + png.string() + " --at 2");
   ASSERT_EQ(r.status, 0) << r.output;
   std::string error;
   const eng::Pixels p = eng::read_png(png, error);
@@ -110,8 +118,8 @@ TEST(AppWindowRun, AScreenshotSucceedsAtEveryLogLevel) {
     const fs::path png =
         fs::temp_directory_path() / ("dm_shot_" + std::to_string(getpid()) + "_" + level + ".png");
     fs::remove(png);
-    const RunResult r = run_binary(kQuietEnv, "--headless --scene demo --log-level " + std::string(level) +
-                                                  " --screenshot " + png.string() + " --at 0.1");
+    const RunResult r = run_binary(quiet_env(), "--headless --scene demo --log-level " + std::string(level) +
+                                                    " --screenshot " + png.string() + " --at 0.1");
     EXPECT_EQ(r.status, 0) << level << ": " << r.output;
     EXPECT_EQ(r.output.find("no screenshot was taken"), std::string::npos) << level << ": " << r.output;
     std::string error;
@@ -122,7 +130,7 @@ TEST(AppWindowRun, AScreenshotSucceedsAtEveryLogLevel) {
 
 TEST(AppWindowRun, ScreenshotToAnUnwritablePathFails) {
   const RunResult r =
-      run_binary(kQuietEnv, "--headless --scene demo --screenshot /nonexistent/x.png --at 0.1");
+      run_binary(quiet_env(), "--headless --scene demo --screenshot /nonexistent/x.png --at 0.1");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("/nonexistent/x.png"), std::string::npos) << r.output;
 }

@@ -8,13 +8,13 @@
 #include "content/road_graph.h"
 #include "content/scenes.h"
 #include "content/vehicles.h"
+#include "tests/engine/store/scratch_dir.h"
 
 namespace {
 
 std::filesystem::path write_temp(const std::string& name, const std::string& text) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("dm-map-data-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  // One folder for every file of this process, removed when the process ends.
+  static const test::ScratchDir dir;
   const auto path = dir / name;
   std::ofstream(path) << text;
   return path;
