@@ -258,7 +258,8 @@ void build_main_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& d
   ui::label(panel, "Subtitle", {640, 545, 900, 40}, "Pick a car. Find a mission. Beat the clock.", 26, kSoft);
 
   ui::button(
-      panel, "PlayBtn", {640, 100, 320, 96}, "PLAY", [m] { m->PlayBtn(); }, kGreenBtn, 48);
+      panel, "PlayBtn", {640, 100, 320, 96}, "PLAY", [m] { m->PlayBtn(); }, kGreenBtn, 48)
+      .first_focus = true;  // the keys start where a new player looks first
 
   auto& sound = ui::button(
       panel, "SoundSetting", {70, 70, 88, 88}, "", [m] { m->SoundSetting(); }, kGreyBtn);
