@@ -47,7 +47,8 @@ void text(eng::Gui& gui, const Rect& r, const std::string& t, float size, eng::C
 std::string run_clock(double seconds) {
   const long hundredths = std::lround(std::max(0.0, seconds) * 100);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%ld:%02ld.%02ld", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", hundredths / 6000, hundredths / 100 % 60,
+                hundredths % 100);
   return buf;
 }
 
@@ -61,16 +62,16 @@ void add_replay_overlay(eng::Gui& gui, const ReplayView& view, int width, int he
                 view.paused ? "  PAUSED" : "");
   text(gui, {badge.x + 10 * s, badge.y + 4 * s, badge.w - 20 * s, 30 * s}, head, 22 * s, kGold,
        eng::TextAlign::MiddleLeft);
-  const std::string keys = std::string("Space pause   . step   -/+ speed   C camera   Esc ") +
-                           (view.exits ? "exit" : "back");
+  const std::string keys =
+      std::string("Space pause   . step   -/+ speed   C camera   Esc ") + (view.exits ? "exit" : "back");
   text(gui, {badge.x + 10 * s, badge.y + 34 * s, badge.w - 20 * s, 24 * s}, keys, 14 * s, kSoft,
        eng::TextAlign::MiddleLeft);
   if (!view.finished) return;
   const Card c = card_of(width, height);
   gui.box({c.card.x, c.card.y, c.card.w, c.card.h, {0.06f, 0.07f, 0.11f, 0.94f}});
   text(gui, {c.card.x, c.card.y + 16 * s, c.card.w, 50 * s}, "END OF THE REPLAY", 34 * s, kGold);
-  text(gui, {c.card.x, c.card.y + 66 * s, c.card.w, 30 * s}, "Enter watches again, Escape " +
-       std::string(view.exits ? "exits" : "goes back"), 18 * s, kSoft);
+  text(gui, {c.card.x, c.card.y + 66 * s, c.card.w, 30 * s},
+       "Enter watches again, Escape " + std::string(view.exits ? "exits" : "goes back"), 18 * s, kSoft);
   gui.box({c.again.x, c.again.y, c.again.w, c.again.h, kButton});
   text(gui, c.again, "WATCH AGAIN", 24 * s, eng::kWhite);
   gui.box({c.leave.x, c.leave.y, c.leave.w, c.leave.h, {0.35f, 0.38f, 0.45f, 1}});

@@ -28,7 +28,7 @@ enum class ReplayChoice {
   Leave,  // back to the game watched from, or out of the program
 };
 
-// Minutes, seconds and hundredths: "0:10.85", "12:04.00".
+// Minutes, seconds and hundredths, as the mission timer reads: "00:10:85", "12:04:00".
 std::string run_clock(double seconds);
 
 // Adds the badge, and the end card once finished, to gui for a width x height window.

@@ -18,7 +18,8 @@ TEST(ReplayOverlay, TheClockReadsMinutesSecondsAndHundredths) {
   const struct {
     double seconds;
     const char* shown;
-  } cases[] = {{0, "0:00.00"}, {10.85, "0:10.85"}, {59.999, "1:00.00"}, {724, "12:04.00"}, {-3, "0:00.00"}};
+  } cases[] = {
+      {0, "00:00:00"}, {10.85, "00:10:85"}, {59.999, "01:00:00"}, {724, "12:04:00"}, {-3, "00:00:00"}};
   for (const auto& c : cases) EXPECT_EQ(app::run_clock(c.seconds), c.shown) << c.seconds;
 }
 
@@ -42,7 +43,7 @@ TEST(ReplayOverlay, TheBadgeSaysReplayAndTheEndCardOffersAgainAndBackOrExit) {
       eng::Gui gui;
       app::add_replay_overlay(gui, view, w, h);
       const std::string text = all_text(gui);
-      EXPECT_NE(text.find("REPLAY  0:12.40  x2  PAUSED"), std::string::npos) << text;
+      EXPECT_NE(text.find("REPLAY  00:12:40  x2  PAUSED"), std::string::npos) << text;
       EXPECT_NE(text.find(exits ? "Esc exit" : "Esc back"), std::string::npos) << text;
       EXPECT_EQ(text.find("WATCH AGAIN"), std::string::npos) << "no card before the end";
       EXPECT_EQ(app::end_card_choice(view, w, h, {static_cast<float>(w) / 2, static_cast<float>(h) / 2}),
