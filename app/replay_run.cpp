@@ -325,6 +325,12 @@ void RunRecorder::input_read(eng::Game& game) {
 }
 
 void RunRecorder::frame_done(eng::Game& game) {
+  // The vehicle driven, for the replay menu, from the first frame of play on: a run that
+  // completes no mission (free roam) names its vehicle too.
+  if (!vehicle_noted_ && game.has_scene() && game.scene().name() == content::kGameplayScene) {
+    writer_.header().meta["vehicle"] = std::to_string(game.store().get(keys::SelectedCar));
+    vehicle_noted_ = true;
+  }
   // The headless demo brings its autopilot along inside the run loop, before any frame.
   if (writer_.frame_count() == 0 && game.has_scene() && game.scene().find_first<content::Autopilot>())
     writer_.header().settings["autopilot"] = "1";
@@ -718,7 +724,8 @@ ReplayChoice play_in_window(ReplaySession& s, eng::Window& window, eng::Renderer
   bool cam_placed = false;
   eng::Game& game = s.game();
   std::string no_sound;
-  if (auto device = eng::SdlMixer::open(no_sound))
+  std::vector<std::string> library;  // the sound library's own lines: the notice below says it
+  if (auto device = eng::SdlMixer::open(no_sound, &library))
     s.hear(std::move(device), mix);
   else
     std::fprintf(stderr, "drift-missions: the replay plays without sound: %s\n", no_sound.c_str());

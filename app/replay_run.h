@@ -117,6 +117,7 @@ class RunRecorder {
   std::vector<std::filesystem::path> files_;
   std::vector<std::filesystem::path> after_frame_;
   bool failure_told_ = false;
+  bool vehicle_noted_ = false;
 };
 
 // The replays folder (DATA_DIR/replays): the last kKeptRuns runs as run-<UTC>.dmr.

@@ -297,7 +297,12 @@ class WindowRun {
   void open_audio() {
     audio_opened_ = true;
     std::string error;
-    if (auto mixer = eng::SdlMixer::open(error)) {
+    // The sound library's own lines (eight of ALSA's on a machine with no sound card) are
+    // kept for --log-level debug; the game says it in one line.
+    std::vector<std::string> library;
+    auto mixer = eng::SdlMixer::open(error, &library);
+    for (const std::string& line : library) game_.log().debug("Sound library: " + line);
+    if (mixer) {
       mixer->on_missing_clip = [this](std::string_view line) { game_.log().line(line); };
       game_.audio().set_mixer(std::move(mixer));
     } else {

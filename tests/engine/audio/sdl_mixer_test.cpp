@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -37,6 +39,33 @@ TEST(SdlMixerOpen, AFailedOpenLeavesTheEventSubsystemUp) {
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// What the sound library prints while no device can be had (ALSA's lines on a machine with no
+// sound card) comes back to the caller and never reaches the terminal.
+TEST(SdlMixerOpen, TheSoundLibrarysOwnLinesComeBackInsteadOfReachingTheTerminal) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", "/nonexistent-dm-folder/alsa.conf", 1);  // makes ALSA complain
+  std::fflush(stderr);
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(err, nullptr);
+  const int saved = dup(STDERR_FILENO);
+  dup2(fileno(err), STDERR_FILENO);
+  std::string error;
+  std::vector<std::string> lines;
+  auto mixer = eng::SdlMixer::open(error, &lines);
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::rewind(err);
+  std::string printed;
+  for (int c; (c = std::fgetc(err)) != EOF;) printed += static_cast<char>(c);
+  std::fclose(err);
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("ALSA_CONFIG_PATH");
+  EXPECT_EQ(printed, "") << "reached the terminal";
+  if (mixer) GTEST_SKIP() << "a sound device opened";
+  EXPECT_FALSE(error.empty());
 }
 
 // SDL's "disk" audio driver writes the mixed output to a file at the device's pace, so a
