@@ -223,7 +223,8 @@ void tyre(const StepFrame& f, const VehicleDef& def, Wheel& w, bool front, const
   const float v_lat = glm::dot(pv, across);
 
   const bool locked = f.handbrake && !front;
-  float f_long = front ? 0.f : f.drive * def.engine_force * 0.5f;
+  const bool driven = front ? VehicleDef::drives_front : VehicleDef::drives_rear;
+  float f_long = driven ? f.drive * def.engine_force * 0.5f : 0.f;
   const float stop_force = std::fabs(v_long) * f.wheel_mass / f.dt;  // what halts the wheel this step
   float resist = f.brake * def.brake_force * 0.25f + kRollingResistance * load;
   if (locked) resist += def.brake_force * kHandbrakeForceShare * 0.5f;

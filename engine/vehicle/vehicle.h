@@ -20,6 +20,8 @@ class RigidBody;
 
 // Handling of one vehicle, from data.
 struct VehicleDef {
+  // Which axle the engine drives (every vehicle of this model: the rear one).
+  static constexpr bool drives_front = false, drives_rear = true;
   float mass = 1200;          // kg
   float engine_force = 6000;  // N at the driven wheels
   float brake_force = 9000;   // N
