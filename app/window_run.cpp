@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/first_run_card.h"
 #include "app/frame_pacer.h"
 #include "app/picture_key.h"
 #include "content/autopilot.h"
@@ -172,6 +173,8 @@ class WindowRun {
     game_.log().line("Window " + std::to_string(window_->width()) + "x" + std::to_string(window_->height()) +
                      ", OpenGL renderer " + window_->renderer_name());
     for (const std::string& line : devices_.mapping_report()) game_.log().line(line);
+    cardWanted_ =
+        first_run_card_wanted(opt_, static_cast<bool>(script), game_.find_service<eng::UserSettings>());
     game_.poll_input = [this, script](eng::Game& g) {
       poll();
       if (script) script(g, g.clock().real_delta_ns());
@@ -319,6 +322,11 @@ class WindowRun {
     devices_.set_drawable_size(window_->width(), window_->height());
     // Before the pointer is read: presses are hit-tested on the screen as it is now.
     game_.gui().set_screen_size(window_->width(), window_->height());
+    if (cardWanted_ && first_run_card_due(game_)) {
+      cardWanted_ = false;
+      cardUp_ = true;
+      had_events_ = true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       had_events_ = true;
@@ -326,6 +334,12 @@ class WindowRun {
       if (e.type == SDL_WINDOWEVENT) window_event(e);
       if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11)
         window_->set_fullscreen(!window_->fullscreen());
+      if (cardUp_ && puts_card_away(e)) {
+        // The press is the card's: the game never sees it (nor does its recording).
+        cardUp_ = false;
+        if (auto* s = game_.find_service<eng::UserSettings>()) first_run_card_seen(*s, game_.log());
+        continue;
+      }
       devices_.handle(e, input);
     }
     follow_display_rows();
@@ -345,6 +359,11 @@ class WindowRun {
       }
     }
     devices_.finish_frame(input);
+  }
+
+  static bool puts_card_away(const SDL_Event& e) {
+    return (e.type == SDL_KEYDOWN && !e.key.repeat) || e.type == SDL_MOUSEBUTTONDOWN ||
+           e.type == SDL_FINGERDOWN || e.type == SDL_CONTROLLERBUTTONDOWN;
   }
 
   void window_event(const SDL_Event& e) {
@@ -377,7 +396,10 @@ class WindowRun {
     had_events_ = false;
     const eng::Nanos now = std::chrono::steady_clock::now().time_since_epoch().count();
     if (pacer_ && !pacer_->should_draw(key.value_or(0), forced, now, calm)) return;
+    const eng::Gui::Mark mark = g.gui().mark();
+    if (cardUp_) add_first_run_card(g.gui(), g.input(), w, h);
     renderer_->draw(g, w, h, ui);
+    g.gui().drop_after(mark);
     if (due) shot_.take(g, *renderer_, w, h);
     window_->swap();
   }
@@ -396,6 +418,8 @@ class WindowRun {
   std::uint64_t moving_key_ = 0;      // stands for a picture that moves by itself, new each frame
   std::uint64_t renderer_scene_ = 0;  // the scene the renderer's quality was last checked at
   bool had_events_ = true;            // input or a window event since the last drawn frame
+  bool cardWanted_ = false;           // the first drive's card is still to be shown this run
+  bool cardUp_ = false;               // it is on screen
 };
 
 }  // namespace

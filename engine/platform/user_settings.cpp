@@ -113,6 +113,8 @@ std::vector<SettingDef> settings_table(UserSettings& s) {
        &s.colour_blind_palette},
       {"game", "minimap", "Show the minimap in the corner", &s.minimap},
       {"game", "ghost", "Race against the ghost of your best run", &s.ghost},
+      {"game", "first_run_card", "Show the card of controls on the next drive (it turns itself off)",
+       &s.first_run_card},
   };
   const auto& names = key_setting_names();
   static const std::vector<int> scancodes = bindable_scancodes();
