@@ -10,7 +10,8 @@
 
 namespace app {
 
-bool first_run_card_wanted(const eng::LaunchOptions& launch, bool scripted, const eng::UserSettings* settings) {
+bool first_run_card_wanted(const eng::LaunchOptions& launch, bool scripted,
+                           const eng::UserSettings* settings) {
   return !launch.headless && !scripted && !launch.autopilot && settings && settings->first_run_card;
 }
 
@@ -47,7 +48,9 @@ void add_first_run_card(eng::Gui& gui, const eng::Input& input, int width, int h
     const float size = (heading ? 34 : zone ? 24 : last ? 18 : 21) * s;
     if (zone || last) at += 10 * s;
     gui.label(x + 30 * s, at, w - 60 * s, size * 1.4f, lines[i], static_cast<int>(std::lround(size)),
-              heading || zone ? gold : last ? eng::Color{0.7f, 0.74f, 0.82f, 1} : soft,
+              heading || zone ? gold
+              : last          ? eng::Color{0.7f, 0.74f, 0.82f, 1}
+                              : soft,
               heading || zone || last ? eng::TextAlign::Center : eng::TextAlign::MiddleLeft);
     at += size * 1.45f;
   }

@@ -19,7 +19,8 @@ namespace app {
 
 // Whether this run may show the card at all: a window, played by a person (no script, no
 // autopilot), with the card not yet seen.
-bool first_run_card_wanted(const eng::LaunchOptions& launch, bool scripted, const eng::UserSettings* settings);
+bool first_run_card_wanted(const eng::LaunchOptions& launch, bool scripted,
+                           const eng::UserSettings* settings);
 
 // Whether the game is where the card is shown: the gameplay scene, the player's car driving.
 bool first_run_card_due(eng::Game& game);

@@ -45,7 +45,8 @@ TEST_F(ShowroomFit, EveryVehicleFitsTheTurntableAndStaysUnderItsNamePlate) {
     const float scale = car.transform().local_scale().x;
     const float lift = car.transform().find_child("Look")->transform().local_position().y;
     const eng::Vec3 lo = model->bounds_min, hi = model->bounds_max;
-    const float reach = std::hypot(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.z), std::fabs(hi.z)));
+    const float reach =
+        std::hypot(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.z), std::fabs(hi.z)));
     EXPECT_LE(scale * reach, tableRadius) << "overhangs the turntable";
     EXPECT_LE(scale * (lift + hi.y), content::kShowroomHeight + 1e-4f) << "reaches into the name plate";
     EXPECT_LE(scale, 1.f);
@@ -70,7 +71,8 @@ TEST_F(ShowroomFit, TheFiguresFollowTheVehicleOnShowFromItsData) {
     EXPECT_EQ(text("CarNameText"), v.name);
     char speed[32], pull[32], grip[32];
     std::snprintf(speed, sizeof speed, "%.0f km/h", static_cast<double>(v.handling.top_speed_kmh));
-    std::snprintf(pull, sizeof pull, "%.2f g", static_cast<double>(v.handling.engine_force / (v.handling.mass * 9.81f)));
+    std::snprintf(pull, sizeof pull, "%.2f g",
+                  static_cast<double>(v.handling.engine_force / (v.handling.mass * 9.81f)));
     std::snprintf(grip, sizeof grip, "%.2f", static_cast<double>(v.handling.grip));
     EXPECT_EQ(text("FigureValue0"), speed);
     EXPECT_EQ(text("FigureValue1"), pull);
