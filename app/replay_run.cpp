@@ -11,6 +11,8 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -25,6 +27,7 @@
 #include "content/replay_menu.h"
 #include "content/scenes.h"
 #include "engine/audio/sdl_mixer.h"
+#include "engine/core/file_io.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "engine/input/ui_input.h"
@@ -44,7 +47,8 @@ namespace {
 
 constexpr eng::Nanos kSecond = 1'000'000'000;
 // A recording past this is no recording of ours (an hour is well under a megabyte).
-constexpr std::uintmax_t kMaxReplayFile = 256u << 20;
+constexpr std::size_t kMaxReplayFile = 256 * eng::kMiB;
+constexpr std::size_t kMaxDataFile = 64 * eng::kMiB;
 
 std::string format_double(double v) {
   char buf[64];
@@ -133,8 +137,9 @@ std::vector<eng::ReplayDataFile> data_file_hashes(const std::filesystem::path& d
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     if (!entry.is_regular_file(ec)) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The data files proper are read (and refused when bad) by their loaders; what cannot
+    // be read here hashes as empty, which no recording of real data matches.
+    const std::string bytes = eng::read_small_file(entry.path(), kMaxDataFile, "data file").bytes;
     eng::Hash64 h;
     h.bytes(bytes.data(), bytes.size());
     out.push_back({entry.path().filename().string(), h.value()});
@@ -367,22 +372,10 @@ std::vector<std::uint8_t> RunRecorder::bytes() {
 
 bool RunRecorder::write(const std::filesystem::path& path) {
   const std::vector<std::uint8_t> data = bytes();
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
   std::string error;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (out) out.close();
-    if (!out) error = "cannot write " + tmp.string();
-  }
-  std::error_code ec;
-  if (error.empty()) {
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) error = "cannot rename " + tmp.string() + ": " + ec.message();
-  }
-  if (error.empty()) return true;
-  std::filesystem::remove(tmp, ec);
+  if (eng::write_file_atomically(
+          path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error))
+    return true;
   if (!failure_told_) {
     failure_told_ = true;
     game_.log().warn("Replay not saved: " + error);
@@ -441,6 +434,38 @@ void prune_runs(const std::filesystem::path& dir, int keep) {
   });
   for (std::size_t i = 0; i + static_cast<std::size_t>(keep) < runs.size(); ++i)
     std::filesystem::remove(runs[i], ec);
+}
+
+void prune_best_runs(const std::filesystem::path& dir, int keep) {
+  // best-fire-3-20270104-101500.dmr, or -2, -3 ... after the stamp for a second one that second.
+  static const std::regex kBest(R"(best-(.+)-(\d{8}-\d{6})(?:-(\d+))?\.dmr)");
+  struct Best {
+    std::string stamp;
+    int counter;
+    std::filesystem::path path;
+  };
+  std::map<std::string, std::vector<Best>> by_level;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    std::smatch m;
+    if (!std::regex_match(name, m, kBest) || !entry.is_regular_file(ec)) continue;
+    by_level[m[1].str()].push_back(
+        {m[2].str(), m[3].matched ? std::atoi(m[3].str().c_str()) : 1, entry.path()});
+  }
+  for (auto& [level, runs] : by_level) {
+    if (static_cast<int>(runs.size()) <= keep) continue;
+    std::sort(runs.begin(), runs.end(), [](const Best& a, const Best& b) {
+      return a.stamp != b.stamp ? a.stamp > b.stamp : a.counter > b.counter;  // newest first
+    });
+    for (std::size_t i = static_cast<std::size_t>(keep); i < runs.size(); ++i)
+      std::filesystem::remove(runs[i].path, ec);
+  }
+}
+
+void remove_stale_writes(const std::filesystem::path& dir) {
+  // A write takes milliseconds; a minute-old temporary file is one whose writer was killed.
+  eng::remove_stale_temp_files(dir, std::chrono::minutes(1));
 }
 
 // ---- Playback ----
@@ -594,22 +619,13 @@ std::unique_ptr<ReplaySession> open_replay(eng::Replay replay, std::string& erro
 namespace {
 
 std::optional<eng::Replay> load_replay_file(const std::string& path, std::string& error) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = "cannot read it: " + ec.message();
+  const eng::FileRead read = eng::read_small_file(path, kMaxReplayFile, "recording");
+  if (!read.ok()) {
+    // The caller's line names the file.
+    error = "cannot read it: " + read.error.substr(std::min(read.error.size(), path.size() + 2));
     return std::nullopt;
   }
-  if (size > kMaxReplayFile) {
-    error = "it is " + std::to_string(size) + " bytes, more than any recording";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    error = "cannot read it";
-    return std::nullopt;
-  }
+  const std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
   return eng::parse_replay(bytes, error);
 }
 
@@ -934,7 +950,8 @@ int run_replay(const Parsed& parsed) {
   if (replay)
     session = open_replay(std::move(*replay), error, note, in_window ? &parsed.presentation : nullptr);
   if (!session) {
-    std::fprintf(stderr, "drift-missions: cannot replay %s: %s\n", parsed.replay_file.c_str(), error.c_str());
+    std::fprintf(stderr, "drift-missions: cannot replay %s: %s\n",
+                 eng::escape_controls(parsed.replay_file).c_str(), eng::escape_controls(error).c_str());
     return 2;
   }
   if (!note.empty()) std::printf("Replay %s: %s\n", parsed.replay_file.c_str(), note.c_str());

@@ -126,6 +126,13 @@ std::filesystem::path replays_dir(const std::string& data_dir_override);
 // A fresh name for this run's file, and removal of the oldest runs past kKeptRuns.
 std::filesystem::path next_run_file(const std::filesystem::path& dir, std::string_view utc_stamp);
 void prune_runs(const std::filesystem::path& dir, int keep);
+// Each level's personal bests, best-LEVEL-<UTC>[-N].dmr: the newest keep of each level stay
+// (the newest is the run its ghost was made from), the older ones go.
+inline constexpr int kKeptBestRuns = 3;
+void prune_best_runs(const std::filesystem::path& dir, int keep);
+// What a folder of ours holds after kills in the middle of writes: temporary files of
+// writes that never finished, removed when they are older than a write can take.
+void remove_stale_writes(const std::filesystem::path& dir);
 // "20261223-171500" of the current UTC time.
 std::string utc_stamp();
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/log_files.h"
@@ -14,8 +15,10 @@
 #include "content/models.h"
 #include "content/player_settings.h"
 #include "content/replay_menu.h"
+#include "content/save_notice.h"
 #include "content/scenes.h"
 #include "effects/FPSDisplay.h"
+#include "engine/core/file_io.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
@@ -27,6 +30,7 @@
 #include "engine/platform/sdl_application.h"
 #include "engine/platform/services.h"
 #include "engine/platform/user_settings.h"
+#include "engine/replay/state_hash.h"
 #include "engine/store/store.h"
 #include "engine/ui/font.h"
 
@@ -48,18 +52,21 @@ std::string set_up_data_path(const eng::LaunchOptions& opt) {
 
 // Stops the run with an error on stderr; 2 is the status of bad options and bad data.
 int fail(const std::string& text) {
-  std::fprintf(stderr, "drift-missions: %s\n", text.c_str());
+  std::fprintf(stderr, "drift-missions: %s\n", eng::escape_controls(text).c_str());
   return 2;
 }
 
 // Reads and parses --script. A malformed script stops the run before the first frame: the
 // error text then says why.
 std::unique_ptr<eng::ScriptPlayer> read_script(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read script " + path;
+  // Read whole before a line is parsed: a read error partway must stop the run, not cut
+  // the script short. A script is a few hundred lines.
+  const eng::FileRead read = eng::read_small_file(path, 4 * eng::kMiB, "script");
+  if (!read.ok()) {
+    error = "cannot read script " + read.error;
     return nullptr;
   }
+  std::istringstream in(read.bytes);
   eng::ScriptError err{};
   auto cmds = eng::parse_script(in, err);
   if (!cmds) {
@@ -116,7 +123,7 @@ std::string open_logs(eng::Game& game, const eng::LaunchOptions& opt, std::ofstr
   if (const eng::UserDir state = eng::state_dir(); state.ok()) {
     std::string error;
     if (open_run_log(state.path, run_log, error).empty())
-      std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
+      std::fprintf(stderr, "drift-missions: %s\n", eng::escape_controls(error).c_str());
     else
       game.log().add_stream(run_log);
   }
@@ -135,6 +142,9 @@ std::vector<std::filesystem::path> recording_files(const Parsed& parsed, eng::Lo
     return files;
   }
   prune_runs(dir, kKeptRuns - 1);
+  prune_best_runs(dir, kKeptBestRuns);
+  remove_stale_writes(dir);
+  remove_stale_writes(dir / "ghosts");
   files.push_back(next_run_file(dir, utc_stamp()));
   return files;
 }
@@ -164,9 +174,10 @@ int first_scene(eng::Game& game, const eng::LaunchOptions& opt) {
 
 // Loads the first scene, adds the overlays and the autopilot, and runs the frames.
 int play(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script_poll, int first,
-         RunRecorder& recorder) {
+         RunRecorder& recorder, const SaveNoticeDef& notice) {
   game.load_scene_now(first);
   add_run_overlays(game, opt);
+  add_save_notice(game, notice);
   if (opt.autopilot) {
     auto& pilot = game.scene().create("Autopilot");
     pilot.keep_across_loads();
@@ -199,24 +210,42 @@ std::unique_ptr<eng::UserSettings> load_settings(const eng::LaunchOptions& opt) 
   if (path.empty()) {
     const eng::UserDir where = eng::resolve_settings_file(eng::process_env());
     if (!where.ok()) {
-      std::fprintf(stderr, "drift-missions: settings: %s; using the defaults\n", where.error.c_str());
+      std::fprintf(stderr, "drift-missions: settings: %s; using the defaults\n",
+                   eng::escape_controls(where.error).c_str());
       return std::make_unique<eng::UserSettings>();
     }
     path = where.path;
+    // A save killed halfway leaves its temporary file; another copy of the game may be
+    // saving right now, so only an old one goes.
+    eng::remove_stale_temp_files(path.parent_path(), std::chrono::hours(1), path.filename().string());
   }
   auto settings = std::make_unique<eng::UserSettings>(eng::load_user_settings(path));
   for (const eng::SettingsProblem& p : settings->problems)
-    std::fprintf(stderr, "drift-missions: %s:%d: %s\n", path.c_str(), p.line, p.message.c_str());
+    std::fprintf(stderr, "drift-missions: %s:%d: %s\n", eng::escape_controls(path.string()).c_str(), p.line,
+                 eng::escape_controls(p.message).c_str());
   std::error_code ec;
   if (!opt.headless && opt.settings_file.empty() && !std::filesystem::exists(path, ec)) {
     std::string error;
     if (!eng::save_user_settings(path, *settings, error))
-      std::fprintf(stderr, "drift-missions: settings: %s\n", error.c_str());
+      std::fprintf(stderr, "drift-missions: settings: %s\n", eng::escape_controls(error).c_str());
   }
   return settings;
 }
 
 }  // namespace
+
+void add_save_notice(eng::Game& game, const SaveNoticeDef& def) {
+  auto& o = game.scene().create("SaveNotice");
+  // Not part of the play: a replay, which saves nothing, shows none.
+  o.set_tag(std::string(eng::kUnrecordedTag));
+  o.keep_across_loads();
+  // Made inactive so that its fields are set before on_create reads them.
+  o.set_active(false);
+  auto& notice = o.add<content::SaveNotice>();
+  notice.progressNotSavedAtStart = def.not_saved;
+  notice.storeLog = def.store_log;
+  o.set_active(true);
+}
 
 void add_run_overlays(eng::Game& game, const eng::LaunchOptions& options) {
   if (!options.show_fps || !game.has_scene()) return;
@@ -291,7 +320,8 @@ int run(const Parsed& parsed) {
       content::start_loading_models(game);
     else if (!opt.screenshot.empty())
       content::load_models(game);
-    return play(game, opt, script_poll, first, recorder);
+    return play(game, opt, script_poll, first, recorder,
+                {.not_saved = opened.status != eng::OpenedStore::Status::Ok, .store_log = &boot_log});
   } catch (const content::DataError& e) {
     return fail(e.what());
   }

@@ -17,6 +17,7 @@
 #include "content/models.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/sdl_mixer.h"
+#include "engine/core/file_io.h"
 #include "engine/core/presentation.h"
 #include "engine/fx/quality.h"
 #include "engine/gfx/mesh_renderer.h"
@@ -58,7 +59,7 @@ struct Screenshot {
       if (written) written(path);
       game.request_quit(0);
     } else {
-      std::fprintf(stderr, "drift-missions: %s\n", error.c_str());
+      std::fprintf(stderr, "drift-missions: %s\n", eng::escape_controls(error).c_str());
       game.request_quit(1);
     }
   }

@@ -68,6 +68,22 @@ void BM_SqliteStoreSet(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteStoreSet)->Iterations(kWrites)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
+// An event the game shows as done: a purchase's two writes in one batch, which commits
+// durably (its WAL synced before it returns). Fewer iterations: each one waits for the disk.
+void BM_SqliteStorePurchase(benchmark::State& state) {
+  BenchDir dir;
+  eng::Log log;
+  auto store = open_store(dir.file(), log);
+  std::int32_t i = 0;
+  for (auto _ : state) {
+    eng::Store::Batch purchase(*store);
+    store->set("TotalCoins", 100'000 - i);
+    store->set("Car" + std::to_string(i % 15), 1);
+    ++i;
+  }
+}
+BENCHMARK(BM_SqliteStorePurchase)->Iterations(kWrites / 10)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
 // The floor: the same statement on a connection set up the same way, nothing around it.
 void BM_RawSqliteUpsert(benchmark::State& state) {
   BenchDir dir;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/core/file_io.h"
+
 namespace content {
 
 Table::Table(std::shared_ptr<const std::string> file, const toml::table* table, std::string where)
@@ -224,10 +226,12 @@ void Table::finish() const {
 DataFile DataFile::load(const std::filesystem::path& path) {
   DataFile f;
   f.name_ = std::make_shared<const std::string>(path.string());
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) throw DataError(path.string() + ": data file is missing");
+  // The map and the vehicles are a few hundred kilobytes at most.
+  const eng::FileRead read = eng::read_small_file(path, 16 * eng::kMiB, "data file");
+  if (read.status == eng::FileReadStatus::Missing) throw DataError(path.string() + ": data file is missing");
+  if (!read.ok()) throw DataError(read.error);
   try {
-    f.doc_ = std::make_shared<toml::table>(toml::parse_file(path.string()));
+    f.doc_ = std::make_shared<toml::table>(toml::parse(read.bytes, path.string()));
   } catch (const toml::parse_error& e) {
     throw DataError(path.string() + " line " + std::to_string(e.source().begin.line) + ": " +
                     std::string(e.description()));

@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "content/models.h"
 #include "content/ui_kit.h"
+#include "engine/core/file_io.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/platform/user_settings.h"
 #include "engine/replay/replay_file.h"
@@ -32,6 +31,8 @@ constexpr std::size_t kSampleFloats = 13;                // t, position, rotatio
 constexpr std::size_t kFormat1SampleFloats = 8;
 constexpr const char* kWheelNames[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
 constexpr std::size_t kMaxSamples = 20 * 60 * 60;  // an hour at the sample rate
+// The largest file a valid ghost can be: anything longer is not read at all.
+constexpr std::size_t kGhostMaxBytes = kHeaderBytes + kMaxSamples * kSampleFloats * sizeof(float);
 // How the ghost looks: the player car's shapes in a pale see-through blue.
 constexpr eng::Color kGhostColor{0.55f, 0.8f, 1.f, 0.35f};
 
@@ -176,40 +177,21 @@ std::optional<GhostTrack> parse_ghost(std::span<const std::uint8_t> bytes, std::
 }
 
 std::optional<GhostTrack> load_ghost(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + file.string();
+  const eng::FileRead read = eng::read_small_file(file, kGhostMaxBytes, "ghost");
+  if (!read.ok()) {
+    error = read.error;
     return std::nullopt;
   }
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
   auto t = parse_ghost(bytes, error);
   if (!t) error = file.string() + ": " + error;
   return t;
 }
 
 bool save_ghost(const std::filesystem::path& file, const GhostTrack& track, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
   const std::vector<std::uint8_t> bytes = encode_ghost(track);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      error = "cannot write " + tmp.string();
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    error = "cannot write " + file.string() + ": " + ec.message();
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  return eng::write_file_atomically(
+      file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 std::string format_race_time(float seconds) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "content/ui_kit.h"
+#include "engine/core/file_io.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/state_hash.h"
 #include "engine/ui/widgets.h"
@@ -30,11 +31,10 @@ std::string readable_date(const std::string& stamp) {
 
 std::optional<ReplayEntry> entry_of(const std::filesystem::path& file,
                                     const std::vector<std::string>& vehicles) {
-  std::error_code ec;
   // Ours are kilobytes; a huge file here is something else.
-  if (std::filesystem::file_size(file, ec) > (64u << 20) || ec) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const eng::FileRead read = eng::read_small_file(file, 64 * eng::kMiB, "recording");
+  if (!read.ok()) return std::nullopt;
+  const std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
   std::string error;
   const auto r = eng::parse_replay(bytes, error);
   if (!r) return std::nullopt;

@@ -329,6 +329,8 @@ eng::Sequence GameController::MissionFailed() {
 void GameController::NextLevelClick() {
   if (const auto row = levelsOf(MissionType)) {
     eng::Store& store = game().store();
+    // A batch of one: the level the player was shown as opened is kept through a power cut.
+    eng::Store::Batch opened(store);
     const std::int32_t level = store.get(row->levelKey);
     store.set(row->levelKey, level <= kLastLevel - 1 ? level + 1 : 0);
   }
@@ -480,7 +482,11 @@ eng::Sequence GameController::ShowAD() {
 }
 
 void GameController::ShowAdsOnRewarded() {
-  game().store().add_saturating(keys::TotalCoins, kOfferCoins);
+  {
+    // The reward shown is kept through a power cut (a batch commits durably).
+    eng::Store::Batch reward(game().store());
+    game().store().add_saturating(keys::TotalCoins, kOfferCoins);
+  }
   start_sequence("ShowADReward", ShowADReward());
 }
 

@@ -107,7 +107,11 @@ void Menu_Manager::OnUserEarnedReward() {
   // player watched for is never lost to a missing widget.
   if (BtnReward) BtnReward->interactable = true;
   if (CommentText) CommentText->set_text("Watch Now");
-  game().store().add_saturating(keys::TotalCoins, 1000);
+  {
+    // The reward shown is kept through a power cut (a batch commits durably).
+    eng::Store::Batch reward(game().store());
+    game().store().add_saturating(keys::TotalCoins, 1000);
+  }
   UpdateAllCoinsText();
   if (LowCoinsPenal) LowCoinsPenal->set_active(false);
 }

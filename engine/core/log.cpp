@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/core/file_io.h"
+
 namespace eng {
 
 namespace {
@@ -71,6 +73,16 @@ Log::~Log() = default;
 
 void Log::line(LogLevel level, std::string_view text) {
   if (level < level_) return;
+  // Lines quote file names and contents (a recording's data file names, a settings value):
+  // no control character of theirs reaches a terminal or a log file raw.
+  std::string escaped;
+  if (std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f || u == 0xc2;
+      })) {
+    escaped = escape_controls(text);
+    text = escaped;
+  }
   if (echo_ || !formatter_->streams.empty())
     formatter_->logger.log(to_spdlog(level), spdlog::string_view_t(text.data(), text.size()));
   // A sink may add or remove sinks while it runs; walk a copy.

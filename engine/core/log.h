@@ -4,7 +4,8 @@
 // Every sink gets the text the game wrote, word for word, one line each: the plain sinks
 // (tests, --log FILE), the echo on stderr and the streams (the per-run log files). So two
 // runs that log the same lines write the same bytes. For debugging, the echo and the
-// streams can put the wall-clock time in front ("[12:00:00.250] text").
+// streams can put the wall-clock time in front ("[12:00:00.250] text"). Control characters
+// in a line (a file's contents quoted in it) are written as escapes (escape_controls).
 #include <functional>
 #include <memory>
 #include <optional>

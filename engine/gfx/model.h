@@ -53,12 +53,16 @@ struct Model {
   int find_node(std::string_view node_name) const;
   // The node's transform in model space (its parents' applied).
   Mat4 node_matrix(int node) const;
+  // Every node's node_matrix, computed top-down once (parents come before children).
+  std::vector<Mat4> world_matrices() const;
 };
 
 // Reads a .glb file. glTF's axes are right-handed (x to the left of a model facing +z);
 // ours are left-handed, so x is mirrored and every triangle's winding turned. Throws
 // ModelError naming the file and the fault.
 std::shared_ptr<const Model> load_model_file(const std::filesystem::path& file);
+// The same from the file's bytes; file names the model (its stem) and the messages.
+std::shared_ptr<const Model> parse_model(std::string_view bytes, const std::filesystem::path& file);
 
 // The game's models by name, read from root/NAME.glb once and shared after that.
 class ModelLibrary : public Service {

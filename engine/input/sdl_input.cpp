@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/core/file_io.h"
 #include "engine/input/input.h"
 
 namespace eng {
@@ -244,12 +245,19 @@ SdlInput::SdlInput(const SdlInputDef& def) : impl_(std::make_unique<Impl>()) {
 namespace {
 
 struct MappingCount {
-  int taken = 0, refused = 0;
+  int taken = 0, refused = 0, left_out = 0;
 };
 
 // Hands SDL each mapping line meant for this platform, one at a time: SDL's own file reader
 // counts only pads it did not know yet, and a line that replaces a built-in one counts as
 // much to the player.
+// The community database holds some 2,500 mappings for every platform, a few hundred
+// characters each. SDL looks each new mapping up among those it has, so a file of
+// hundreds of thousands of lines would take the start for tens of seconds: past these
+// caps the rest of a file is left out, and the report says so.
+constexpr std::size_t kMaxMappingFile = 4 * kMiB;
+constexpr int kMaxMappings = 10'000;
+
 MappingCount add_mappings(std::istream& in) {
   MappingCount n;
   const std::string here = std::string("platform:") + SDL_GetPlatform() + ",";
@@ -258,6 +266,10 @@ MappingCount add_mappings(std::istream& in) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     if (line.find("platform:") != std::string::npos && (line + ",").find(here) == std::string::npos) continue;
+    if (n.taken + n.refused >= kMaxMappings) {
+      ++n.left_out;
+      continue;
+    }
     if (SDL_GameControllerAddMapping(line.c_str()) < 0)
       ++n.refused;
     else
@@ -270,6 +282,7 @@ std::string mapping_line(const MappingCount& n, const std::string& from) {
   std::string s = std::to_string(n.taken) + " controller mappings from " + from;
   if (n.refused)
     s += " (" + std::to_string(n.refused) + (n.refused == 1 ? " line" : " lines") + " not understood)";
+  if (n.left_out) s += " (" + std::to_string(n.left_out) + " more left out: too many)";
   return s;
 }
 
@@ -277,13 +290,14 @@ std::string mapping_line(const MappingCount& n, const std::string& from) {
 
 void SdlInput::load_mappings(const SdlInputDef& def) {
   for (const std::filesystem::path& file : def.mapping_files) {
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) continue;
-    std::ifstream in(file);
-    if (!in || std::filesystem::is_directory(file, ec)) {
-      mapping_report_.push_back("Controller mappings not read from " + file.string());
+    if (file.empty()) continue;
+    const FileRead read = read_small_file(file, kMaxMappingFile, "controller database");
+    if (read.status == FileReadStatus::Missing) continue;
+    if (!read.ok()) {
+      mapping_report_.push_back("Controller mappings not read from " + read.error);
       continue;
     }
+    std::istringstream in(read.bytes);
     mapping_report_.push_back(mapping_line(add_mappings(in), file.string()));
   }
   // SDL reads the variable when the subsystem starts, before the files above: given again,

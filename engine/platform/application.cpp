@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/file_io.h"
+
 namespace eng {
 
 const char* reachability_name(Reachability r) {
@@ -122,12 +124,9 @@ std::vector<std::string> ipv4_route_interfaces(std::string_view text) {
   return out;
 }
 
+// The kernel's routing tables: a few lines a route. What cannot be read reads as no route.
 std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return read_small_file(path, 4 * kMiB, "routing table").bytes;
 }
 
 }  // namespace

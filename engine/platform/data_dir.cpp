@@ -55,10 +55,15 @@ UserDir resolve_user_dir(UserDirKind kind, const std::filesystem::path& override
     if (ec) return {{}, "cannot resolve " + override_dir.string() + ": " + ec.message()};
     return {abs.lexically_normal(), {}};
   }
-  const bool data = kind == UserDirKind::Data;
-  if (auto base = absolute_var(env, data ? "XDG_DATA_HOME" : "XDG_STATE_HOME")) return {*base / kAppDir, {}};
-  if (auto home = absolute_var(env, "HOME"))
-    return {*home / (data ? ".local/share" : ".local/state") / kAppDir, {}};
+  struct Place {
+    const char* variable;
+    const char* under_home;
+  };
+  const Place place = kind == UserDirKind::Data    ? Place{"XDG_DATA_HOME", ".local/share"}
+                      : kind == UserDirKind::State ? Place{"XDG_STATE_HOME", ".local/state"}
+                                                   : Place{"XDG_CONFIG_HOME", ".config"};
+  if (auto base = absolute_var(env, place.variable)) return {*base / kAppDir, {}};
+  if (auto home = absolute_var(env, "HOME")) return {*home / place.under_home / kAppDir, {}};
   return {{}, "no home directory is known (HOME is unset or not an absolute path)"};
 }
 

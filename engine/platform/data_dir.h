@@ -1,8 +1,10 @@
 #pragma once
-// Where the game keeps its files on this machine. Progress goes to the data directory
-// ($XDG_DATA_HOME/drift-missions, default ~/.local/share/drift-missions), log files to the
-// state directory ($XDG_STATE_HOME/drift-missions, default ~/.local/state/drift-missions).
-// A directory given on the command line wins over both.
+// Where the game keeps its files on this machine, resolved here and nowhere else. Progress
+// goes to the data directory ($XDG_DATA_HOME/drift-missions, default
+// ~/.local/share/drift-missions), log files to the state directory ($XDG_STATE_HOME/...,
+// default ~/.local/state/...), settings.toml and the player's controller mappings to the
+// config directory ($XDG_CONFIG_HOME/..., default ~/.config/...). A directory given on the
+// command line wins.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,8 +14,9 @@
 namespace eng {
 
 enum class UserDirKind {
-  Data,   // progress that must survive: the stored settings
-  State,  // things worth keeping but safe to lose: log files
+  Data,    // progress that must survive: the stored settings
+  State,   // things worth keeping but safe to lose: log files
+  Config,  // what the player sets: settings.toml, gamecontrollerdb.txt
 };
 
 // Reads one environment variable; nullopt when it is not set. Tests pass a table.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/platform/data_dir.h"
@@ -87,6 +88,27 @@ OpenedStore read_only(OpenedStore&& result, const std::filesystem::path& file, c
   return std::move(result);
 }
 
+// A file is moved aside only on proof of damage: two opens in a row that read the bytes and
+// found them wrong. An I/O error may pass (a disk waking up, a network folder): it is tried
+// a few times, and if it stays, the file is left where it is.
+constexpr int kOpenAttempts = 4;
+
+SqliteStore::Opened open_checked(const std::filesystem::path& file, Log* log) {
+  SqliteStore::Opened opened;
+  int damaged = 0;
+  for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+    opened = SqliteStore::open(file, log);
+    if (opened.error == SqliteStore::OpenError::Damaged) {
+      if (++damaged == 2) return opened;
+      continue;
+    }
+    if (opened.error != SqliteStore::OpenError::IoError) return opened;
+    damaged = 0;
+    if (attempt < kOpenAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+  }
+  return opened;
+}
+
 }  // namespace
 
 std::string corrupt_file_name(std::chrono::system_clock::time_point when) {
@@ -135,7 +157,7 @@ OpenedStore open_store(const StoreOpenDef& def) {
   }
 
   const auto file = dir.path / kProgressFileName;
-  auto opened = SqliteStore::open(file, log);
+  auto opened = open_checked(file, log);
   if (opened.error == SqliteStore::OpenError::NotAFile)
     return in_memory(
         std::move(result),
@@ -152,6 +174,11 @@ OpenedStore open_store(const StoreOpenDef& def) {
     if (log) log->line(result.message);
     opened = SqliteStore::open(file, log);
   }
+  if (opened.error == SqliteStore::OpenError::IoError)
+    return read_only(
+        std::move(result), file,
+        "cannot read the progress file " + file.string() + " (" + opened.reason + "); it is left as it is",
+        log);
   if (opened.error != SqliteStore::OpenError::None)
     return read_only(
         std::move(result), file,

@@ -1,6 +1,7 @@
 #include "engine/platform/settings_file.h"
 
 #include <fcntl.h>
+#include <toml++/toml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,53 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 namespace eng {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// A value with what follows it: a '#' outside a string starts a comment.
-std::string_view strip_comment(std::string_view s) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '"' && (i == 0 || s[i - 1] != '\\')) quoted = !quoted;
-    if (s[i] == '#' && !quoted) return s.substr(0, i);
-  }
-  return s;
-}
-
-bool parse_string(std::string_view v, std::string& out) {
-  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return false;
-  out.clear();
-  for (std::size_t i = 1; i + 1 < v.size(); ++i) {
-    char c = v[i];
-    if (c == '\\' && i + 2 < v.size()) {
-      c = v[++i];
-      if (c == 'n')
-        c = '\n';
-      else if (c == 't')
-        c = '\t';
-      else if (c != '"' && c != '\\')
-        return false;
-    } else if (c == '"') {
-      return false;
-    }
-    out.push_back(c);
-  }
-  return true;
-}
-
-bool parse_number(std::string_view v, double& out) {
-  if (v.empty()) return false;
-  if (v.front() == '+') v.remove_prefix(1);
-  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-  return ec == std::errc() && end == v.data() + v.size() && std::isfinite(out);
-}
 
 std::string number_text(double v) {
   char buf[64];
@@ -106,85 +64,100 @@ std::string limits_text(const SettingDef& d) {
   return std::string(kind) + " from " + number_text(d.min) + " to " + number_text(d.max);
 }
 
-// Stores v into the field; false when it is not of the setting's kind or out of its limits.
-bool assign(const SettingDef& d, std::string_view v) {
+// The value as the file wrote it, for messages.
+std::string node_text(const toml::node& n) {
+  if (const auto text = n.value_exact<std::string>()) return quote_text(*text);
+  std::ostringstream out;
+  n.visit([&](const auto& v) { out << v; });
+  return out.str();
+}
+
+// Stores the value into the field; false when it is not of the setting's kind or out of
+// its limits. A whole number is taken where a number is asked for.
+bool assign(const SettingDef& d, const toml::node& n) {
   if (auto* b = std::get_if<bool*>(&d.field)) {
-    if (v == "true")
-      **b = true;
-    else if (v == "false")
-      **b = false;
-    else
-      return false;
+    const auto v = n.value_exact<bool>();
+    if (!v) return false;
+    **b = *v;
     return true;
   }
   if (auto* s = std::get_if<std::string*>(&d.field)) {
-    std::string text;
-    if (!parse_string(v, text)) return false;
-    if (!d.choices.empty() && std::find(d.choices.begin(), d.choices.end(), text) == d.choices.end())
+    const auto v = n.value_exact<std::string>();
+    if (!v) return false;
+    if (!d.choices.empty() && std::find(d.choices.begin(), d.choices.end(), *v) == d.choices.end())
       return false;
-    **s = text;
+    **s = *v;
     return true;
   }
-  double n = 0;
-  if (!parse_number(v, n) || n < d.min || n > d.max) return false;
+  if (!n.is_number()) return false;
+  const double v =
+      n.is_integer() ? static_cast<double>(*n.value_exact<std::int64_t>()) : *n.value_exact<double>();
+  if (!std::isfinite(v) || v < d.min || v > d.max) return false;
   if (auto* i = std::get_if<int*>(&d.field)) {
-    if (n != std::floor(n)) return false;
+    if (v != std::floor(v)) return false;
     if (!d.allowed.empty() &&
-        std::find(d.allowed.begin(), d.allowed.end(), static_cast<int>(n)) == d.allowed.end())
+        std::find(d.allowed.begin(), d.allowed.end(), static_cast<int>(v)) == d.allowed.end())
       return false;
-    **i = static_cast<int>(n);
+    **i = static_cast<int>(v);
   } else {
-    *std::get<float*>(d.field) = static_cast<float>(n);
+    *std::get<float*>(d.field) = static_cast<float>(v);
   }
   return true;
+}
+
+int line_of(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
+
+const SettingDef* find_def(const std::vector<SettingDef>& table, std::string_view section,
+                           std::string_view key) {
+  for (const SettingDef& d : table)
+    if (d.section == section && d.key == key) return &d;
+  return nullptr;
+}
+
+void read_value(const std::vector<SettingDef>& table, std::string_view section, std::string_view key,
+                const toml::node& value, std::vector<SettingsProblem>& problems) {
+  const std::string name = section.empty() ? std::string(key) : std::string(section) + "." + std::string(key);
+  const SettingDef* def = find_def(table, section, key);
+  if (!def) {
+    problems.push_back({line_of(value), "unknown setting " + name + " (ignored)"});
+    return;
+  }
+  const std::string before = value_text(*def);
+  if (!assign(*def, value))
+    problems.push_back({line_of(value), name + " = " + node_text(value) + " is not " + limits_text(*def) +
+                                            "; using " + before});
 }
 
 }  // namespace
 
 std::vector<SettingsProblem> parse_settings(std::string_view text, const std::vector<SettingDef>& table) {
   std::vector<SettingsProblem> problems;
-  std::string section;
-  std::vector<const SettingDef*> seen;
-  int lineNo = 0;
-  while (!text.empty()) {
-    ++lineNo;
-    const std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-    line = trim(strip_comment(line));
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      if (line.back() != ']' || line.size() < 3) {
-        problems.push_back({lineNo, "a section is written [name]"});
+  toml::table doc;
+  try {
+    doc = toml::parse(text);
+  } catch (const toml::parse_error& e) {
+    problems.push_back({static_cast<int>(e.source().begin.line),
+                        std::string(e.description()) + "; no setting is read from the file", true});
+    return problems;
+  }
+  // Sections are tables of values; anything else at the top is a value of the top section.
+  for (const auto& [key, node] : doc) {
+    const toml::table* section = node.as_table();
+    if (!section) {
+      read_value(table, "", key.str(), node, problems);
+      continue;
+    }
+    for (const auto& [inner, value] : *section) {
+      if (value.is_table()) {
+        problems.push_back({line_of(value), "unknown setting " + std::string(key.str()) + "." +
+                                                std::string(inner.str()) + " (ignored)"});
         continue;
       }
-      section = std::string(trim(line.substr(1, line.size() - 2)));
-      continue;
+      read_value(table, key.str(), inner.str(), value, problems);
     }
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      problems.push_back({lineNo, "expected key = value"});
-      continue;
-    }
-    const std::string_view key = trim(line.substr(0, eq));
-    const std::string_view value = trim(line.substr(eq + 1));
-    const SettingDef* def = nullptr;
-    for (const SettingDef& d : table)
-      if (d.section == section && d.key == key) def = &d;
-    const std::string name = section.empty() ? std::string(key) : section + "." + std::string(key);
-    if (!def) {
-      problems.push_back({lineNo, "unknown setting " + name + " (ignored)"});
-      continue;
-    }
-    if (std::find(seen.begin(), seen.end(), def) != seen.end()) {
-      problems.push_back({lineNo, name + " is set twice; the later value counts"});
-    }
-    seen.push_back(def);
-    const std::string before = value_text(*def);
-    if (!assign(*def, value))
-      problems.push_back(
-          {lineNo, name + " = " + std::string(value) + " is not " + limits_text(*def) + "; using " + before});
   }
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const SettingsProblem& a, const SettingsProblem& b) { return a.line < b.line; });
   return problems;
 }
 
@@ -217,58 +190,10 @@ std::string format_settings(const std::vector<SettingDef>& table, const std::vec
   return out;
 }
 
-bool write_file_atomically(const std::filesystem::path& path, std::string_view text, std::string& error) {
-  std::error_code ec;
-  if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) {
-      error = "cannot create " + path.parent_path().string() + ": " + ec.message();
-      return false;
-    }
-  }
-  const std::filesystem::path tmp = path.string() + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot write " + tmp.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = "cannot write " + tmp.string() + ": " + std::strerror(errno);
-      ::close(fd);
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // On disk before the rename, or a crash could leave an empty file under the real name.
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = "cannot replace " + path.string() + ": " + std::strerror(errno);
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
-
 UserDir resolve_settings_file(const EnvLookup& env) {
-  UserDir out;
-  const auto config = env("XDG_CONFIG_HOME");
-  if (config && !config->empty() && std::filesystem::path(*config).is_absolute()) {
-    out.path = std::filesystem::path(*config) / "drift-missions" / "settings.toml";
-    return out;
-  }
-  const auto home = env("HOME");
-  if (home && !home->empty() && std::filesystem::path(*home).is_absolute()) {
-    out.path = std::filesystem::path(*home) / ".config" / "drift-missions" / "settings.toml";
-    return out;
-  }
-  out.error = "neither XDG_CONFIG_HOME nor HOME is set to an absolute folder";
-  return out;
+  UserDir dir = resolve_user_dir(UserDirKind::Config, {}, env);
+  if (dir.ok()) dir.path /= "settings.toml";
+  return dir;
 }
 
 }  // namespace eng

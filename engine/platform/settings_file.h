@@ -1,9 +1,10 @@
 #pragma once
-// A user's settings file: a small TOML subset (comments, [sections], key = value with
-// booleans, numbers and "strings"), read against a table that declares every setting once
-// with its default, its limits and a description. Reading never throws: a line that does
-// not parse, an unknown key or a value out of its limits is reported with its line and the
-// setting keeps its default. Writing produces the commented file a user can edit, and
+// A user's settings file: TOML ([sections] of key = value with booleans, numbers and
+// "strings"), read against a table that declares every setting once with its default, its
+// limits and a description. Reading never throws: an unknown key or a value out of its
+// limits is reported with its line and that setting keeps its default; a file that is not
+// TOML (a syntax error, a key set twice) is reported with the line and every setting keeps
+// its default. Writing produces the commented file a user can edit, and
 // replaces the old one atomically (a temporary file beside it, then a rename), so a crash
 // mid-write leaves the old file or the new one, never half of either.
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/file_io.h"
 #include "engine/platform/data_dir.h"
 
 namespace eng {
@@ -31,6 +33,9 @@ struct SettingDef {
 struct SettingsProblem {
   int line = 0;  // 1-based; 0 for the file as a whole
   std::string message;
+  // The file is no TOML at all (a syntax error, a key set twice): no setting came from it,
+  // so it is not to be replaced by one written from the defaults.
+  bool whole_file = false;
 };
 
 // Sets every field of the table to the value in text, or leaves its default. Fields are
@@ -41,10 +46,6 @@ std::vector<SettingsProblem> parse_settings(std::string_view text, const std::ve
 // description and default as comments.
 std::string format_settings(const std::vector<SettingDef>& table, const std::vector<SettingDef>& defaults,
                             std::string_view header);
-
-// Writes text to path through path + ".tmp" and a rename; creates the folder. False with
-// error set on failure (the old file, if any, is left as it was).
-bool write_file_atomically(const std::filesystem::path& path, std::string_view text, std::string& error);
 
 // $XDG_CONFIG_HOME/drift-missions/settings.toml (default ~/.config/...); empty path with
 // error set when neither is known.

@@ -1,5 +1,6 @@
 #include "engine/platform/user_settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -139,22 +140,35 @@ std::vector<SettingDef> settings_table(UserSettings& s) {
   return table;
 }
 
+namespace {
+// A commented settings file is a few kilobytes.
+constexpr std::size_t kMaxSettingsFile = 1 * kMiB;
+}  // namespace
+
 UserSettings load_user_settings(const std::filesystem::path& path) {
   UserSettings s;
   s.file = path;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return s;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (!in || !(text << in.rdbuf())) {
-    s.problems.push_back({0, "cannot read " + path.string() + "; using the defaults"});
+  const FileRead read = read_small_file(path, kMaxSettingsFile, "settings file");
+  if (read.status == FileReadStatus::Missing) return s;
+  if (!read.ok()) {
+    // A file that is there but could not be read may still hold the player's settings:
+    // saving must not replace it with the defaults. Something that is no settings file at
+    // all (a FIFO, a folder, a runaway size) is only reported.
+    s.keep_file = read.status == FileReadStatus::Failed;
+    s.problems.push_back({0, "cannot read " + read.error + "; using the defaults"});
     return s;
   }
-  s.problems = parse_settings(text.str(), settings_table(s));
+  s.problems = parse_settings(read.bytes, settings_table(s));
+  s.keep_file = std::any_of(s.problems.begin(), s.problems.end(),
+                            [](const SettingsProblem& p) { return p.whole_file; });
   return s;
 }
 
 bool save_user_settings(const std::filesystem::path& path, const UserSettings& s, std::string& error) {
+  if (s.keep_file && path == s.file) {
+    error = path.string() + " could not be read at the start (see the line told then); it is left as it is";
+    return false;
+  }
   UserSettings copy = s;
   UserSettings defaults;
   const std::string text = format_settings(
@@ -168,7 +182,7 @@ bool save_user_settings(const std::filesystem::path& path, const UserSettings& s
       "229 RightShift; 0 for none. Pad controls take SDL's names: a b x y back start\n"
       "leftshoulder rightshoulder lefttrigger righttrigger leftstick rightstick dpup dpdown\n"
       "dpleft dpright leftx rightx lefty righty guide, or none.");
-  return write_file_atomically(path, text, error);
+  return write_file_atomically(path, text, error, 0600);
 }
 
 }  // namespace eng

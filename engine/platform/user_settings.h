@@ -53,6 +53,9 @@ struct UserSettings : Service {
   // Where these came from, and what was wrong with the file (line and words).
   std::filesystem::path file;
   std::vector<SettingsProblem> problems;
+  // The file is there but could not be read (an I/O error, no permission) or is not TOML:
+  // it is not replaced by saving, as it holds what the player set.
+  bool keep_file = false;
 };
 
 // The declared settings, bound to the fields of s.

@@ -8,85 +8,6 @@
 namespace eng {
 namespace {
 
-const char* kMarkVs = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec2 a_mark;  // strength, laid at
-uniform mat4 u_view_proj;
-uniform vec3 u_eye;
-uniform vec3 u_life;  // now, lifetime, fade time
-out float v_alpha;
-out float v_dist;
-void main() {
-  float left = u_life.y - (u_life.x - a_mark.y);
-  v_alpha = a_mark.x * clamp(left / max(u_life.z, 0.001), 0.0, 1.0);
-  v_dist = length(a_pos - u_eye);
-  gl_Position = u_view_proj * vec4(a_pos, 1.0);
-})";
-
-const char* kMarkFs = R"(#version 330 core
-in float v_alpha;
-in float v_dist;
-uniform vec2 u_fog;
-out vec4 o_color;
-void main() {
-  float f = clamp((v_dist - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-  // Dark rubber; fades into the fog with the road under it.
-  o_color = vec4(0.015, 0.015, 0.017, 0.6 * v_alpha * (1.0 - f));
-})";
-
-const char* kPartVs = R"(#version 330 core
-layout(location = 0) in vec2 a_corner;
-layout(location = 1) in vec4 a_pos_size;
-layout(location = 2) in vec4 a_color;
-layout(location = 3) in float a_angle;
-uniform mat4 u_view_proj;
-uniform vec3 u_right;
-uniform vec3 u_up;
-out vec2 v_uv;
-out vec4 v_color;
-out vec3 v_world;
-void main() {
-  float c = cos(a_angle), s = sin(a_angle);
-  vec2 k = vec2(c * a_corner.x - s * a_corner.y, s * a_corner.x + c * a_corner.y);
-  vec3 w = a_pos_size.xyz + (u_right * k.x + u_up * k.y) * a_pos_size.w * 0.5;
-  v_uv = a_corner;
-  v_color = a_color;
-  v_world = w;
-  gl_Position = u_view_proj * vec4(w, 1.0);
-})";
-
-const char* kPartFsHead = R"(#version 330 core
-in vec2 v_uv;
-in vec4 v_color;
-in vec3 v_world;
-uniform int u_shape;   // 0 soft puff, 1 paper square, 2 glowing point
-uniform int u_lit;     // smoke and dust take the sun's light; sparks make their own
-uniform vec3 u_light;
-uniform vec3 u_ambient;
-uniform vec3 u_eye;
-uniform vec2 u_fog;
-uniform int u_encode;
-out vec4 o_color;
-)";
-
-const char* kPartFsMain = R"(
-void main() {
-  float r = length(v_uv);
-  float a;
-  if (u_shape == 0) a = smoothstep(1.0, 0.2, r);
-  else if (u_shape == 1) a = 1.0;
-  else a = pow(max(1.0 - r, 0.0), 1.5);
-  if (a <= 0.003) discard;
-  vec3 base = v_color.rgb * v_color.rgb;
-  vec3 c = u_lit != 0 ? base * (u_ambient + u_light * 0.8) : base * 5.0;
-  vec3 to = v_world - u_eye;
-  float f = clamp((length(to) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-  if (f > 0.0) c = mix(c, sky_color(normalize(to)), f);
-  c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-  if (u_encode != 0) c = sqrt(c);
-  o_color = vec4(c, v_color.a * a);
-})";
-
 struct KindLook {
   int shape;
   bool lit, additive;
@@ -101,11 +22,10 @@ constexpr KindLook kLooks[kParticleKinds] = {
 
 }  // namespace
 
-bool FxDrawer::init(std::string& error) {
-  mark_prog_ = link(kMarkVs, kMarkFs, error);
+bool FxDrawer::init(std::string& error, bool encode_srgb) {
+  mark_prog_ = link_files("skid_mark.vert", "skid_mark.frag", error, srgb_define(encode_srgb));
   if (!mark_prog_) return false;
-  const std::string fs = std::string(kPartFsHead) + kSkyGlsl + kPartFsMain;
-  part_prog_ = link(kPartVs, fs.c_str(), error);
+  part_prog_ = link_files("particle.vert", "particle.frag", error, srgb_define(encode_srgb));
   if (!part_prog_) return false;
 
   glGenVertexArrays(1, &mark_vao_);
@@ -218,7 +138,6 @@ void FxDrawer::draw_particles(const FxView& v) {
   glUniform3fv(glGetUniformLocation(part_prog_, "u_ambient"), 1, glm::value_ptr(v.ambient));
   glUniform3fv(glGetUniformLocation(part_prog_, "u_eye"), 1, glm::value_ptr(v.eye));
   glUniform2f(glGetUniformLocation(part_prog_, "u_fog"), v.fog.x, v.fog.y);
-  glUniform1i(glGetUniformLocation(part_prog_, "u_encode"), v.encode_srgb ? 1 : 0);
   set_sky_uniforms(part_prog_, v.sky);
   const GLint u_shape = glGetUniformLocation(part_prog_, "u_shape"),
               u_lit = glGetUniformLocation(part_prog_, "u_lit");

@@ -1,12 +1,12 @@
 #pragma once
 // Draws a scene's FxField: skid marks as one buffer of ground quads (uploaded again only
 // when marks were laid) and particles as camera-facing quads, one instanced draw per kind.
-#include <epoxy/gl.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/gl.h"
 #include "engine/render/sky.h"
 
 namespace eng {
@@ -21,12 +21,12 @@ struct FxView {
   Vec2 fog;      // start, end (metres)
   SkyLook sky;
   float now = 0;  // game time, for the marks' fading
-  bool encode_srgb = false;
 };
 
 class FxDrawer {
  public:
-  bool init(std::string& error);
+  // encode_srgb: the shaders write sRGB themselves (see srgb_define).
+  bool init(std::string& error, bool encode_srgb);
   void release();
   // Fills the instance lists from the field (our own preparation) ...
   void prepare(const FxField& field, Vec3 eye);

@@ -1,10 +1,24 @@
 #include "engine/render/gl_util.h"
 
+#include <cstring>
+
 namespace eng {
 
-GLuint compile(GLenum type, const char* src, std::string& error) {
+bool context_is_es() {
+#ifdef __EMSCRIPTEN__
+  return true;
+#else
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return version && std::strncmp(version, "OpenGL ES", 9) == 0;
+#endif
+}
+
+GlslDialect context_dialect() { return context_is_es() ? GlslDialect::Es300 : GlslDialect::Glsl330; }
+
+GLuint compile(GLenum type, const std::string& src, std::string& error) {
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* text = src.c_str();
+  glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -18,7 +32,7 @@ GLuint compile(GLenum type, const char* src, std::string& error) {
   return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string& error) {
+GLuint link(const std::string& vs, const std::string& fs, std::string& error) {
   GLuint v = compile(GL_VERTEX_SHADER, vs, error);
   if (!v) return 0;
   GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
@@ -42,6 +56,46 @@ GLuint link(const char* vs, const char* fs, std::string& error) {
     return 0;
   }
   return p;
+}
+
+GLuint link_files(std::string_view vs, std::string_view fs, std::string& error, std::string_view defines) {
+  for (std::string_view name : {vs, fs})
+    if (shader_file(name).empty()) {
+      error = "no shader file " + std::string(name) + ".glsl in the program";
+      return 0;
+    }
+  const GlslDialect dialect = context_dialect();
+  const GLuint p = link(shader_source(dialect, shader_file(vs), defines),
+                        shader_source(dialect, shader_file(fs), defines), error);
+  if (!p) error = std::string(vs) + " + " + std::string(fs) + ": " + error;
+  return p;
+}
+
+void set_srgb_writes(bool on) {
+#ifndef __EMSCRIPTEN__
+  if (context_is_es()) return;
+  if (on)
+    glEnable(GL_FRAMEBUFFER_SRGB);
+  else
+    glDisable(GL_FRAMEBUFFER_SRGB);
+#else
+  (void)on;
+#endif
+}
+
+GLenum default_color_attachment() {
+#ifndef __EMSCRIPTEN__
+  if (!context_is_es()) return GL_BACK_LEFT;
+#endif
+  return GL_BACK;
+}
+
+GLenum depth_format_of_bits(int bits) {
+  if (bits == 16) return GL_DEPTH_COMPONENT16;
+#ifndef __EMSCRIPTEN__
+  if (bits == 32 && !context_is_es()) return GL_DEPTH_COMPONENT32;
+#endif
+  return GL_DEPTH_COMPONENT24;
 }
 
 }  // namespace eng

@@ -1,12 +1,12 @@
 #pragma once
 // GPU side of models: the textures their materials carry, uploaded once a picture and
 // released when no scene holds the picture any more. Needs a current GL context.
-#include <epoxy/gl.h>
 
 #include <memory>
 #include <unordered_map>
 
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/render/gl.h"
 
 namespace eng {
 

@@ -1,7 +1,8 @@
 #pragma once
-// The OpenGL 3.3 renderer of a frame: the scene's meshes under its light and fog through the
-// following camera, the wheels of vehicles, the physics debug lines, then the 2D layer (UI,
-// ads, focus, immediate labels). Needs a current GL context (a Window) for its whole life.
+// The renderer of a frame, on OpenGL 3.3 or OpenGL ES 3.0 (WebGL 2) alike: the scene's
+// meshes under its light and fog through the following camera, the wheels of vehicles, the
+// physics debug lines, then the 2D layer (UI, ads, focus, immediate labels). Needs a
+// current GL context (a Window) for its whole life.
 #include <memory>
 #include <string>
 

@@ -7,18 +7,6 @@
 #include "engine/render/gl_util.h"
 
 namespace eng {
-namespace {
-
-const char* kDepthVs = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
-uniform mat4 u_mvp;
-void main() { gl_Position = u_mvp * vec4(a_pos, 1.0); })";
-
-const char* kDepthFs = R"(#version 330 core
-void main() {})";
-
-}  // namespace
-
 Mat4 shadow_matrix(Vec3 center, float radius, Vec3 to_light, int size) {
   const Vec3 l = glm::normalize(to_light);
   const Vec3 up = std::abs(l.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
@@ -37,7 +25,7 @@ Mat4 shadow_matrix(Vec3 center, float radius, Vec3 to_light, int size) {
 
 bool ShadowMap::init(int size, std::string& error) {
   size_ = size;
-  prog_ = link(kDepthVs, kDepthFs, error);
+  prog_ = link_files("depth.vert", "depth.frag", error);
   if (!prog_) return false;
   u_mvp_ = glGetUniformLocation(prog_, "u_mvp");
   glGenTextures(1, &depth_);
@@ -46,16 +34,18 @@ bool ShadowMap::init(int size, std::string& error) {
                nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-  const float lit[4] = {1, 1, 1, 1};  // outside the map nothing is in shadow
-  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, lit);
+  // Outside the map nothing is in shadow: the lit shader says so itself and fades the
+  // shadow out towards the map's edge, so the edge texels repeated past it (ES has no
+  // border colour) are never what a pixel shows.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth_, 0);
-  glDrawBuffer(GL_NONE);
+  const GLenum none = GL_NONE;  // depth only (glDrawBuffers, as ES has no glDrawBuffer)
+  glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
   const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -78,9 +68,8 @@ void ShadowMap::begin(const Mat4& matrix) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  // Slope-scaled offset keeps lit faces from shadowing themselves (acne).
   glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(2.0f, 4.0f);
+  glPolygonOffset(kOffsetFactor, kOffsetUnits);
   glUseProgram(prog_);
 }
 

@@ -3,11 +3,12 @@
 // view, read back through hardware depth comparison with a 3x3 filter (soft edges). The
 // cascade's centre snaps to whole texels of the map so shadow edges hold still while the
 // camera moves instead of crawling.
-#include <epoxy/gl.h>
 
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/fx/quality.h"
+#include "engine/render/gl.h"
 
 namespace eng {
 
@@ -15,8 +16,15 @@ namespace eng {
 // -to_light, with the centre snapped to the texel grid of a `size` map. Pure, for tests.
 Mat4 shadow_matrix(Vec3 center, float radius, Vec3 to_light, int size);
 
+// Radius in metres of the sun's shadow cascade around the view: wide enough for the car,
+// the road ahead and the nearest buildings.
+inline float shadow_radius(Quality q) { return q == Quality::High ? 60.f : 45.f; }
+
 class ShadowMap {
  public:
+  // Slope-scaled depth offset of the casters, which keeps lit faces from shadowing
+  // themselves (acne).
+  static constexpr float kOffsetFactor = 2.0f, kOffsetUnits = 4.0f;
   bool init(int size, std::string& error);
   void release();
   int size() const { return size_; }

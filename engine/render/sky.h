@@ -3,19 +3,13 @@
 // clouds from a generated tiling texture, drawn behind everything as one full-screen
 // triangle at the far plane. The same colour function fogs the world, so distant things melt into the sky
 // behind them. A studio sky (the garage) is a plain dark backdrop without sun or clouds.
-#include <epoxy/gl.h>
 
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/render/gl.h"
 
 namespace eng {
-
-// GLSL of `vec3 sky_color(vec3 dir)` in linear light (the shaders' gamma is 2: squares in,
-// square roots out, cheap on software renderers), reading the uniforms u_sky_zenith,
-// u_sky_horizon, u_sky_ground, u_to_light, u_sun_color and u_studio. Shared by every shader
-// that fogs.
-extern const char* const kSkyGlsl;
 
 struct SkyLook {
   Vec3 zenith, horizon, ground;  // linear colours
@@ -24,16 +18,18 @@ struct SkyLook {
   bool studio = false;
 };
 
-// Sets the sky uniforms of kSkyGlsl on the program in use.
+// Sets the uniforms of sky_color (shaders/sky_color.glsl: u_sky_zenith, u_sky_horizon,
+// u_sky_ground, u_to_light, u_sun_color, u_studio) on the program in use.
 void set_sky_uniforms(GLuint program, const SkyLook& look);
 
 class Sky {
  public:
-  bool init(std::string& error);
+  // encode_srgb: the shader writes sRGB itself (see srgb_define).
+  bool init(std::string& error, bool encode_srgb);
   void release();
   // Draws the dome for the inverse of the view-projection where the depth buffer is still
   // clear (call after the opaque world); writes no depth.
-  void draw(const Mat4& inverse_view_proj, Vec3 eye, const SkyLook& look, float time, bool encode_srgb);
+  void draw(const Mat4& inverse_view_proj, Vec3 eye, const SkyLook& look, float time);
 
  private:
   GLuint prog_ = 0, vao_ = 0, clouds_ = 0;

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -29,6 +31,7 @@ constexpr const char* kSelectAll = "SELECT key, value FROM settings";
 // Anything in the schema under our table's name, matched without regard to ASCII case as
 // SQLite resolves names, and of any type: SQLite itself is lenient about the type's spelling.
 constexpr const char* kFindTable = "SELECT name FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE";
+constexpr const char* kCountSchema = "SELECT count(*) FROM sqlite_schema";
 
 // The WAL is folded back into the file once it holds this many pages (4 KiB each), and is
 // then written again from its start: with a store of a few pages it stays near 256 KiB,
@@ -65,10 +68,14 @@ SqliteStore::Opened fail(sqlite3* db, SqliteStore::OpenError error, std::string 
   return {nullptr, error, std::move(reason)};
 }
 
-SqliteStore::Opened fail_rc(sqlite3* db, int rc) {
-  return fail(db, is_damage(rc) ? SqliteStore::OpenError::Damaged : SqliteStore::OpenError::Unavailable,
-              describe(db, rc));
+bool is_io_error(int rc) { return (rc & 0xff) == SQLITE_IOERR; }
+
+SqliteStore::OpenError error_of(int rc) {
+  if (is_damage(rc)) return SqliteStore::OpenError::Damaged;
+  return is_io_error(rc) ? SqliteStore::OpenError::IoError : SqliteStore::OpenError::Unavailable;
 }
+
+SqliteStore::Opened fail_rc(sqlite3* db, int rc) { return fail(db, error_of(rc), describe(db, rc)); }
 
 // Runs a statement that returns at most one row of interest; `first` gets its first
 // column as text. Returns the SQLite result code of the run.
@@ -105,8 +112,9 @@ enum class FileKind { Missing, Regular, Other };
 
 struct Inspected {
   FileKind kind = FileKind::Missing;
-  std::string what;     // for Other: what the name holds instead, in words
-  bool header = false;  // for Regular: empty, or starts with the 16-byte SQLite magic
+  std::string what;        // for Other: what the name holds instead, in words
+  bool header = false;     // for Regular: empty, or starts with the 16-byte SQLite magic
+  std::string read_error;  // for Regular: the header could not be read, in SQLite's words
 };
 
 std::string kind_of(mode_t mode) {
@@ -115,6 +123,30 @@ std::string kind_of(mode_t mode) {
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   return "not a regular file";
+}
+
+// An I/O error of a disk can pass; the header read is tried this often before the file
+// counts as unreadable (never as damaged: only bytes read and found wrong prove that).
+constexpr int kHeaderAttempts = 3;
+
+// The first 16 bytes through SQLite's own file layer, as every later read of the file goes,
+// so a read that fails here fails the same way there. SQLITE_IOERR_SHORT_READ is no fault:
+// the file is shorter, and size says how long.
+int read_header(const std::filesystem::path& file, char (&head)[16], sqlite3_int64& size) {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  sqlite3_filename name = sqlite3_create_filename(file.c_str(), "", "", 0, nullptr);
+  if (!name) return SQLITE_NOMEM;
+  std::vector<std::max_align_t> mem(static_cast<std::size_t>(vfs->szOsFile) / sizeof(std::max_align_t) + 1);
+  auto* f = reinterpret_cast<sqlite3_file*>(mem.data());
+  int out_flags = 0;
+  int rc = vfs->xOpen(vfs, name, f, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &out_flags);
+  if (rc == SQLITE_OK) {
+    rc = f->pMethods->xFileSize(f, &size);
+    if (rc == SQLITE_OK) rc = f->pMethods->xRead(f, head, sizeof head, 0);
+  }
+  if (f->pMethods) f->pMethods->xClose(f);
+  sqlite3_free_filename(name);
+  return rc;
 }
 
 Inspected inspect(const std::filesystem::path& file) {
@@ -130,16 +162,26 @@ Inspected inspect(const std::filesystem::path& file) {
   // for a FIFO since the stat, and opening that must not wait for a writer.
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return {FileKind::Regular, {}, true};
-  Inspected out{FileKind::Regular, {}, true};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    out = {FileKind::Other, kind_of(st.st_mode), false};
-  } else {
-    constexpr std::string_view kMagic{"SQLite format 3\0", 16};
-    char head[16];
-    const ssize_t n = pread(fd, head, sizeof head, 0);
-    out.header = n == 0 || (n == sizeof head && std::string_view(head, sizeof head) == kMagic);
-  }
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
+  if (!regular) return {FileKind::Other, kind_of(st.st_mode), false};
+
+  constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+  Inspected out{FileKind::Regular, {}, true};
+  for (int attempt = 1; attempt <= kHeaderAttempts; ++attempt) {
+    char head[16] = {};
+    sqlite3_int64 size = 0;
+    const int rc = read_header(file, head, size);
+    if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) {
+      // Every byte the file has was read: an empty file is a new database, anything else
+      // must start with the magic.
+      out.header = size == 0 || (rc == SQLITE_OK && std::string_view(head, sizeof head) == kMagic);
+      out.read_error.clear();
+      return out;
+    }
+    out.read_error = sqlite3_errstr(rc);
+    if (attempt < kHeaderAttempts) sqlite3_sleep(20 * attempt);
+  }
   return out;
 }
 
@@ -208,6 +250,21 @@ int load_rows(sqlite3* db, Map& values, Log* log) {
 // database and passes.
 int check(sqlite3* db, std::string& verdict) { return run(db, "PRAGMA integrity_check(1)", &verdict); }
 
+// While it lives, each commit syncs the WAL before it returns (synchronous = FULL), so it
+// survives a power cut; the other writes keep NORMAL, synced at the next checkpoint.
+class Durable {
+ public:
+  explicit Durable(sqlite3* db) : db_(db) {
+    sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  }
+  ~Durable() { sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr); }
+  Durable(const Durable&) = delete;
+  Durable& operator=(const Durable&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
 }  // namespace
 
 SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* log, Access access) {
@@ -217,6 +274,8 @@ SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* lo
   // A file that does not even start like a database is turned away before SQLite sees it:
   // SQLite would take a journal beside it for a hot one, find it invalid and delete it,
   // and that journal belongs with the damaged file.
+  if (found.kind == FileKind::Regular && !found.read_error.empty())
+    return fail(nullptr, OpenError::IoError, "cannot read its header: " + found.read_error);
   if (found.kind == FileKind::Regular && !found.header)
     return fail(nullptr, OpenError::Damaged, "not a database: no SQLite header");
   if (access == Access::ReadOnly) return open_read_only(file, log, found.kind == FileKind::Missing);
@@ -236,21 +295,27 @@ SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* lo
 
   if (sqlite3_db_readonly(db, "main") == 1) return fail(db, OpenError::Unavailable, "the file is read-only");
 
-  // A settings table that is not ours (another program's file under our name) is turned
-  // away before the journal mode is switched, since switching writes the file's header and
-  // the file is to be moved aside as it was. Preparing a statement writes nothing.
-  std::string table;
-  rc = run(db, kFindTable, &table);
+  // Nothing is written to the file before it is known to be ours (switching the journal
+  // mode already writes its header, and a file that is not ours is moved aside as it
+  // was): either it holds no schema at all (new, or created and never written), or our
+  // statements prepare against it, which needs our table in our layout, and every row
+  // reads. Preparing and reading write nothing.
+  std::string objects;
+  rc = run(db, kCountSchema, &objects);
   if (rc != SQLITE_OK) return fail_rc(db, rc);
-  for (const char* sql : {kUpsert, kSelectAll}) {
-    if (table.empty()) break;
+  for (const char* sql : {kUpsert, kSelectAll, kDeleteAll}) {
+    if (objects == "0") break;
     sqlite3_stmt* probe = nullptr;
     rc = sqlite3_prepare_v2(db, sql, -1, &probe, nullptr);
     std::string reason = "unexpected table layout: " + describe(db, rc);
     sqlite3_finalize(probe);
     if (rc != SQLITE_OK)
-      return fail(db, (rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : OpenError::Unavailable,
-                  std::move(reason));
+      return fail(db, (rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : error_of(rc), std::move(reason));
+  }
+  std::unique_ptr<SqliteStore> store(new SqliteStore(file, db, log));
+  if (objects != "0") {
+    rc = load_rows(db, store->values_, log);
+    if (rc != SQLITE_OK) return store->abandon(error_of(rc), describe(db, rc));
   }
 
   // journal_mode answers with the mode in force; a file system without shared memory keeps
@@ -261,22 +326,12 @@ SqliteStore::Opened SqliteStore::open(const std::filesystem::path& file, Log* lo
   if (rc == SQLITE_OK) rc = run(db, kWalCheckpointPages);
   if (rc == SQLITE_OK) rc = run(db, kJournalSizeLimit);
   if (rc == SQLITE_OK) rc = run(db, kCreateTable);
-  if (rc != SQLITE_OK) return fail_rc(db, rc);
+  if (rc != SQLITE_OK) return store->abandon(error_of(rc), describe(db, rc));
 
-  std::unique_ptr<SqliteStore> store(new SqliteStore(file, db, log));
   rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &store->upsert_, nullptr);
   if (rc == SQLITE_OK)
     rc = sqlite3_prepare_v3(db, kDeleteAll, -1, SQLITE_PREPARE_PERSISTENT, &store->delete_all_, nullptr);
-  if (rc != SQLITE_OK) {
-    // The table exists but not in our layout: some other program's file under our name.
-    std::string reason = "unexpected table layout: " + describe(db, rc);
-    return store->abandon((rc & 0xff) == SQLITE_ERROR ? OpenError::Damaged : OpenError::Unavailable,
-                          std::move(reason));
-  }
-
-  rc = load_rows(db, store->values_, log);
-  if (rc != SQLITE_OK)
-    return store->abandon(is_damage(rc) ? OpenError::Damaged : OpenError::Unavailable, describe(db, rc));
+  if (rc != SQLITE_OK) return store->abandon(error_of(rc), "unexpected table layout: " + describe(db, rc));
 
   // Checked and loaded: from here on a clean close may fold the WAL back into the file.
   // Folding it in now, too, gives the file its full size at the start (a fresh one has
@@ -322,8 +377,7 @@ SqliteStore::Opened SqliteStore::open_read_only(const std::filesystem::path& fil
   std::string table;
   rc = run(db, kFindTable, &table);
   if (rc == SQLITE_OK && !table.empty()) rc = load_rows(db, store->values_, log);
-  if (rc != SQLITE_OK)
-    return store->abandon(is_damage(rc) ? OpenError::Damaged : OpenError::Unavailable, describe(db, rc));
+  if (rc != SQLITE_OK) return store->abandon(error_of(rc), describe(db, rc));
   // The file is only read; the connection is of no further use.
   sqlite3_close_v2(std::exchange(store->db_, nullptr));
   return {std::move(store), OpenError::None, {}};
@@ -402,6 +456,9 @@ void SqliteStore::end_batch() {
 
 bool SqliteStore::commit_batch() {
   if (read_only_ || (batch_keys_.empty() && !batch_erased_)) return true;
+  // The game shows a batch as done at once (a car bought, a reward paid, a level opened):
+  // it is on the disk, not only in the page cache, before this returns.
+  const Durable durable(db_);
   // Behind, or an erase among the changes: the whole table from memory is the change.
   if (behind_ || batch_erased_) return resync();
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

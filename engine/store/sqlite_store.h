@@ -12,11 +12,14 @@
 // file behind memory; the next write checkpoints, which frees the WAL's space, and then
 // rewrites the whole table in one transaction.
 //
-// Durability: WAL journal with synchronous=NORMAL. A commit is in the WAL file (in the OS
-// page cache) when set returns, so a crash or SIGKILL of the game loses nothing. After a
-// power cut or an OS crash the file stays consistent, but the last commits before the cut
-// may be rolled back, since NORMAL does not fsync the WAL on each commit. Progress of a
-// game is worth that trade: an fsync per coin would cost milliseconds per write.
+// Durability: WAL journal. A commit is in the WAL file (in the OS page cache) when set
+// returns, so a crash or SIGKILL of the game loses nothing. The commit of a Batch (the
+// events the game shows as done: a purchase, a reward, a level opened) also syncs the WAL
+// to the disk before it returns (synchronous=FULL), so a power cut or an OS crash keeps
+// it too. Single writes use synchronous=NORMAL: after a power cut the file stays
+// consistent, but the last of them before the cut may be rolled back. An fsync for each
+// of those (the ad counter ticks once a second) would cost milliseconds of the frame for
+// nothing the player was promised.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -39,7 +42,8 @@ class SqliteStore final : public Store {
   enum class OpenError {
     None,
     Damaged,      // not a database, or failed the integrity check: move it aside
-    Unavailable,  // cannot be opened or written (permissions, read-only mount, I/O error)
+    Unavailable,  // cannot be opened or written (permissions, read-only mount)
+    IoError,      // a read or write failed: maybe for a moment, so the file is left as it is
     NotAFile,     // the name holds a directory, FIFO, device or dangling link: left alone
   };
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/core/file_io.h"
 #include "engine/paths/data_root.h"
 
 namespace eng {
@@ -34,19 +35,14 @@ namespace {
 
 constexpr int kMaxAtlasSize = 4096;
 
+// The largest shipped or system font is a few megabytes (CJK fonts reach about 20).
+constexpr std::size_t kMaxFontFile = 64 * kMiB;
+
 std::vector<unsigned char> read_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw FontError("cannot read font file '" + path + "': " + std::strerror(errno));
-  std::vector<unsigned char> data;
-  unsigned char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) throw FontError("cannot read font file '" + path + "': " + std::strerror(err));
-  if (data.empty()) throw FontError("cannot read font file '" + path + "': the file is empty");
-  return data;
+  const FileRead read = read_small_file(path, kMaxFontFile, "font file");
+  if (!read.ok()) throw FontError("cannot read font file " + read.error);
+  if (read.bytes.empty()) throw FontError("cannot read font file '" + path + "': the file is empty");
+  return {read.bytes.begin(), read.bytes.end()};
 }
 
 std::uint32_t be32(const std::vector<unsigned char>& d, std::size_t at) {

@@ -171,6 +171,38 @@ TEST_F(AppRun, AMalformedScriptStopsTheRunBeforeTheFirstFrame) {
   EXPECT_EQ(out.find('='), std::string::npos) << out;
 }
 
+// What is no script stops the run at once with status 2 and the file's name: before, a FIFO
+// hung the start and /dev/zero was read to 4 GB and then played as an empty script.
+TEST_F(AppRun, AScriptThatIsNoFileStopsTheRunAtOnce) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& script : {std::string("/dev/zero"), (dir / "fifo").string()}) {
+    std::string out;
+    EXPECT_EQ(
+        run("--headless --seconds 30 --data-dir " + (dir / "data").string() + " --script " + script, out), 2)
+        << script << ": " << out;
+    EXPECT_NE(out.find("cannot read script " + script + ": "), std::string::npos) << out;
+    EXPECT_NE(out.find("not a regular file"), std::string::npos) << out;
+  }
+}
+
+// Special files where the game's optional files go are reported and skipped: the run plays.
+TEST_F(AppRun, SpecialFilesInPlaceOfSettingsAndGhostsAreSkippedAndPlayGoesOn) {
+  const auto data = dir / "data";
+  std::filesystem::create_directories(data / "replays" / "ghosts");
+  for (const char* level : {"fire-1", "fire-2", "fire-3", "power-1", "sphere-1"})
+    std::filesystem::create_directory(data / "replays" / "ghosts" / (std::string(level) + ".ghost"));
+  ASSERT_EQ(::mkfifo((dir / "settings.toml").c_str(), 0600), 0);
+  std::string out;
+  EXPECT_EQ(run("--headless --autopilot --seconds 150 --data-dir " + data.string() + " --settings " +
+                    (dir / "settings.toml").string(),
+                out),
+            0)
+      << out;
+  EXPECT_NE(out.find("settings.toml: a FIFO, not a regular file"), std::string::npos) << out;
+  EXPECT_NE(out.find("Ghost not loaded: " + (data / "replays" / "ghosts").string()), std::string::npos)
+      << out;
+}
+
 TEST_F(AppRun, ASecondCopyOnTheSameDataDirectoryIsRefused) {
   std::string out;
   const std::string data = (dir / "data").string();

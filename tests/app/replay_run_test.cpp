@@ -146,7 +146,9 @@ TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
   test::Harness h;
   h.load([](eng::Scene& s) { s.create("Thing"); });
   app::RunRecorder rec(h.game(), eng::ReplayHeader{});
-  rec.keep_in({dir / "no such folder" / "run.dmr", dir / "kept.dmr"});
+  // A file where the first one's folder should be.
+  { std::ofstream(dir / "not a folder") << "x"; }
+  rec.keep_in({dir / "not a folder" / "run.dmr", dir / "kept.dmr"});
   const app::FrameHooks hooks = rec.hooks();
   h.game().poll_input = hooks.input_read;
   // Three autosaves and the save at the end: each fails for the first file.
@@ -156,9 +158,10 @@ TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
     hooks.frame_done(h.game());
   }
   rec.save();
-  EXPECT_EQ(
-      h.count_logged("Replay not saved: cannot write " + (dir / "no such folder" / "run.dmr.tmp").string()),
-      1u);
+  std::size_t told = 0;
+  for (const std::string& line : h.logs())
+    if (line.starts_with("Replay not saved: cannot create " + (dir / "not a folder").string())) ++told;
+  EXPECT_EQ(told, 1u);
   std::string error;
   const auto kept = eng::parse_replay(read_bytes(dir / "kept.dmr"), error);
   ASSERT_TRUE(kept) << error;
@@ -197,6 +200,29 @@ TEST_F(ReplayFiles, TheReplaysFolderKeepsTheNewestRuns) {
   EXPECT_EQ(left, (std::vector<std::string>{"best-fire-1.dmr", "run-20261201-100000-10.dmr",
                                             "run-20261201-100000-2.dmr", "run-20261202-000000.dmr"}));
   EXPECT_EQ(app::next_run_file(dir, "20261202-000000").filename(), "run-20261202-000000-2.dmr");
+}
+
+TEST_F(ReplayFiles, EachLevelKeepsItsNewestBestRunsAndNothingElseIsTouched) {
+  const std::vector<std::string> names = {"best-fire-3-20261201-100000.dmr",
+                                          "best-fire-3-20261203-090000.dmr",
+                                          "best-fire-3-20261202-120000.dmr",
+                                          "best-fire-3-20261203-090000-2.dmr",
+                                          "best-fire-3-20261130-235959.dmr",
+                                          "best-power-10-20261101-000000.dmr",
+                                          "best-fire-1.dmr",
+                                          "run-20261201-100000.dmr",
+                                          "notes.txt"};
+  for (const auto& n : names) std::ofstream(dir / n) << "x";
+  app::prune_best_runs(dir, 3);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  // The newest three of fire 3 (the counter one is the later of its second), the only one
+  // of power 10, and what is not a best run with its stamp.
+  EXPECT_EQ(left, (std::vector<std::string>{
+                      "best-fire-1.dmr", "best-fire-3-20261202-120000.dmr",
+                      "best-fire-3-20261203-090000-2.dmr", "best-fire-3-20261203-090000.dmr",
+                      "best-power-10-20261101-000000.dmr", "notes.txt", "run-20261201-100000.dmr"}));
 }
 
 TEST(ReplaySession, SaysWhereAChangedInputPartsTheRunFromItsRecording) {

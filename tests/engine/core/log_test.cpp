@@ -64,6 +64,19 @@ TEST_F(LogTest, LinesBelowTheLevelGoNowhereAndARemovedStreamGetsNoMore) {
   EXPECT_EQ(file_lines().size(), 1u) << file.str();
 }
 
+TEST_F(LogTest, ControlCharactersFromAFileReachNoTerminalRaw) {
+  // A recording's data file name that would retitle the terminal and clear it.
+  log.line("it was recorded with \x1b]0;pwned\x07\x1b[2Jgameplay.toml, which this game does not have");
+  const std::string shown =
+      "it was recorded with \\x1b]0;pwned\\x07\\x1b[2Jgameplay.toml, which this game does not have";
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0], shown);
+  const auto lines = file_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with(shown)) << lines[0];
+  EXPECT_EQ(file.str().find('\x1b'), std::string::npos);
+}
+
 TEST(LogLevel, NamesReadBack) {
   const struct {
     const char* name;

@@ -1,6 +1,7 @@
 #include "engine/gfx/model.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -167,6 +168,115 @@ TEST_F(ModelFiles, MissingOrMalformedFilesNameTheFileAndTheFault) {
         }
       },
       eng::ModelError);
+}
+
+std::string with(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "no " << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The header of a PNG of w x h pixels: all an image reader needs to say how large it is.
+std::vector<unsigned char> png_header(std::uint32_t w, std::uint32_t h) {
+  std::vector<unsigned char> b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a,
+                                  0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  for (std::uint32_t v : {w, h})
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(v >> shift));
+  for (unsigned char c : {8, 6, 0, 0, 0, 0, 0, 0, 0}) b.push_back(c);  // depth, RGBA, ..., CRC
+  return b;
+}
+
+// A chain of n nodes below the triangle's root, each the child of the one before.
+std::string chain_json(int n) {
+  std::string nodes = R"({"name":"Root","mesh":0,"children":[1]})";
+  for (int i = 1; i <= n; ++i)
+    nodes += R"(,{"name":"N)" + std::to_string(i) + "\"" +
+             (i < n ? ",\"children\":[" + std::to_string(i + 1) + "]" : "") + "}";
+  return with(triangle_json(),
+              R"({"name":"Root","mesh":0,"children":[1]},{"name":"Child","translation":[2,0,0]})", nodes);
+}
+
+TEST_F(ModelFiles, HostileFilesAreTurnedAwayWithTheFileAndTheFault) {
+  const std::string base = triangle_json();
+  const std::string textured = with(
+      with(base, R"("pbrMetallicRoughness":{)", R"("pbrMetallicRoughness":{"baseColorTexture":{"index":0},)"),
+      R"("accessors")",
+      R"("textures":[{"source":0}],"images":[{"bufferView":3,"mimeType":"image/png"}],"accessors")");
+  const std::vector<unsigned char> png = png_header(16000, 16000);
+  std::vector<unsigned char> with_png = triangle_bin();
+  with_png.insert(with_png.end(), png.begin(), png.end());
+  const std::string png_view =
+      R"({"buffer":0,"byteOffset":72,"byteLength":12},{"buffer":0,"byteOffset":84,"byteLength":)" +
+      std::to_string(png.size()) + "}]";
+  struct Case {
+    const char* file;
+    std::string json;
+    std::vector<unsigned char> bin;
+    const char* fault;
+  };
+  const Case cases[] = {
+      // A count whose byte size wraps: it used to pass the bounds check and throw from new.
+      {"wrap.glb",
+       triangle_json("", "",
+                     R"({"bufferView":2,"componentType":5125,"count":4611686018427387905,"type":"SCALAR"})"),
+       triangle_bin(), "counts more elements than any buffer holds"},
+      {"texture.glb",
+       with(base, R"("pbrMetallicRoughness":{)",
+            R"("pbrMetallicRoughness":{"baseColorTexture":{"index":3},)"),
+       triangle_bin(), "names texture 3, which does not exist"},
+      // An image's view far past its buffer: the bytes were handed to the image decoder.
+      {"imageview.glb",
+       with(
+           textured, R"({"buffer":0,"byteOffset":72,"byteLength":12}])",
+           R"({"buffer":0,"byteOffset":72,"byteLength":12},{"buffer":0,"byteOffset":4000000000,"byteLength":64}])"),
+       triangle_bin(), "image 0 lies past the end of its buffer"},
+      // 16,000 x 16,000 pixels in a file of a few hundred bytes.
+      {"huge.glb",
+       with(with(textured, R"({"buffer":0,"byteOffset":72,"byteLength":12}])", png_view),
+            R"("buffers":[{"byteLength":84}])",
+            R"("buffers":[{"byteLength":)" + std::to_string(with_png.size()) + "}]"),
+       with_png, "16000 x 16000 pixels"},
+      {"chain.glb", chain_json(10'001), triangle_bin(), "more than the 10000 a model may have"},
+      {"deep.glb", chain_json(300), triangle_bin(), "deeper than 256 levels"},
+      {"nested.glb",
+       with(base, R"("asset":{)",
+            R"("extras":)" + std::string(100'000, '[') + std::string(100'000, ']') + R"(,"asset":{)"),
+       triangle_bin(), "nests deeper than"},
+      // A buffer by name: nothing outside the file is read.
+      {"outside.glb",
+       with(base, R"("buffers":[{"byteLength":84}])",
+            R"("buffers":[{"byteLength":84,"uri":"/etc/hostname"}])"),
+       triangle_bin(), "not found : /etc/hostname"},
+      {"bad stride.glb",
+       with(base, R"({"buffer":0,"byteOffset":0,"byteLength":36})",
+            R"({"buffer":0,"byteOffset":0,"byteLength":36,"byteStride":4})"),
+       triangle_bin(), "wider than their stride"},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir / c.file;
+    write_glb(path, c.json, c.bin);
+    try {
+      eng::load_model_file(path);
+      ADD_FAILURE() << c.file << " loaded";
+    } catch (const eng::ModelError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind(path.string() + ": ", 0), 0u) << what;
+      EXPECT_NE(what.find(c.fault), std::string::npos) << c.file << ": " << what;
+    }
+  }
+  // What is not a file at all.
+  ASSERT_EQ(::mkfifo((dir / "fifo.glb").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.glb");
+  for (const char* name : {"fifo.glb", "folder.glb"})
+    EXPECT_THROW(eng::load_model_file(dir / name), eng::ModelError) << name;
+}
+
+TEST_F(ModelFiles, ALongChainWithinTheCapsLoadsWithItsPlacements) {
+  write_glb(dir / "chain.glb", chain_json(200), triangle_bin());
+  const auto model = eng::load_model_file(dir / "chain.glb");
+  ASSERT_EQ(model->nodes.size(), 201u);
+  const std::vector<eng::Mat4> world = model->world_matrices();
+  for (int i : {0, 1, 100, 200}) EXPECT_EQ(world[static_cast<std::size_t>(i)], model->node_matrix(i)) << i;
 }
 
 TEST_F(ModelFiles, TheLibraryReadsEachModelOnceUntilUnloaded) {

@@ -2,6 +2,7 @@
 // SDL_GAMECONTROLLERCONFIG, later ones winning, tried on SDL's virtual pads.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -120,12 +121,18 @@ TEST_F(ControllerMappingsTest, TheShippedDatabaseLoadsEveryLinuxLine) {
 TEST_F(ControllerMappingsTest, AFileThatIsNoMappingIsReportedAndPlayGoesOn) {
   const auto bad = write("gamecontrollerdb.txt", "this is not a mapping\n");
   std::filesystem::create_directory(dir_.path() / "folder.txt");
-  eng::SdlInput devices(eng::SdlInputDef{.mapping_files = {bad, dir_.path() / "folder.txt"}});
-  ASSERT_EQ(devices.mapping_report().size(), 2u);
+  // A FIFO hung the start; /dev/zero took the memory.
+  ASSERT_EQ(::mkfifo((dir_.path() / "fifo.txt").c_str(), 0600), 0);
+  const std::filesystem::path special[] = {dir_.path() / "folder.txt", dir_.path() / "fifo.txt", "/dev/zero"};
+  eng::SdlInput devices(eng::SdlInputDef{.mapping_files = {bad, special[0], special[1], special[2]}});
+  ASSERT_EQ(devices.mapping_report().size(), 4u);
   EXPECT_EQ(devices.mapping_report()[0],
             "0 controller mappings from " + bad.string() + " (1 line not understood)");
-  EXPECT_NE(devices.mapping_report()[1].find("not read from"), std::string::npos)
-      << devices.mapping_report()[1];
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(devices.mapping_report()[i + 1].find("Controller mappings not read from " +
+                                                   special[i].string() + ": "),
+              0u)
+        << devices.mapping_report()[i + 1];
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.scancode = SDL_SCANCODE_W;

@@ -71,6 +71,16 @@ TEST(DataDir, ResolvesFromOverrideXdgOrHome) {
        {},
        {{"XDG_STATE_HOME", ""}, {"HOME", "/h"}},
        "/h/.local/state/drift-missions"},
+      {"XDG_CONFIG_HOME",
+       eng::UserDirKind::Config,
+       {},
+       {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
+       "/c/drift-missions"},
+      {"relative XDG_CONFIG_HOME is ignored",
+       eng::UserDirKind::Config,
+       {},
+       {{"XDG_CONFIG_HOME", "c"}, {"HOME", "/h"}},
+       "/h/.config/drift-missions"},
   };
   for (const auto& c : cases) {
     const auto got = eng::resolve_user_dir(c.kind, c.override_dir, table(c.env));

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 
 #include "engine/store/sqlite_store.h"
+#include "tests/engine/store/faulty_vfs.h"
 #include "tests/engine/store/scratch_dir.h"
 #include "tests/engine/store/small_disk.h"
 
@@ -123,6 +125,52 @@ TEST_F(OpenStoreTest, DamagedFileIsMovedAsideUntouchedAndPlayStartsEmpty) {
     auto again = open();
     ASSERT_EQ(again.status, Status::Ok) << again.message;
     EXPECT_EQ(again.store->get("TotalCoins"), 77);
+  }
+}
+
+// Read errors at the start are no proof of damage: a passing one costs nothing, a lasting
+// one leaves the file where it is and plays it unsaved, and nothing is ever moved aside.
+TEST_F(OpenStoreTest, AReadErrorAtTheStartNeverDiscardsProgress) {
+  struct Case {
+    const char* name;
+    int first_read;  // the read that fails first (1: the header)
+    int times;       // how many fail
+    bool lasting;
+  };
+  const Case cases[] = {
+      {"one failed header read", 1, 1, false},
+      {"two failed header reads", 1, 2, false},
+      {"a failed read in the integrity check", 2, 1, false},
+      {"every read from the header on", 1, INT_MAX, true},
+      {"every read from the check on", 2, INT_MAX, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(data_);
+    write_progress(3);
+    const std::string before = test::read_bytes(file());
+    test::FaultyVfs vfs;
+    vfs.arm(test::FaultyVfs::Op::Read, c.first_read, SQLITE_IOERR, c.times);
+    {
+      auto opened = open();
+      EXPECT_TRUE(vfs.fired());
+      EXPECT_FALSE(std::filesystem::exists(data_ / kAside)) << opened.message;
+      if (c.lasting) {
+        EXPECT_NE(opened.status, Status::Ok);
+        EXPECT_FALSE(opened.store->persistent());
+        EXPECT_NE(opened.message.find("left as it is"), std::string::npos) << opened.message;
+      } else {
+        EXPECT_EQ(opened.status, Status::Ok) << opened.message;
+        EXPECT_EQ(opened.store->get("Car2"), 3);
+      }
+    }
+    vfs.disarm();
+    if (c.lasting) {
+      EXPECT_EQ(test::read_bytes(file()), before) << "the file is left as it was";
+    }
+    auto again = open();
+    ASSERT_EQ(again.status, Status::Ok) << again.message;
+    EXPECT_EQ(again.store->get("Car2"), 3) << "the progress is all there once the disk reads again";
   }
 }
 

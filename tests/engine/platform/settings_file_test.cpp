@@ -49,7 +49,7 @@ TEST(SettingsFileTest, SavedDefaultsReadBackAndTheFileExplainsItself) {
     EXPECT_NE(text.find(want), std::string::npos) << want;
 }
 
-TEST(SettingsFileTest, EachBadLineIsReportedWithItsLineAndTheDefaultStays) {
+TEST(SettingsFileTest, EachBadValueIsReportedWithItsLineAndTheDefaultStays) {
   test::ScratchDir dir;
   const auto path = dir.path() / "settings.toml";
   write_all(path,
@@ -57,36 +57,35 @@ TEST(SettingsFileTest, EachBadLineIsReportedWithItsLineAndTheDefaultStays) {
             "[audio]\n"                         // 2
             "master_volume = 2\n"               // 3: out of range
             "music_volume = 0.25  # quieter\n"  // 4: fine, with a comment
-            "effects_volume = loud\n"           // 5: not a number
+            "effects_volume = \"loud\"\n"       // 5: not a number
             "[display]\n"                       // 6
             "window_mode = \"tiny\"\n"          // 7: not a choice
-            "vsync = yes\n"                     // 8: not a boolean
+            "vsync = 1\n"                       // 8: not a boolean
             "window_width = 800.5\n"            // 9: not whole
             "window_height = 900\n"             // 10: fine
             "sparkles = true\n"                 // 11: unknown
-            "this line has no equals sign\n"    // 12
-            "[accessibility\n"                  // 13: broken section
-            "[accessibility]\n"                 // 14
-            "text_scale = 1.5\n"                // 15: fine
-            "colour_blind_palette = true\n"     // 16
-            "text_scale = 1.75\n");             // 17: twice, the later counts
+            "\"quality\" = 'low'\n"             // 12: quoted key, literal string: TOML as well
+            "[accessibility]\n"                 // 13
+            "text_scale = 1.5\n"                // 14: fine
+            "colour_blind_palette = true\n"     // 15
+            "[accessibility.extra]\n"           // 16: a table where values go
+            "x = 1\n");                         // 17
   const eng::UserSettings s = eng::load_user_settings(path);
   std::map<int, std::string> byLine;
   for (const auto& p : s.problems) byLine[p.line] = p.message;
   const std::map<int, std::string> want = {
       {3, "audio.master_volume = 2 is not a number from 0 to 1; using 1"},
-      {5, "audio.effects_volume = loud is not a number from 0 to 1; using 1"},
+      {5, "audio.effects_volume = \"loud\" is not a number from 0 to 1; using 1"},
       {7,
        "display.window_mode = \"tiny\" is not one of \"windowed\", \"borderless\", \"fullscreen\"; using "
        "\"windowed\""},
-      {8, "display.vsync = yes is not true or false; using true"},
+      {8, "display.vsync = 1 is not true or false; using true"},
       {9, "display.window_width = 800.5 is not a whole number from 320 to 16384; using 1280"},
       {11, "unknown setting display.sparkles (ignored)"},
-      {12, "expected key = value"},
-      {13, "a section is written [name]"},
-      {17, "accessibility.text_scale is set twice; the later value counts"},
+      {16, "unknown setting accessibility.extra (ignored)"},
   };
   EXPECT_EQ(byLine, want);
+  EXPECT_FALSE(s.keep_file);
   EXPECT_FLOAT_EQ(s.master_volume, 1);
   EXPECT_FLOAT_EQ(s.music_volume, 0.25f);
   EXPECT_FLOAT_EQ(s.effects_volume, 1);
@@ -94,8 +93,40 @@ TEST(SettingsFileTest, EachBadLineIsReportedWithItsLineAndTheDefaultStays) {
   EXPECT_TRUE(s.vsync);
   EXPECT_EQ(s.window_width, 1280);
   EXPECT_EQ(s.window_height, 900);
-  EXPECT_FLOAT_EQ(s.text_scale, 1.75f);
+  EXPECT_EQ(s.quality, "low");
+  EXPECT_FLOAT_EQ(s.text_scale, 1.5f);
   EXPECT_TRUE(s.colour_blind_palette);
+}
+
+// A file that is no TOML gives the defaults, says where it breaks, and is never replaced
+// by a save from them: what the player wrote in it is not lost.
+TEST(SettingsFileTest, AFileThatIsNoTomlIsToldByLineAndKept) {
+  test::ScratchDir dir;
+  const auto path = dir.path() / "settings.toml";
+  const struct {
+    std::string text;
+    int line;
+  } cases[] = {
+      {"[audio]\nmaster_volume = 0.5\n[display]\nvsync = yes\n", 4},
+      {"[audio]\nmaster_volume = 0.5\nmaster_volume = 0.25\n", 3},  // a key set twice
+      {"[audio]\nmaster_volume = 0.5\n[accessibility\n", 3},
+      {"[audio]\nmaster_volume = 0.5\nthis line has no equals sign\n", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    write_all(path, c.text);
+    eng::UserSettings s = eng::load_user_settings(path);
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_EQ(s.problems[0].line, c.line) << s.problems[0].message;
+    EXPECT_NE(s.problems[0].message.find("no setting is read from the file"), std::string::npos);
+    EXPECT_FLOAT_EQ(s.master_volume, 1);
+    EXPECT_TRUE(s.keep_file);
+    s.master_volume = 0.1f;
+    std::string error;
+    EXPECT_FALSE(eng::save_user_settings(path, s, error));
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    EXPECT_EQ(read_all(path), c.text);
+  }
 }
 
 TEST(SettingsFileTest, MissingUnreadableAndBinaryFilesNeverStopTheGame) {
@@ -120,16 +151,20 @@ TEST(SettingsFileTest, AFailedWriteLeavesTheOldFileAsItWas) {
   const auto path = dir.path() / "settings.toml";
   write_all(path, "[audio]\nmaster_volume = 0.5\n");
   std::string error;
-  // The temporary file cannot be made: a folder stands in its place.
-  std::filesystem::create_directory(path.string() + ".tmp");
-  EXPECT_FALSE(eng::write_file_atomically(path, "[audio]\nmaster_volume = 0.1\n", error));
-  EXPECT_NE(error.find("settings.toml.tmp"), std::string::npos) << error;
-  EXPECT_EQ(read_all(path), "[audio]\nmaster_volume = 0.5\n");
+  // The rename cannot happen: a folder with a file in it stands at the name.
+  const auto held = dir.path() / "held.toml";
+  std::filesystem::create_directory(held);
+  write_all(held / "inside", "x");
+  EXPECT_FALSE(eng::write_file_atomically(held, "[audio]\nmaster_volume = 0.1\n", error));
+  EXPECT_NE(error.find("cannot replace " + held.string()), std::string::npos) << error;
+  EXPECT_EQ(read_all(held / "inside"), "x");
   // A parent that is a file, not a folder.
   write_all(dir.path() / "plain", "x");
   EXPECT_FALSE(eng::write_file_atomically(dir.path() / "plain" / "settings.toml", "x", error));
+  // No temporary file of a failed write stays behind.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
   // And a write that works replaces the file whole.
-  std::filesystem::remove(path.string() + ".tmp");
   ASSERT_TRUE(eng::write_file_atomically(path, "new\n", error)) << error;
   EXPECT_EQ(read_all(path), "new\n");
 }

@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/ui/widgets.h"
 #include "tests/engine/render/gl_fixture.h"
 #include "tests/support/harness.h"
 
@@ -161,6 +163,45 @@ TEST_F(StillLayerRender, NoStalePictureAfterWhatTheLayerHoldsChanges) {
     EXPECT_GE(before, 2) << "the layer was in use before the change";
     EXPECT_GE(after, 2) << "and drawn anew after it";
   }
+}
+
+// A frame where nothing moved copies the layer and draws no rectangle again: the 2D layer
+// over it must still fill the window. (The shadow pass's viewport, the map's size, once
+// leaked into it and squeezed the screen into the lower left.)
+TEST_F(StillLayerRender, NothingToRedrawLeavesTheUiOverTheWholeWindow) {
+  test::Harness h;
+  h.load([](eng::Scene& scene) {
+    build_studio(scene);
+    auto& canvas = scene.create("Canvas");
+    canvas.add<eng::Canvas>();
+    // A red square at the right edge and a green one at the top: both outside the lower
+    // left, where a wrong viewport would put them.
+    for (const auto& [name, at, color] : {std::tuple{"Right", eng::Vec2{1220, 360}, eng::Color{1, 0, 0, 1}},
+                                          std::tuple{"Top", eng::Vec2{640, 680}, eng::Color{0, 1, 0, 1}}}) {
+      auto& o = scene.create(name, &canvas);
+      auto& r = o.add<eng::RectTransform>();
+      r.anchor_min = r.anchor_max = {0, 0};
+      r.anchored_position = at;
+      r.size = {80, 60};
+      o.add<eng::Image>().color = color;
+    }
+  });
+  int empty_redraws = 0;
+  for (int f = 0; f < 5; ++f) {
+    SCOPED_TRACE(f);
+    whole_->draw(h.game(), kWidth, kHeight);
+    const eng::Pixels expected = whole_->read_pixels(kWidth, kHeight);
+    renderer_->draw(h.game(), kWidth, kHeight);
+    const eng::Pixels got = renderer_->read_pixels(kWidth, kHeight);
+    if (renderer_->stats().from_still_layer && renderer_->stats().redrawn_share == 0) ++empty_redraws;
+    const Difference d = compare(expected, got);
+    EXPECT_LE(d.most, 1) << d.pixels << " pixels differ, by up to " << d.most;
+    EXPECT_LE(d.pixels, kWidth * kHeight / 1000);
+    // 1280x720 reference on 640x360: the squares' centres at (610, 180) and (320, 20).
+    expect_near(got, 610, 180, 255, 0, 0, 2);
+    expect_near(got, 320, 20, 0, 255, 0, 2);
+  }
+  EXPECT_GE(empty_redraws, 2) << "frames taken whole from the layer, nothing drawn again";
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
 
 namespace test {
 namespace {
@@ -13,15 +18,44 @@ struct Fault {
   sqlite3_vfs shim{};
   bool armed = false;
   FaultyVfs::Op op = FaultyVfs::Op::Write;
-  int left = 0;  // calls of op still to pass before the failures start
+  int left = 0;   // calls of op still to pass before the failures start
+  int times = 0;  // failures still to give
   int error = SQLITE_IOERR;
   bool fired = false;
+  // Power cuts: the files' contents on the disk, by name (nullopt: not there).
+  bool following = false;
+  int cut_at = 0, points = 0;
+  bool cut = false;
+  std::map<std::string, std::optional<std::string>> on_disk, at_cut;
 } g;
 
 struct ShimFile {
   sqlite3_file base;
+  const char* name;    // null for SQLite's nameless temporary files
   sqlite3_file* real;  // allocated right after this struct
 };
+
+std::optional<std::string> contents(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool shared_memory(const std::string& name) { return name.ends_with("-shm"); }
+
+// A write or a sync is about to happen: the cut may come first.
+void point() {
+  if (!g.following || g.cut) return;
+  if (++g.points == g.cut_at) {
+    g.at_cut = g.on_disk;
+    g.cut = true;
+  }
+}
+
+void synced(sqlite3_file* f) {
+  const char* name = reinterpret_cast<ShimFile*>(f)->name;
+  if (g.following && name) g.on_disk[name] = contents(name);
+}
 
 sqlite3_file* real_of(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
 
@@ -32,6 +66,8 @@ bool hit(FaultyVfs::Op op) {
     --g.left;
     return false;
   }
+  if (g.times <= 0) return false;
+  --g.times;
   g.fired = true;
   return true;
 }
@@ -42,9 +78,11 @@ int x_close(sqlite3_file* f) {
   return rc;
 }
 int x_read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+  if (hit(FaultyVfs::Op::Read)) return SQLITE_IOERR_READ;
   return real_of(f)->pMethods->xRead(real_of(f), buf, n, off);
 }
 int x_write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
+  point();
   if (hit(FaultyVfs::Op::Write)) return g.error == SQLITE_FULL ? SQLITE_FULL : SQLITE_IOERR_WRITE;
   return real_of(f)->pMethods->xWrite(real_of(f), buf, n, off);
 }
@@ -52,8 +90,11 @@ int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
   return real_of(f)->pMethods->xTruncate(real_of(f), size);
 }
 int x_sync(sqlite3_file* f, int flags) {
+  point();
   if (hit(FaultyVfs::Op::Sync)) return g.error == SQLITE_FULL ? SQLITE_FULL : SQLITE_IOERR_FSYNC;
-  return real_of(f)->pMethods->xSync(real_of(f), flags);
+  const int rc = real_of(f)->pMethods->xSync(real_of(f), flags);
+  if (rc == SQLITE_OK) synced(f);
+  return rc;
 }
 int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
   return real_of(f)->pMethods->xFileSize(real_of(f), size);
@@ -90,7 +131,14 @@ const sqlite3_io_methods kMethods = {
 
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
   auto* shim = reinterpret_cast<ShimFile*>(f);
+  shim->name = name;
   shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+  // What is there when a file is first opened was there before the test's cut could come.
+  if (g.following && name && !g.on_disk.contains(name)) {
+    g.on_disk[name] = contents(name);
+    // First opened after the cut: untouched until now, so on the disk at the cut as it is.
+    if (g.cut) g.at_cut[name] = g.on_disk[name];
+  }
   std::memset(shim->real, 0, static_cast<std::size_t>(g.real->szOsFile));
   const int rc = g.real->xOpen(g.real, name, shim->real, flags, out_flags);
   // SQLite calls xClose only when pMethods is set, so a failed open leaves it null.
@@ -98,7 +146,11 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
   return rc;
 }
 
-int x_delete(sqlite3_vfs*, const char* name, int sync_dir) { return g.real->xDelete(g.real, name, sync_dir); }
+int x_delete(sqlite3_vfs*, const char* name, int sync_dir) {
+  point();
+  if (g.following && name) g.on_disk[name] = std::nullopt;
+  return g.real->xDelete(g.real, name, sync_dir);
+}
 int x_access(sqlite3_vfs*, const char* name, int flags, int* out) {
   return g.real->xAccess(g.real, name, flags, out);
 }
@@ -140,12 +192,38 @@ FaultyVfs::~FaultyVfs() {
   g = Fault{};
 }
 
-void FaultyVfs::arm(Op op, int k, int error) {
+void FaultyVfs::arm(Op op, int k, int error, int times) {
   g.armed = true;
   g.op = op;
   g.left = k - 1;
+  g.times = times;
   g.error = error;
   g.fired = false;
+}
+
+void FaultyVfs::cut_power_at(int k) {
+  g.following = true;
+  g.cut_at = k;
+  g.points = 0;
+  g.cut = false;
+  g.on_disk.clear();
+  g.at_cut.clear();
+}
+
+int FaultyVfs::points() const { return g.points; }
+
+bool FaultyVfs::power_was_cut() const { return g.cut; }
+
+void FaultyVfs::restore_disk_at_cut() {
+  for (const auto& [name, was] : g.at_cut) {
+    std::error_code ec;
+    if (!was || shared_memory(name)) {
+      std::filesystem::remove(name, ec);
+      continue;
+    }
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << *was;
+  }
+  g.following = false;
 }
 
 void FaultyVfs::disarm() { g.armed = false; }

@@ -174,6 +174,7 @@ TEST_F(SqliteStoreTest, AForeignSettingsTableIsRefusedWithTheFileUntouched) {
       "CREATE TABLE settings (key TEXT PRIMARY KEY, amount INTEGER)",
       "CREATE TABLE Settings (kcy TEXT PRIMARY KEY, value INTEGER)",  // the same table to SQLite
       "CREATE TABLE t (a); CREATE INDEX settings ON t (a)",           // the name taken
+      "CREATE TABLE t (a)",                                           // another program's file
   };
   for (const char* layout : layouts) {
     SCOPED_TRACE(layout);

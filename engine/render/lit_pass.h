@@ -1,0 +1,84 @@
+#pragma once
+// The lit world's meshes: a program per variant of what a draw needs (its picture, whether
+// it may lie in the sun's shadow, the studio's second light, fog), each linked up front for
+// the quality level, and the frame's view, light and fog handed to a variant when it is
+// first used in the frame. Needs a current GL context.
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/fx/quality.h"
+#include "engine/render/gl.h"
+#include "engine/render/sky.h"
+
+namespace eng {
+
+class SceneLight;
+class ShadowMap;
+class TextureCache;
+struct MeshDraw;
+struct RenderStats;
+
+// Picked colours to linear light with the shaders' gamma of 2.
+inline Vec3 linear(Color c) { return {c.r * c.r, c.g * c.g, c.b * c.b}; }
+
+// Which lit program a draw needs: its picture (0 none, 1 a procedural texture mapped from
+// the world, 2 a model's picture by its uvs), whether it may lie in the sun's shadow,
+// whether the studio's second light is on and whether some of it may lie in the fog.
+struct LitKey {
+  int textured = 0;
+  bool shadowed = false;
+  bool fill = false;
+  bool fogged = true;
+  int index() const { return textured + 3 * (shadowed ? 1 : 0) + 6 * (fill ? 1 : 0) + 12 * (fogged ? 1 : 0); }
+};
+inline constexpr int kLitVariants = 24;
+
+// The #define lines of a variant's shaders (lit.vert, lit.frag) at quality q; encode_srgb:
+// the shader writes sRGB itself (see srgb_define).
+std::string lit_defines(LitKey key, Quality q, bool encode_srgb);
+
+class LitPass {
+ public:
+  // Links every variant the quality can use (shadowed ones only with shadows), so a driver
+  // that cannot run one says so before the first frame.
+  bool init(Quality quality, bool shadows, bool encode_srgb, std::string& error);
+  void release();
+  // Takes the frame's view, light, sky and fog for the variants; shadow: the sun's map of
+  // this frame, bound to unit 1 (nullptr without shadows).
+  void begin(const Mat4& view_proj, Vec3 eye, const SceneLight& light, const SkyLook& sky, Vec2 fog,
+             const ShadowMap* shadow);
+  // Draws one mesh with the variant its material and place need.
+  void draw(const MeshDraw& d, TextureCache& textures, RenderStats& stats);
+  // Another program was used since the last draw: the next draw binds its own again.
+  void forget_program() { current_ = nullptr; }
+
+ private:
+  struct Uniforms {
+    GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
+        hemi_sky, hemi_ground, fog, eye, tile, tex, roughness, metallic, shadow, shadow_texel;
+  };
+  struct Program {
+    GLuint prog = 0;
+    Uniforms u{};
+    int frame = -1;  // the frame whose per-frame uniforms it holds
+  };
+  bool link_variant(LitKey key, std::string& error);
+  void use(LitKey key);
+
+  Quality quality_ = Quality::Medium;
+  bool encode_srgb_ = false;
+  Program programs_[kLitVariants];
+  Program* current_ = nullptr;
+  int frame_ = 0;
+  // What begin was given, for the variants first used later in the frame.
+  struct {
+    Mat4 view_proj{1};
+    Vec3 eye{0};
+    const SceneLight* light = nullptr;  // the scene's, for this frame only
+    SkyLook look;
+    Vec2 fog{0};
+    const ShadowMap* shadow = nullptr;
+  } frame_state_;
+};
+
+}  // namespace eng
