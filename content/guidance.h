@@ -98,6 +98,9 @@ class Guidance : public eng::Component {
   // HUD panels a zone marker moves below rather than covers (coins, the ad count, the
   // timer, the drift total...), while they are shown.
   std::vector<eng::Ref<eng::Object>> keepClear;
+  // Controls along the bottom a zone marker moves above (the phone's drive buttons), while
+  // they are shown.
+  std::vector<eng::Ref<eng::Object>> keepAbove;
 
   // Whether the large map is open (M while free-roaming).
   bool big_map_open() const { return bigOpen_; }
@@ -128,6 +131,9 @@ class Guidance : public eng::Component {
   std::vector<eng::Vec3> remainingOf(const Checkpint_Manager* cm) const;
   std::optional<CameraPose> cameraPose() const;
   float belowPanels(eng::Vec2 at) const;
+  // A marker's place clear of the drive buttons (above them), the minimap (left of it) and
+  // the panels at the top (below them).
+  eng::Vec2 settleMarker(eng::Vec2 at) const;
   // Where the minimap's disc is on the canvas, reference pixels.
   eng::Vec2 minimapCentre() const;
   const Checkpint_Manager* activeCourse() const;
