@@ -91,6 +91,7 @@ const std::vector<Placement>& zones() {
 }
 
 const eng::VehicleDef kDef{};
+constexpr float kBulletEngineForce = 6000;  // N at the driven wheels of Bullet's own vehicle
 
 // Both cars circle at about 60 km/h inside the clear middle of the map.
 float cruise(float kmh) { return std::clamp((60 - kmh) * 0.3f, 0.f, 1.f); }
@@ -277,7 +278,7 @@ struct BareWorld {
   void step() {
     for (int i = 0; i < 2; ++i) vehicle->setSteeringValue(0.35f * 0.5f, i);
     const float throttle = cruise(std::fabs(vehicle->getCurrentSpeedKmHour()));
-    for (int i = 2; i < 4; ++i) vehicle->applyEngineForce(throttle * kDef.engine_force * 0.5f, i);
+    for (int i = 2; i < 4; ++i) vehicle->applyEngineForce(throttle * kBulletEngineForce * 0.5f, i);
     volume->setWorldTransform(chassis->getWorldTransform());
     world.stepSimulation(kDt, 0, kDt);
   }

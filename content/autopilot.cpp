@@ -113,6 +113,8 @@ void Autopilot::gameplay() {
         const Placement& zone = map_->zones[static_cast<std::size_t>(next_zone_ % 3)];
         driver->set_path(graph_->path({p.x, p.z}, {zone.position.x, zone.position.z}));
         driver->driving = true;
+        // On the way, the corners are for drift points; a mission's clock is not.
+        driver->drift_corners = true;
         phase_time_ = 0;
       }
       // The panel of the zone we are heading for: stop and press start. Another zone's
@@ -144,6 +146,7 @@ void Autopilot::gameplay() {
           const auto level = static_cast<std::size_t>(std::clamp<std::int32_t>(gc->LevelNo, 0, 8));
           driver->set_path(course_path(*map_, levels[level]));
           driver->driving = true;
+          driver->drift_corners = false;
         }
         set_phase(Phase::Course);
       } else if (phase_time_ > 20) {

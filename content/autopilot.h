@@ -2,7 +2,8 @@
 // The autopilot: plays the game the way a player would, for the headless demo and the
 // end-to-end test. It rides along on an object kept across scene loads and acts on the scene
 // that is loaded: in the menu it presses play and selects an owned vehicle; in the gameplay
-// scene it drives along the roads to a mission zone, starts the mission, drives the course
+// scene it drives along the roads to a mission zone (sliding through the corners for drift
+// points on the way), starts the mission, drives the course
 // through every checkpoint, then plays that type's next level or (every other time) leaves
 // for free roam and heads for the next zone.
 #include <memory>

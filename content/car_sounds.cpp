@@ -9,29 +9,18 @@
 namespace content {
 namespace {
 
-// Top of each gear in km/h; the fifth runs to the top speed and past it.
-constexpr float kGearTop[] = {28, 55, 85, 120, 170};
 constexpr float kIdlePitch = 0.8f, kRedlinePitch = 2.3f;
 constexpr float kSlideSlip = 0.25f, kSlideSpeedKmh = 15;
 
 }  // namespace
 
-EngineNote engine_note(float speed_kmh, float throttle) {
-  const float v = std::abs(speed_kmh);
-  float low = 0, share = 1;
-  int gear = 0;
-  for (; gear < 5; ++gear) {
-    if (v <= kGearTop[gear] || gear == 4) {
-      share = std::clamp((v - low) / (kGearTop[gear] - low), 0.f, 1.1f);
-      break;
-    }
-    low = kGearTop[gear];
-  }
-  // After a change up the engine falls to about 55 % of the red line; first starts at idle.
-  const float floor = gear == 0 ? kIdlePitch : 0.55f * kRedlinePitch;
-  const float pitch = floor + (kRedlinePitch - floor) * share;
-  const float load = std::clamp(std::abs(throttle), 0.f, 1.f);
-  return {pitch, 0.3f + 0.45f * load + 0.15f * std::min(v / 160.f, 1.f)};
+EngineNote engine_note(const eng::EngineDef& engine, float rpm, float throttle, float speed_kmh) {
+  const float span = std::max(engine.redline_rpm - engine.idle_rpm, 1.f);
+  const float revs = std::isfinite(rpm) ? std::clamp((rpm - engine.idle_rpm) / span, 0.f, 1.05f) : 0.f;
+  const float load = std::isfinite(throttle) ? std::clamp(std::abs(throttle), 0.f, 1.f) : 0.f;
+  const float v = std::isfinite(speed_kmh) ? std::abs(speed_kmh) : 0.f;
+  return {kIdlePitch + (kRedlinePitch - kIdlePitch) * revs,
+          0.3f + 0.45f * load + 0.15f * std::min(v / 160.f, 1.f)};
 }
 
 float squeal_volume(float slip, float speed_kmh) {
@@ -42,7 +31,7 @@ float squeal_volume(float slip, float speed_kmh) {
 void CarSounds::update() {
   if (!car || !engine || !skid) return;
   const float speed = car->speed_kmh();
-  const EngineNote note = engine_note(speed, car->applied_throttle());
+  const EngineNote note = engine_note(car->def.engine, car->engine_rpm(), car->applied_throttle(), speed);
   // Eased over about a tenth of a second: gear changes and throttle blips swing, not step.
   const float k = 1.f - std::exp(-game().clock().unscaled_delta() * 12.f);
   pitch_ += (note.pitch - pitch_) * k;

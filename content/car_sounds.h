@@ -1,7 +1,8 @@
 #pragma once
-// A car's engine note and tyre squeal, following the car: the engine loop's pitch follows an
-// engine speed worked out from the road speed through five gears, its volume the throttle;
-// the squeal loop plays while the tyres slide, louder with more slip.
+// A car's engine note and tyre squeal, following the car: the engine loop's pitch follows the
+// engine's revs (so it climbs through each gear, drops at each change up and flares when the
+// wheels spin), its volume the throttle; the squeal loop plays while the tyres slide, louder
+// with more slip.
 #include "engine/audio/audio.h"
 #include "engine/vehicle/vehicle.h"
 
@@ -12,9 +13,10 @@ struct EngineNote {
   float volume;  // 0..1 under the engine bus
 };
 
-// The note at this road speed (km/h, either direction) and throttle (-1..1): the pitch
-// climbs through each gear and drops at the change up; the throttle opens the volume.
-EngineNote engine_note(float speed_kmh, float throttle);
+// The note of an engine at rpm, at this throttle (-1..1, braking loads it too) and road
+// speed (km/h, either direction): the pitch runs from its idle to its redline one, the
+// throttle opens the volume and the speed adds a little.
+EngineNote engine_note(const eng::EngineDef& engine, float rpm, float throttle, float speed_kmh);
 // Squeal volume for the largest rear-wheel slip at this speed: 0 below the slide threshold
 // or at walking pace, rising to 1 in a full slide.
 float squeal_volume(float slip, float speed_kmh);

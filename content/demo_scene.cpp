@@ -7,6 +7,7 @@
 #include "content/car_sounds.h"
 #include "content/demo_parts.h"
 #include "content/map_builder.h"
+#include "content/player_settings.h"
 #include "content/road.h"
 #include "content/scene_fx.h"
 #include "content/vehicles.h"
@@ -89,7 +90,11 @@ void build_demo_scene(eng::Scene& scene) {
   body.interpolate = true;
   auto& hull = car.add<eng::Collider>();
   hull.size = fleet[0].handling.half_extents * 2.f;
-  auto& vehicle = car.add_with<eng::Vehicle>([&](eng::Vehicle& v) { v.def = fleet[0].handling; });
+  auto& vehicle = car.add_with<eng::Vehicle>([&](eng::Vehicle& v) {
+    v.def = fleet[0].handling;
+    if (const auto* settings = scene.game().find_service<eng::UserSettings>())
+      v.assist = drift_assist(*settings);
+  });
   build_vehicle_look(car, fleet[0]);
 
   add_car_sounds(vehicle);

@@ -14,6 +14,7 @@
 #include "content/map_data.h"
 #include "content/models.h"
 #include "content/player_link.h"
+#include "content/player_settings.h"
 #include "content/scene_fx.h"
 #include "content/scenes.h"
 #include "content/text_scale.h"
@@ -119,7 +120,10 @@ std::vector<eng::Ref<eng::Object>> build_cars(eng::Scene& scene, const std::vect
     chassis.size = data.handling.half_extents * 2.f;
     auto& v = car.add<eng::Vehicle>();
     v.def = data.handling;
-    if (settings) v.steer_ramp.sensitivity = settings->steering_sensitivity;
+    if (settings) {
+      v.steer_ramp.sensitivity = settings->steering_sensitivity;
+      v.assist = drift_assist(*settings);
+    }
     car.add<PlayerVehicleBehavior>();
     car.add<Player_Car_Collider>();
     car.add<DriftCollision>();

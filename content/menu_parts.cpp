@@ -22,23 +22,32 @@ void ShowroomNameplate::late_update() {
 }
 
 VehicleFigures figures_of(const eng::VehicleDef& handling) {
-  constexpr float kGravity = 9.81f;
   VehicleFigures f;
   f.topSpeedKmh = handling.top_speed_kmh;
-  f.pullG = handling.mass > 0 ? handling.engine_force / (handling.mass * kGravity) : 0;
+  // Power = torque x angular speed, at each point of the curve (linear between points, so
+  // the peak lies on one of them or at the redline).
+  constexpr float kRpmToRadPerSecond = 2 * 3.14159265f / 60;
+  float peak = 0;
+  for (const eng::Vec2& p : handling.engine.torque_curve)
+    if (p.x <= handling.engine.redline_rpm) peak = std::max(peak, p.x * p.y);
+  const float red = handling.engine.redline_rpm;
+  peak = std::max(peak, red * eng::curve_torque(handling.engine, red));
+  f.powerKw = peak * kRpmToRadPerSecond / 1000;
   f.grip = handling.grip;
-  f.drive = eng::VehicleDef::drives_front && eng::VehicleDef::drives_rear ? "ALL WHEELS"
-            : eng::VehicleDef::drives_front                               ? "FRONT"
-                                                                          : "REAR";
+  const char* diff = handling.diff.type == eng::DiffType::Open      ? "OPEN"
+                     : handling.diff.type == eng::DiffType::Limited ? "LSD"
+                                                                    : "LOCKED";
+  // The gearbox drives the rear wheels (VehicleDef::gearbox).
+  f.drive = "REAR, " + std::string(diff) + ", " + std::to_string(handling.gearbox.ratios.size()) + " GEARS";
   return f;
 }
 
 std::vector<std::string> figure_texts(const VehicleFigures& f) {
-  char speed[32], pull[32], grip[32];
+  char speed[32], power[32], grip[32];
   std::snprintf(speed, sizeof speed, "%.0f km/h", static_cast<double>(f.topSpeedKmh));
-  std::snprintf(pull, sizeof pull, "%.2f g", static_cast<double>(f.pullG));
+  std::snprintf(power, sizeof power, "%.0f kW", static_cast<double>(f.powerKw));
   std::snprintf(grip, sizeof grip, "%.2f", static_cast<double>(f.grip));
-  return {speed, pull, grip, f.drive};
+  return {speed, power, grip, f.drive};
 }
 
 float showroom_scale(eng::Vec3 boundsMin, eng::Vec3 boundsMax, float lift, float tableRadius) {

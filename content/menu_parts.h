@@ -35,12 +35,12 @@ class ShowroomNameplate : public eng::Component {
 // A vehicle's figures as the garage shows them, worked out from its handling data.
 struct VehicleFigures {
   float topSpeedKmh = 0;
-  float pullG = 0;  // the engine's force over the weight: acceleration from rest, in g
-  float grip = 0;   // tyre grip, 1 = normal
-  std::string drive;
+  float powerKw = 0;  // the engine's peak power along its torque curve
+  float grip = 0;     // tyre grip, 1 = normal
+  std::string drive;  // the driven axle, its differential and the gears
 };
 VehicleFigures figures_of(const eng::VehicleDef& handling);
-// The four rows' values: "150 km/h", "0.50 g", "1.00", "REAR".
+// The four rows' values: "150 km/h", "98 kW", "1.00", "REAR, LSD, 5 GEARS".
 std::vector<std::string> figure_texts(const VehicleFigures& f);
 
 // The scale that fits a vehicle to the showroom's turntable: turning, its footprint stays

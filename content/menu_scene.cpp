@@ -381,12 +381,12 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
   auto& card = ui::image(panel, "CarFigures", {190, 420, 330, 200}, kPanel).object();
   auto& figures = panel.add<ShowroomFigures>();
   figures.menu = menu;
-  const char* captions[4] = {"TOP SPEED", "ACCELERATION", "GRIP", "DRIVE"};
+  const char* captions[4] = {"TOP SPEED", "POWER", "GRIP", "DRIVE"};
   for (int r = 0; r < 4; ++r) {
     const float y = 165 - 43.f * static_cast<float>(r);
-    ui::label(card, std::string("FigureCaption") + std::to_string(r), {95, y, 160, 36}, captions[r], 20,
+    ui::label(card, std::string("FigureCaption") + std::to_string(r), {68, y, 108, 36}, captions[r], 17,
               kSoft, eng::TextAlign::MiddleLeft);
-    figures.values.emplace_back(ui::label(card, "FigureValue" + std::to_string(r), {250, y, 140, 36}, "", 22,
+    figures.values.emplace_back(ui::label(card, "FigureValue" + std::to_string(r), {226, y, 196, 36}, "", 18,
                                           kGold, eng::TextAlign::MiddleRight));
   }
   for (const VehicleData& v : fleet) figures.vehicles.push_back(figure_texts(figures_of(v.handling)));

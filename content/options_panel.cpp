@@ -39,6 +39,7 @@ constexpr RowLook kRows[] = {
     {"colour_blind_palette", "Colour-blind palette", 0},
     {"minimap", "Minimap", 0},
     {"ghost", "Ghost car", 0},
+    {"drift_assist", "Drift assist", 0},
 };
 
 const eng::SettingDef* find_def(const std::vector<eng::SettingDef>& table, const std::string& key) {
@@ -193,7 +194,7 @@ OptionsPanel& build_options_panel(eng::Scene& scene) {
   auto& dim = ui::image(canvas, "OptionsPanel", {640, 360, 1280, 720}, {0, 0, 0, 0.55f}, "");
   auto& panel = ui::image(dim.object(), "OptionsBox", {640, 360, 760, 690}, ui::kPanel);
   ui::label(panel.object(), "Heading", {380, 655, 600, 48}, "OPTIONS", 40, ui::kGold);
-  float y = 600;
+  float y = 604;
   for (const RowLook& r : kRows) {
     const std::string key = r.key;
     ui::label(panel.object(), std::string("Caption_") + key, {215, y, 340, 34}, r.caption, 22, eng::kWhite,
@@ -213,13 +214,13 @@ OptionsPanel& build_options_panel(eng::Scene& scene) {
     y -= 36;
   }
   ui::button(
-      panel.object(), "OptionsReset", {160, 42, 280, 54}, "RESET TO DEFAULTS", [o] { o->ResetDefaults(); },
+      panel.object(), "OptionsReset", {160, 26, 280, 40}, "RESET TO DEFAULTS", [o] { o->ResetDefaults(); },
       ui::kRedBtn, 22);
   // Key and pad bindings on a screen of their own, over this one.
   eng::Ref<ControlsPanel> controls =
       build_controls_panel(scene, [o]() -> eng::UserSettings& { return o->settings(); });
   ui::button(
-      panel.object(), "OptionsControls", {405, 42, 190, 54}, "CONTROLS",
+      panel.object(), "OptionsControls", {405, 26, 190, 40}, "CONTROLS",
       [controls] {
         if (controls) controls->open();
       },
@@ -227,7 +228,7 @@ OptionsPanel& build_options_panel(eng::Scene& scene) {
       .object()
       .set_tag(std::string(eng::kUnrecordedTag));  // takes no part in play, as the screen it opens
   ui::button(
-      panel.object(), "OptionsBack", {610, 42, 200, 54}, "BACK", [o] { o->Back(); }, ui::kGreenBtn, 26)
+      panel.object(), "OptionsBack", {610, 26, 200, 40}, "BACK", [o] { o->Back(); }, ui::kGreenBtn, 26)
       .back_control = true;  // Escape closes the screen, as BACK does
   dim.object().set_active(false);
   options.panel = dim.object();

@@ -28,7 +28,16 @@ void fill_presentation(eng::PresentationSettings& p, const eng::UserSettings& s,
   p.volumes = volume_mix(s);
 }
 
+eng::DriftAssist drift_assist(const eng::UserSettings& s) {
+  if (s.drift_assist == "off") return eng::DriftAssist::Off;
+  if (s.drift_assist == "strong") return eng::DriftAssist::Strong;
+  return eng::DriftAssist::Light;
+}
+
 void apply_setting(eng::Game& game, const eng::UserSettings& s, std::string_view key) {
+  if ((key.empty() || key == "drift_assist") && game.has_scene())
+    for (eng::Vehicle* v : game.scene().find_all<eng::Vehicle>(true))
+      if (v->player_controlled) v->assist = drift_assist(s);
   auto* p = game.find_service<eng::PresentationSettings>();
   if (!p) p = &game.set_service(std::make_unique<eng::PresentationSettings>());
   if (key.empty()) {

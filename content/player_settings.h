@@ -10,6 +10,7 @@
 #include "engine/core/game.h"
 #include "engine/fx/quality.h"
 #include "engine/platform/user_settings.h"
+#include "engine/vehicle/vehicle.h"
 
 namespace content {
 
@@ -30,8 +31,11 @@ void fill_presentation(eng::PresentationSettings& p, const eng::UserSettings& s,
 
 // After the options screen changed the row key ("music_volume", "quality", ... or "" for
 // every row): copies it into the game's PresentationSettings and sends it on at once where
-// it can act at once.
+// it can act at once; the drift assist goes to the scene's player-driven vehicles.
 void apply_setting(eng::Game& game, const eng::UserSettings& s, std::string_view key);
+
+// The drift assist the file names (light for anything else).
+eng::DriftAssist drift_assist(const eng::UserSettings& s);
 
 // Sends the game's PresentationSettings to the mixer's buses and the scene's cameras.
 void apply_presentation(eng::Game& game);

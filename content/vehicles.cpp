@@ -112,11 +112,77 @@ void build_model_look(eng::Object& root, const VehicleData& data, const eng::Mod
   }
 }
 
+eng::TyreParams read_tyre(const Table& t) {
+  eng::TyreParams p;
+  p.By = static_cast<float>(t.number_in("By", 1, 40));
+  p.Cy = static_cast<float>(t.number_in("Cy", 1.05, 1.95));
+  p.Dy = static_cast<float>(t.number_in("Dy", 0.2, 3));
+  p.Ey = static_cast<float>(t.number_in("Ey", -3, 0.95));
+  p.Bx = static_cast<float>(t.number_in("Bx", 1, 40));
+  p.Cx = static_cast<float>(t.number_in("Cx", 1.05, 1.95));
+  p.Dx = static_cast<float>(t.number_in("Dx", 0.2, 3));
+  p.Ex = static_cast<float>(t.number_in("Ex", -3, 0.95));
+  p.load_sensitivity = static_cast<float>(t.number_in("load_sensitivity", 0, 0.5));
+  p.nominal_load = static_cast<float>(t.number_in("nominal_load", 500, 50000));
+  t.finish();
+  return p;
+}
+
+struct TyreSet {
+  std::string name;
+  eng::TyreParams front, rear;
+};
+
+std::vector<TyreSet> read_tyre_sets(const Table& root) {
+  std::vector<TyreSet> sets;
+  for (const Table& t : root.tables("tyres", 1)) {
+    TyreSet s{t.string("name"), read_tyre(t.table("front")), read_tyre(t.table("rear"))};
+    for (const TyreSet& other : sets)
+      if (other.name == s.name) t.fail("name", "a second tyre set named '" + s.name + "'");
+    t.finish();
+    sets.push_back(std::move(s));
+  }
+  return sets;
+}
+
+// The engine, the gearbox and the differential of one vehicle.
+void read_driveline(const Table& t, eng::VehicleDef& h) {
+  const std::vector<eng::Vec2> curve = t.points("torque_curve", 2);
+  for (std::size_t i = 0; i < curve.size(); ++i) {
+    if (curve[i].x < 100 || curve[i].x > 20000 || curve[i].y < 1 || curve[i].y > 5000)
+      t.fail("torque_curve", "each point is [rpm 100..20000, N m 1..5000]");
+    if (i > 0 && curve[i].x <= curve[i - 1].x)
+      t.fail("torque_curve", "the rpm must rise from point to point");
+  }
+  h.engine.torque_curve = curve;
+  h.engine.redline_rpm = static_cast<float>(t.number_in("redline", 2000, 20000));
+  if (h.engine.redline_rpm <= curve.front().x) t.fail("redline", "must lie above the curve's first point");
+  h.engine.idle_rpm = std::min(h.engine.idle_rpm, 0.5f * h.engine.redline_rpm);
+  h.gearbox.ratios.clear();
+  for (double r : t.numbers("gears")) {
+    if (!(r >= 0.3 && r <= 8)) t.fail("gears", "each ratio must be 0.3 to 8");
+    if (!h.gearbox.ratios.empty() && r >= h.gearbox.ratios.back())
+      t.fail("gears", "the ratios must fall from first to top");
+    h.gearbox.ratios.push_back(static_cast<float>(r));
+  }
+  if (h.gearbox.ratios.empty() || h.gearbox.ratios.size() > 8) t.fail("gears", "needs 1 to 8 gears");
+  const std::string diff = t.string("diff");
+  if (diff == "open")
+    h.diff.type = eng::DiffType::Open;
+  else if (diff == "limited")
+    h.diff.type = eng::DiffType::Limited;
+  else if (diff == "locked")
+    h.diff.type = eng::DiffType::Locked;
+  else
+    t.fail("diff", "must be \"open\", \"limited\" or \"locked\", not '" + diff + "'");
+}
+
 }  // namespace
 
 std::vector<VehicleData> load_vehicles() {
   const DataFile file = DataFile::load(data_dir() / "vehicles.toml");
   const Table root = file.root();
+  const std::vector<TyreSet> tyres = read_tyre_sets(root);
   auto entries = root.tables("vehicle", kVehicleCount);
   if (entries.size() != static_cast<std::size_t>(kVehicleCount))
     root.fail("vehicle", "needs exactly " + std::to_string(kVehicleCount) + " vehicles, found " +
@@ -129,11 +195,22 @@ std::vector<VehicleData> load_vehicles() {
     s.body = t.string("body");
     const BodyShape* body = find_body(s.body);
     if (!body) t.fail("body", "unknown body '" + s.body + "'");
+    s.handling_class = t.string("class");
+    if (std::find(std::begin(kHandlingClasses), std::end(kHandlingClasses), s.handling_class) ==
+        std::end(kHandlingClasses))
+      t.fail("class", "must be road, sports, drift or heavy, not '" + s.handling_class + "'");
     s.color = t.color("color");
     s.accent = t.color("accent");
     eng::VehicleDef& h = s.handling;
     h.mass = static_cast<float>(t.number_in("mass", 300, 10000));
-    h.engine_force = static_cast<float>(t.number_in("engine_force", 500, 50000));
+    h.brake_force = static_cast<float>(t.number_in("brake_force", 500, 200000));
+    read_driveline(t, h);
+    const std::string set = t.string("tyres");
+    const auto found =
+        std::find_if(tyres.begin(), tyres.end(), [&](const TyreSet& ts) { return ts.name == set; });
+    if (found == tyres.end()) t.fail("tyres", "no tyre set named '" + set + "'");
+    h.tyre_front = found->front;
+    h.tyre_rear = found->rear;
     h.top_speed_kmh = static_cast<float>(t.number_in("top_speed", 40, 400));
     h.max_steer_deg = static_cast<float>(t.number_in("steer", 5, 60));
     h.grip = static_cast<float>(t.number_in("grip", 0.3, 3));

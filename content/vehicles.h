@@ -17,11 +17,16 @@ struct VehicleData {
   std::string name;
   int price = 0;
   std::string body;  // hatch, coupe, sedan, muscle, rally, pickup, van, truck, buggy, super
+  // road, sports, drift or heavy: the handling figures the vehicle is held to
+  std::string handling_class;
   eng::Color color;
   eng::Color accent;
   eng::VehicleDef handling;
   std::string model;  // its body's model (assets/models), by garage order: "vehicle_00" ..
 };
+
+// The handling classes a vehicle's class names.
+inline constexpr const char* kHandlingClasses[] = {"road", "sports", "drift", "heavy"};
 
 // Reads data/vehicles.toml; exactly kVehicleCount vehicles. Throws DataError.
 std::vector<VehicleData> load_vehicles();

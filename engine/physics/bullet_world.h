@@ -98,6 +98,9 @@ struct RigidBody::Impl {
   std::uint32_t id = 0;
   bool dirty = false;
   std::unique_ptr<btCompoundShape> compound;
+  // Each compound child drawn in a little, for the sweep that keeps a fast body out of the
+  // walls (by child index; null for one that is not swept).
+  std::vector<std::unique_ptr<btConvexShape>> insets;
   std::unique_ptr<btEmptyShape> empty;  // a body with no solid collider
   std::unique_ptr<btRigidBody> body;
   std::vector<Collider*> children;  // compound children, by child index
@@ -109,6 +112,8 @@ struct RigidBody::Impl {
   // Carried over while the Bullet body does not exist (before the first step, rebuilds).
   Vec3 linear_velocity{0, 0, 0};
   Vec3 angular_velocity{0, 0, 0};
+  // Where the step began, for the sweep that keeps a fast body out of the walls.
+  btTransform step_from = btTransform::getIdentity();
   // Velocities at the start of the step, for the approach speed of a collision.
   btVector3 step_linear{0, 0, 0};
   btVector3 step_angular{0, 0, 0};
@@ -189,6 +194,9 @@ struct PhysicsWorld::Impl final : TransformListener {
   bool turns_nothing(const Object& object) const;
   void follow_moved_statics();
   void follow(Collider::Impl& c);
+  // A fast body's solid colliders swept along this step's move against the static solids:
+  // a body that would end the step deep in one is put back where it first touched.
+  void stop_at_static_solids();
   void write_back_after_step();
   // Interpolated bodies: back to the simulated pose before the frame's steps, and the blend
   // of the last two steps after them.

@@ -121,6 +121,11 @@ Vec3 RigidBody::point_velocity(Vec3 world_point) const {
   return from_bt(impl_->body->getVelocityInLocalPoint(rel));
 }
 
+Vec3 RigidBody::inverse_inertia_times(Vec3 torque) const {
+  if (!impl_ || !impl_->body) return Vec3(0);
+  return from_bt(impl_->body->getInvInertiaTensorWorld() * to_bt(torque));
+}
+
 Vec3 RigidBody::world_center_of_mass() const {
   if (impl_ && impl_->body) return from_bt(impl_->body->getCenterOfMassPosition());
   return transform().transform_point(center_of_mass);

@@ -102,6 +102,9 @@ class RigidBody : public Component {
   Vec3 point_velocity(Vec3 world_point) const;
   // World centre of mass.
   Vec3 world_center_of_mass() const;
+  // The angular acceleration (rad/s^2) a torque (N m, world) gives the body as it lies now:
+  // its world inverse inertia applied to the torque. Zero before the body exists.
+  Vec3 inverse_inertia_times(Vec3 torque) const;
   // Moves the body (and its object) at once.
   void teleport(Vec3 position, Quat rotation);
 

@@ -121,6 +121,7 @@ void PhysicsWorld::Impl::teardown_body(RigidBody::Impl& b) {
     world.removeRigidBody(b.body.get());
     b.body.reset();
   }
+  b.insets.clear();
   b.compound.reset();
   b.empty.reset();
   b.children.clear();
@@ -394,6 +395,68 @@ void PhysicsWorld::Impl::build_collider(Collider::Impl& c) {
   riders_stale = true;
 }
 
+namespace {
+
+// A move shorter than this (m) in a step cannot take a body deep enough into a wall for the
+// solver to push it out the wrong way: 18 km/h at the 50 Hz step.
+constexpr btScalar kSweepMotion = 0.1f;
+// The swept shape is the collider drawn in by this much (m) on every side, so a body resting
+// against a wall or on the ground (within the solver's few millimetres) starts its sweep
+// clear of it; a hit lets the collider itself in by at most this much.
+constexpr btScalar kSweepInset = 0.08f;
+
+// The first static solid met by a shape swept along a move, ignoring what it starts inside
+// of (nothing better can be done about that here) and what it only slides along or leaves.
+struct StaticSweep : btCollisionWorld::ClosestConvexResultCallback {
+  StaticSweep(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {
+    m_collisionFilterGroup = group::kQuery;
+    m_collisionFilterMask = group::kStaticSolid;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+    const btVector3 normal =
+        normal_in_world ? r.m_hitNormalLocal
+                        : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (r.m_hitFraction <= btScalar(0) || normal.dot(m_convexToWorld - m_convexFromWorld) >= btScalar(0))
+      return m_closestHitFraction;
+    return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+  }
+};
+
+// The collider drawn in by kSweepInset, for the shapes a body's solid may have; nullptr for
+// one too small to draw in.
+std::unique_ptr<btConvexShape> inset_shape(btCollisionShape& shape) {
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin() -
+                             btVector3(kSweepInset, kSweepInset, kSweepInset);
+      if (half.minAxis() < 0 || half[half.minAxis()] <= btScalar(0.01)) return nullptr;
+      return std::make_unique<btBoxShape>(half);
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btScalar r = static_cast<const btSphereShape&>(shape).getRadius() - kSweepInset;
+      return r > btScalar(0.01) ? std::make_unique<btSphereShape>(r) : nullptr;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& c = static_cast<const btCapsuleShape&>(shape);
+      const btScalar r = c.getRadius() - kSweepInset;
+      return r > btScalar(0.01) ? std::make_unique<btCapsuleShape>(r, 2 * c.getHalfHeight()) : nullptr;
+    }
+    default: {
+      // A convex hull (a mesh on a moving body): shrunk about its origin by as much on its
+      // thinnest side.
+      if (!shape.isConvex()) return nullptr;
+      btVector3 lo, hi;
+      shape.getAabb(btTransform::getIdentity(), lo, hi);
+      const btVector3 half = (hi - lo) * btScalar(0.5);
+      const btScalar scale = 1 - kSweepInset / half[half.minAxis()];
+      if (scale < btScalar(0.5)) return nullptr;
+      return std::make_unique<btUniformScalingShape>(static_cast<btConvexShape*>(&shape), scale);
+    }
+  }
+}
+
+}  // namespace
+
 btTransform PhysicsWorld::Impl::body_transform_from_object(const RigidBody::Impl& b) const {
   const Transform& t = b.self->transform();
   const Quat r = t.rotation();
@@ -430,7 +493,10 @@ void PhysicsWorld::Impl::build_body(RigidBody::Impl& b) {
     shape = b.empty.get();
   } else {
     b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
-    for (Collider* c : b.children) b.compound->addChildShape(relative(*c->impl()), c->impl()->shape.get());
+    for (Collider* c : b.children) {
+      b.compound->addChildShape(relative(*c->impl()), c->impl()->shape.get());
+      b.insets.push_back(inset_shape(*c->impl()->shape));
+    }
     shape = b.compound.get();
   }
   const bool kinematic = rb.is_kinematic();
@@ -475,6 +541,10 @@ void PhysicsWorld::Impl::build_body(RigidBody::Impl& b) {
     c->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
     c->object->setActivationState(DISABLE_DEACTIVATION);
+    // A trigger riding a body always overlaps it and its events skip their own actor: the
+    // narrow phase of the pair (a car's chassis against its trigger volume, every step) is
+    // left out altogether.
+    c->object->setIgnoreCollisionCheck(b.body.get(), true);
     set_owner(*c->object, &c->owner);
     place_riding_trigger(*c);
     world.addCollisionObject(c->object.get(), group::kMovingTrigger, group::kMovingTriggerMask);
@@ -698,6 +768,35 @@ void PhysicsWorld::Impl::follow_moved_statics() {
     }
 }
 
+void PhysicsWorld::Impl::stop_at_static_solids() {
+  for (RigidBody::Impl* b : bodies) {
+    if (!b->body || !b->compound || b->self->is_kinematic() || !b->body->isActive()) continue;
+    const btTransform to = b->body->getWorldTransform();
+    const btVector3 move = to.getOrigin() - b->step_from.getOrigin();
+    if (move.length2() < kSweepMotion * kSweepMotion) continue;
+    btScalar first = 1;
+    for (int i = 0; i < b->compound->getNumChildShapes(); ++i) {
+      const btConvexShape* inset = b->insets[static_cast<std::size_t>(i)].get();
+      if (!inset) continue;
+      const btTransform& local = b->compound->getChildTransform(i);
+      const btTransform from_child = b->step_from * local, to_child = to * local;
+      StaticSweep sweep(from_child.getOrigin(), to_child.getOrigin());
+      world.convexSweepTest(inset, from_child, to_child, sweep);
+      if (sweep.hasHit()) first = std::min(first, sweep.m_closestHitFraction);
+    }
+    if (first >= 1) continue;
+    // Back to where it first touched, turned as far as it had turned by then (the sweep
+    // turns it at an even rate), keeping its speed: the next step meets the wall a few
+    // centimetres deep and stops the body against its face, and the collision reports the
+    // full speed it came in with.
+    const btTransform placed(b->step_from.getRotation().slerp(to.getRotation(), first),
+                             b->step_from.getOrigin() + move * first);
+    b->body->setWorldTransform(placed);
+    b->body->setInterpolationWorldTransform(placed);
+    world.updateSingleAabb(b->body.get());
+  }
+}
+
 void PhysicsWorld::Impl::write_back_after_step() {
   for (RigidBody::Impl* b : bodies) {
     // A body that fell asleep during this step moved in it too: asleep before it began is
@@ -750,8 +849,12 @@ void PhysicsWorld::Impl::show_blended_poses(float alpha) {
 void PhysicsWorld::Impl::step(float dt) {
   flush();
   sync_before_step(dt);
+  // After the sync: a teleport is where the step starts, not a move to sweep.
+  for (RigidBody::Impl* b : bodies)
+    if (b->body) b->step_from = b->body->getWorldTransform();
   // One Bullet step of exactly dt: no sub-stepping of its own, no interpolation.
   world.stepSimulation(dt, 0, dt);
+  stop_at_static_solids();
   write_back_after_step();
   dispatch_contacts();
   // Contacts may have switched things on or off; the next query sees them.

@@ -114,6 +114,13 @@ std::vector<SettingDef> settings_table(UserSettings& s) {
        &s.colour_blind_palette},
       {"game", "minimap", "Show the minimap in the corner", &s.minimap},
       {"game", "ghost", "Race against the ghost of your best run", &s.ghost},
+      {"game",
+       "drift_assist",
+       "Steering help in a slide: off, light (some counter-steer) or strong (more, and a yaw limit)",
+       &s.drift_assist,
+       0,
+       0,
+       {"off", "light", "strong"}},
       {"game", "first_run_card", "Show the card of controls on the next drive (it turns itself off)",
        &s.first_run_card},
   };

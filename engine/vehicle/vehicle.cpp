@@ -1,13 +1,18 @@
 // The raycast vehicle. Each fixed step, before the world step, every wheel casts its
-// suspension ray, and the wheel's spring, drive, brake and tyre forces are applied to the
-// chassis body at the contact. The tyre is a grip ellipse: the force that would cancel the
-// contact's lateral speed, plus the drive or brake force, limited together to grip x load.
-// Pulling the handbrake cuts the rear grip, so the rear steps out and the rear wheels report
-// sideways slip, which the drift scoring reads.
+// suspension ray and its spring pushes the chassis. Then the tyres and the driveline run in
+// substeps of the body step: each substep reads the contact speeds from a prediction of the
+// chassis' velocity (started from the body's, moved on by every force of the step so far),
+// turns them with the wheels' spin into slip, takes the tyre's force (tyre.h) and turns the
+// wheels by the engine's, the brakes' and the tyre's torques. The forces of the substeps are
+// applied to the body, averaged, for the world step. Small substeps keep the stiff parts
+// (a tyre near zero slip, a wheel against its tyre) stable with plain sums; the wheel's spin
+// is stepped semi-implicitly against its tyre's slope so a locked or spinning wheel settles
+// without ringing.
 #include "engine/vehicle/vehicle.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/game.h"
 #include "engine/core/object.h"
@@ -22,20 +27,50 @@ namespace eng {
 namespace {
 
 constexpr float kGravity = 9.81f;
-// Below this contact speed (m/s) slip is measured against it, so a car at rest reads 0.
+// Below this contact speed (m/s) the drift rules' slip is measured against it, so a car at
+// rest reads 0.
 constexpr float kSlipSpeedFloor = 1.f;
-constexpr float kTyreFriction = 1.1f;      // peak friction coefficient at grip 1
-constexpr float kLateralStiffness = 0.6f;  // share of the lateral speed cancelled per step
-constexpr float kStaticSag = 0.4f;         // suspension compression at rest, share of travel
+// Below this speed (m/s) the tyre's slips are measured against it: the slip of a crawling
+// car stays finite and its force becomes a firm damper instead of a switch.
+constexpr float kTyreSpeedFloor = 2.f;
+constexpr int kSubsteps = 6;        // tyre and driveline steps per body step
+constexpr float kStaticSag = 0.4f;  // suspension compression at rest, share of travel
 constexpr float kDampingRatio = 0.7f;
 constexpr float kRollInfluence = 0.15f;  // share of the tyre force's roll lever kept
 constexpr float kSteerRateDegPerS = 160.f;
 constexpr float kReverseTopKmh = 30.f;
+constexpr float kReverseThrottle = 0.6f;
 constexpr float kRollingResistance = 0.015f;  // share of the load
-// Past this drift angle the yaw is bled off so a slide stays catchable instead of a spin.
-constexpr float kYawBleedAngleDeg = 35.f;
-constexpr float kYawBleedRate = 12.f;         // 1/s, reached 15 degrees past the limit
-constexpr float kHandbrakeForceShare = 0.5f;  // of the brake force, on the rear axle
+// The drag the game gives the body on the road (RigidBody::set_linear_drag), which the top
+// speed is worked out against.
+constexpr float kRoadBodyDrag = 0.01f;
+// The engine's speed at the top speed in top gear, share of the redline: just below the
+// limiter's cut.
+constexpr float kTopSpeedRevShare = 0.955f;
+// The air drag is worked out so the engine still has this share of the resistance to spare
+// at the top speed: the limiter, not a slow approach, ends the climb there.
+constexpr float kTopSpeedSpare = 1.3f;
+// The brakes' anti-lock: the pedal's torque is let off for a substep when the wheel slips
+// more than this share past its tyre's peak slip ratio (a locked front cannot steer).
+constexpr float kAntiLockSlip = 1.3f;
+// Steering at speed: the front tyres are never asked for more than this share of their peak
+// slip angle, around the direction the front axle travels; at walking pace the full lock.
+constexpr float kSteerSlipShare = 1.15f, kSteerSlipShareAtTop = 0.45f;
+constexpr float kFullLockBelow = 3.f, kTyreLimitFrom = 15.f;  // m/s
+constexpr float kSpinResyncSpeed = 2.f;                       // m/s, see Impl::expected_forward
+constexpr float kRadPerSToRpm = 60.f / (2 * 3.14159265f);
+
+// The assist's two helps: the share of the front axle's slide angle steered for the driver,
+// and the yaw check past a slide angle (degrees), with its strongest torque as a share of
+// the car's weight acting at half the wheelbase.
+struct AssistDef {
+  float counter_share;
+  float yaw_check_deg;
+  float yaw_check_torque;
+};
+// The fast yaw check's limit: this many g of path turn at the speed.
+constexpr float kFastYawShare = 1.3f;
+constexpr AssistDef kAssists[] = {{0, 180, 0}, {0.12f, 55, 0.12f}, {0.5f, 38, 0.45f}};
 
 Vec3 wheel_anchor(const VehicleDef& d, int i) {
   const float x = (i % 2 == 0) ? -d.track_half_width : d.track_half_width;
@@ -50,6 +85,11 @@ float clamp1(float v) { return std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f
 struct Vehicle::Impl {
   Ref<RigidBody> body;
   float steer_deg = 0;
+  std::array<float, 4> spin{};  // rad/s, each wheel
+  // The forward speed this step's forces lead to (m/s): a body set moving, stopped or
+  // thrown by something else (a reset, a wall) has its wheels put back to the road's speed.
+  float expected_forward = 0;
+  bool expected_valid = false;
   std::array<float, 4> length{};       // current suspension length, for drawing
   std::array<float, 4> compression{};  // last step's, for the damper; 0 in the air
   TouchControls touch;
@@ -128,6 +168,7 @@ void Vehicle::on_enable() {
 
 void Vehicle::on_disable() {
   applied_steer_ = 0;
+  if (impl_) impl_->expected_valid = false;
   key_steer_ = 0;
   for (Wheel& w : wheels_) {
     w.grounded = false;
@@ -175,26 +216,27 @@ struct StepFrame {
   Vec3 up, fwd, right, com, velocity;
   float speed, forward_speed, top;  // m/s
   float wheel_mass;                 // kg carried by one wheel
-  float drive, brake;               // shares of the engine and brake force
-  bool handbrake, parked;
+  float drive = 0, brake = 0;       // 0..1: the throttle on the engine, the brake pedal
+  bool reverse = false;             // the driver asks to go backwards
+  bool handbrake = false, parked = false;
   float travel, ray_length, stiffness, damping;
 };
 
 // Throttle against the motion brakes; from (near) rest it drives that way, forwards up to
 // the top speed, backwards to a crawl.
 void pedals(StepFrame& f, float throttle) {
-  f.drive = f.brake = 0;
   if (throttle > 0) {
     if (f.forward_speed < -0.5f)
       f.brake = throttle;
     else
-      f.drive = throttle * std::max(0.f, 1.f - (f.forward_speed / f.top) * (f.forward_speed / f.top));
+      f.drive = throttle;
   } else if (throttle < 0) {
     if (f.forward_speed > 0.5f) {
       f.brake = -throttle;
     } else {
       const float reverse_top = kReverseTopKmh / 3.6f;
-      f.drive = throttle * std::max(0.f, 1.f - (-f.forward_speed / reverse_top)) * 0.6f;
+      f.reverse = true;
+      f.drive = -throttle * kReverseThrottle * std::clamp(1.f - (-f.forward_speed / reverse_top), 0.f, 1.f);
     }
   }
 }
@@ -209,65 +251,265 @@ float suspension(const StepFrame& f, float compression, float& last) {
   return std::clamp(load, 0.f, f.wheel_mass * kGravity * 8);
 }
 
-// The tyre at one contact: drive or brake along the wheel, the force cancelling the
-// lateral speed across it, both limited together to grip x load. Sets the wheel's slips.
-void tyre(const StepFrame& f, const VehicleDef& def, Wheel& w, bool front, const RaycastHit& hit,
-          float load) {
-  const Vec3 n = hit.normal;
-  const Vec3 pv = f.body->point_velocity(hit.point);
-  const Vec3 wheel_fwd = quat_angle_axis(w.steer_deg, f.up) * f.fwd;
-  Vec3 along = wheel_fwd - n * glm::dot(wheel_fwd, n);
-  along = glm::length(along) < 1e-4f ? f.fwd : glm::normalize(along);
-  const Vec3 across = glm::normalize(glm::cross(n, along));
-  const float v_long = glm::dot(pv, along);
-  const float v_lat = glm::dot(pv, across);
+// What the data leaves to be worked out: the final drive that puts the top speed just under
+// the limiter in top gear, and the air drag that the engine meets there.
+struct Derived {
+  float final_drive;
+  float aero;
+};
 
-  const bool locked = f.handbrake && !front;
-  const bool driven = front ? VehicleDef::drives_front : VehicleDef::drives_rear;
-  float f_long = driven ? f.drive * def.engine_force * 0.5f : 0.f;
-  const float stop_force = std::fabs(v_long) * f.wheel_mass / f.dt;  // what halts the wheel this step
-  float resist = f.brake * def.brake_force * 0.25f + kRollingResistance * load;
-  if (locked) resist += def.brake_force * kHandbrakeForceShare * 0.5f;
-  if (f.parked) resist += load * kTyreFriction;  // hold still
-  f_long -= std::copysign(std::min(resist, stop_force), v_long);
-
-  float grip = kTyreFriction * std::max(def.grip, 0.f) * load;
-  if (locked) grip *= std::clamp(def.handbrake_rear_grip, 0.f, 1.f);
-  float f_lat = -v_lat * f.wheel_mass / f.dt * kLateralStiffness;
-  const float total = std::sqrt(f_long * f_long + f_lat * f_lat);
-  float tread = v_long;  // speed of the tyre's tread over the road
-  if (total > grip && total > 0) {
-    const float k = grip / total;
-    if (!front && f.drive != 0 && std::fabs(f_long) > grip)
-      tread = v_long + std::copysign(kSlipSpeedFloor, f_long);
-    f_long *= k;
-    f_lat *= k;
+Derived derive(const VehicleDef& d) {
+  const float r = std::max(d.wheel_radius, 0.05f);
+  const float top = std::max(d.top_speed_kmh, 1.f) / 3.6f;
+  const float top_gear = d.gearbox.ratios.empty() ? 1.f : std::max(d.gearbox.ratios.back(), 0.1f);
+  const float wheel_rpm = top / r * kRadPerSToRpm;
+  Derived out{d.gearbox.final_drive, d.aero_drag};
+  if (out.final_drive <= 0)
+    out.final_drive = kTopSpeedRevShare * d.engine.redline_rpm / (wheel_rpm * top_gear);
+  if (out.aero <= 0) {
+    const float rpm = wheel_rpm * top_gear * out.final_drive;
+    const float push = curve_torque(d.engine, rpm) * top_gear * out.final_drive * d.gearbox.efficiency / r;
+    const float resist = kRollingResistance * d.mass * kGravity + d.mass * kRoadBodyDrag * top;
+    out.aero = std::max(push / kTopSpeedSpare - resist, 0.f) / (top * top);
   }
-  if (locked) tread = 0;
-
-  // Applied near the centre of mass height: the full lever would roll the car over.
-  const Vec3 lever = hit.point - f.com;
-  const Vec3 at = hit.point - f.up * (glm::dot(lever, f.up) * (1 - kRollInfluence));
-  f.body->add_force_at(along * f_long + across * f_lat, at);
-
-  const float contact_speed = std::sqrt(v_long * v_long + v_lat * v_lat);
-  w.sideways_slip = std::fabs(v_lat) / std::max(contact_speed, kSlipSpeedFloor);
-  w.forward_slip = (tread - v_long) / std::max(std::fabs(v_long), kSlipSpeedFloor);
-  w.spin_deg = std::fmod(w.spin_deg + glm::degrees(tread / std::max(def.wheel_radius, 0.05f) * f.dt), 360.f);
+  return out;
 }
 
-// Past the drift angle limit the yaw is bled. All of it, not only the part turning further
-// into the slide: the tyres make the catch on their own once the grip is back, and a bled
-// catch cannot overshoot into a slide the other way.
-void bleed_yaw(const StepFrame& f) {
+// One grounded wheel through the substeps: where its force acts, its frame on the road,
+// the effective masses of the chassis there, and the torques that turn it.
+struct Contact {
+  std::size_t index;
+  bool front;
+  Vec3 at, arm;               // force point, and it less the centre of mass
+  Vec3 along, across;         // the wheel's heading on the road, and its axle
+  float load;                 // N
+  float mass_long, mass_lat;  // the chassis' effective mass at the point, each way
+  float brake_torque;         // N m, the pedal's brakes
+  float hold_torque;          // N m, the handbrake, the parking brake and the rolling resistance
+  Vec3 impulse{0};            // N s summed over the substeps
+  float v_long = 0, v_lat = 0;
+  // The tyre's lengthwise force of the last substep, which turns the wheel in this one (a
+  // substep late: one tyre evaluation a substep instead of two); NaN before the first.
+  float last_long = std::numeric_limits<float>::quiet_NaN();
+};
+
+// The chassis' effective mass at a point along a direction: what a unit impulse there moves.
+float effective_mass(const StepFrame& f, Vec3 arm, Vec3 dir) {
+  const Vec3 t = glm::cross(arm, dir);
+  const float inv = 1.f / std::max(f.body->mass, 1.f) + glm::dot(t, f.body->inverse_inertia_times(t));
+  return 1.f / std::max(inv, 1e-6f);
+}
+
+// Steering eases towards the wanted angle. At speed the angle is kept where the front tyres
+// can carry it: within their peak slip angle (a little past it) of the direction the front
+// axle travels, so full lock at speed asks for the most grip, not for a slide of the front,
+// and counter-steer into a slide stays free. The assist steers part of the front's slide
+// angle while the driver's hands are off.
+void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, const Transform& t,
+                 float input, float& steer_deg) {
+  const float lock = def.max_steer_deg;
+  const Vec3 front_axle = t.transform_point({0, 0, def.axle_front});
+  const Vec3 vf = f.body->point_velocity(front_axle);
+  const float vf_fwd = glm::dot(vf, f.fwd);
+  float wanted = input * lock;
+  if (vf_fwd > kFullLockBelow) {
+    const float travel = glm::degrees(std::atan2(glm::dot(vf, f.right), vf_fwd));
+    const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
+    // The assist's counter-steer fades out as the driver steers: it catches a slide the
+    // driver lets go of and leaves a driver steering (either way) in charge.
+    wanted += a.counter_share * travel * (1 - std::fabs(input));
+    const float open = std::clamp((kTyreLimitFrom - vf_fwd) / (kTyreLimitFrom - kFullLockBelow), 0.f, 1.f);
+    // The share of the peak narrows towards the top speed, where a little front slip already
+    // asks the rear for all it has.
+    const float fast =
+        std::clamp((vf_fwd - kTyreLimitFrom) / std::max(f.top - kTyreLimitFrom, 1.f), 0.f, 1.f);
+    const float share = kSteerSlipShare + (kSteerSlipShareAtTop - kSteerSlipShare) * fast;
+    const float window = glm::degrees(peak_slip_angle(def.tyre_front)) * share + 2 * lock * open;
+    wanted = std::clamp(wanted, travel - window, travel + window);
+  }
+  wanted = std::clamp(wanted, -lock, lock);
+  const float max_turn = kSteerRateDegPerS * f.dt;
+  steer_deg += std::clamp(wanted - steer_deg, -max_turn, max_turn);
+}
+
+// The tyres and the driveline through the substeps of one body step (see the top of the
+// file). accel and spin_accel: what the springs and gravity do to the chassis meanwhile.
+struct Substeps {
+  const StepFrame& f;
+  const VehicleDef& def;
+  const Derived& derived;
+  const Gearbox& gearbox;
+  std::array<float, 4>& spin;
+  Contact* at_wheel[4];
+  std::size_t grounded;
+  float engine_rpm = 0;
+  Vec3 end_velocity{0};  // the prediction's at the end of the step
+
+  void run(Vec3 accel, Vec3 spin_accel);
+
+ private:
+  float drive_torque(float& drive_inertia);
+  Vec3 wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, float torque, float inertia, float h,
+             Vec3 v, Vec3 w);
+  void differential(float axle_torque, float inertia, float h);
+};
+
+// The engine's torque at the axle for this substep (N m, through the gear), and the inertia
+// it adds to the driven axle. Below the revs a standing start needs, the clutch slips: the
+// engine holds its launch revs and gives their torque, and adds no inertia.
+float Substeps::drive_torque(float& drive_inertia) {
+  const EngineDef& e = def.engine;
+  const float ratio = gearbox.ratio(def.gearbox, derived.final_drive);
+  const float wheels_rpm = 0.5f * (spin[2] + spin[3]) * ratio * kRadPerSToRpm;
+  drive_inertia = 0;
+  if (gearbox.shifting > 0 || ratio == 0) {
+    engine_rpm = std::max(e.idle_rpm, wheels_rpm);
+    return 0;
+  }
+  const float launch = e.idle_rpm + f.drive * (0.45f * e.redline_rpm - e.idle_rpm);
+  float torque;
+  if (wheels_rpm >= launch) {
+    engine_rpm = wheels_rpm;
+    torque = engine_torque(e, wheels_rpm, f.drive);
+    drive_inertia = e.inertia * ratio * ratio;
+  } else {
+    engine_rpm = std::max(launch, e.idle_rpm);
+    torque = f.drive > 0 ? curve_torque(e, engine_rpm) * f.drive : 0.f;
+  }
+  return torque * ratio * def.gearbox.efficiency;
+}
+
+// One wheel on the ground for one substep: its spin against the drive, the brakes and its
+// tyre, then the tyre's force at the new spin. Returns the force (N, world).
+Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, float torque, float inertia,
+                     float h, Vec3 v, Vec3 w) {
+  const float r = std::max(def.wheel_radius, 0.05f);
+  const Vec3 pv = v + glm::cross(w, c.arm);
+  c.v_long = glm::dot(pv, c.along);
+  c.v_lat = glm::dot(pv, c.across);
+  const float denom = std::max(std::fabs(c.v_long), kTyreSpeedFloor);
+  const float alpha = std::atan2(c.v_lat, denom);
+  float& om = spin[c.index];
+  if (!std::isfinite(c.last_long))
+    c.last_long = tyre(alpha, (om * r - c.v_long) / denom, c.load, p, peaks).longitudinal;
+  // The tyre's slope against the wheel's spin at zero slip, its steepest: stepping the spin
+  // against it (backward Euler, linearised) cannot overshoot, however stiff the tyre.
+  const float slope = load_friction(p.Dx, c.load, p) * c.load * p.Bx * p.Cx * r / denom;
+  const float inv = h / (inertia + h * r * slope);
+  const float free = om + (torque - r * c.last_long) * inv;
+  const bool anti_lock =
+      (om * r - c.v_long) / denom * std::copysign(1.f, c.v_long) < -kAntiLockSlip * peaks.ratio;
+  // Brakes stop the wheel, never turn it back.
+  const float hold = ((anti_lock ? 0.f : c.brake_torque) + c.hold_torque) * inv;
+  om = std::fabs(free) <= hold ? 0.f : free - std::copysign(hold, free);
+  const float slide = om * r - c.v_long;
+  TyreForce force = tyre(alpha, slide / denom, c.load, p, peaks);
+  c.last_long = force.longitudinal;
+  const float share = 1.f / (static_cast<float>(grounded) * h);
+  if (f.parked) {
+    // Standing still: friction that cancels the contact's speed, up to what the tyre holds.
+    const float hold_force = load_friction(p.Dy, c.load, p) * c.load;
+    force.longitudinal = std::clamp(slide * c.mass_long * share, -hold_force, hold_force);
+    force.lateral = std::clamp(-c.v_lat * c.mass_lat * share, -hold_force, hold_force);
+  }
+  // Never more than what stops the contact's sliding within the substep.
+  const float cap_long = std::fabs(slide) * c.mass_long * share;
+  const float cap_lat = std::fabs(c.v_lat) * c.mass_lat * share;
+  force.longitudinal = std::clamp(force.longitudinal, -cap_long, cap_long);
+  force.lateral = std::clamp(force.lateral, -cap_lat, cap_lat);
+  return c.along * force.longitudinal + c.across * force.lateral;
+}
+
+// The differential's clutch pack works on the two rear wheels' speed difference: it passes
+// torque from the faster to the slower up to its limit; locked, it evens them out.
+void Substeps::differential(float axle_torque, float inertia, float h) {
+  float limit = 0;
+  switch (def.diff.type) {
+    case DiffType::Open:
+      return;
+    case DiffType::Limited:
+      limit = std::max(def.diff.preload, 0.f) + std::max(def.diff.lock, 0.f) * std::fabs(axle_torque);
+      break;
+    case DiffType::Locked:
+      limit = 1e30f;
+      break;
+  }
+  const float even = 0.5f * (spin[3] - spin[2]) * inertia / h;
+  const float pass = std::clamp(even, -limit, limit);
+  spin[3] -= pass * h / inertia;
+  spin[2] += pass * h / inertia;
+}
+
+void Substeps::run(Vec3 accel, Vec3 spin_accel) {
+  const float h = f.dt / kSubsteps;
+  const float inv_mass = 1.f / std::max(f.body->mass, 1.f);
+  const float grip = std::max(def.grip, 0.f);
+  TyreParams front = def.tyre_front, rear = def.tyre_rear;
+  front.Dx *= grip;
+  front.Dy *= grip;
+  rear.Dx *= grip;
+  rear.Dy *= grip;
+  const TyrePeaks front_peaks = tyre_peaks(front), rear_peaks = tyre_peaks(rear);
+  Vec3 v = f.velocity, w = f.body->angular_velocity();
+  for (int s = 0; s < kSubsteps; ++s) {
+    float drive_inertia = 0;
+    const float axle = drive_torque(drive_inertia);
+    const float rear_inertia = std::max(def.wheel_inertia, 0.05f) + 0.5f * drive_inertia;
+    Vec3 dv(0), dtorque(0);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const bool driven = i >= 2;
+      const float torque = driven ? 0.5f * axle : 0.f;
+      const float inertia = driven ? rear_inertia : std::max(def.wheel_inertia, 0.05f);
+      if (Contact* c = at_wheel[i]) {
+        const Vec3 force =
+            wheel(*c, driven ? rear : front, driven ? rear_peaks : front_peaks, torque, inertia, h, v, w);
+        c->impulse += force * h;
+        dv += force * (h * inv_mass);
+        dtorque += glm::cross(c->arm, force) * h;
+      } else {
+        spin[i] += torque * h / inertia;  // in the air only the engine turns it
+        if (f.handbrake && driven) spin[i] = 0;
+      }
+    }
+    differential(axle, rear_inertia, h);
+    v += dv + accel * h;
+    w += f.body->inverse_inertia_times(dtorque) + spin_accel * h;
+  }
+  end_velocity = v;
+}
+
+// The stability aid of the drift assist, as a yaw torque on the body (a couple of two
+// opposite forces a metre either side of the centre of mass), never more than stops the yaw
+// within the step:
+// - past its slide angle, the yaw that turns the car further into the slide is checked by a
+//   torque that grows over 15 degrees to its most; the most is far below what the tyres can
+//   do, so a slide pushed on past it still spins;
+// - fast (past half the top speed, where nobody drifts), the yaw past what the tyres can turn
+//   the path by (a little over g / speed) is checked the same way: a lane change at the top
+//   speed ends straight instead of in a tank-slapper.
+void stability_aid(const StepFrame& f, const VehicleDef& def, DriftAssist assist) {
+  const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
+  if (a.yaw_check_torque <= 0) return;
   const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
-  if (glm::length(planar) <= 3.f) return;
-  const float angle = glm::degrees(std::atan2(std::fabs(glm::dot(planar, f.right)), glm::dot(planar, f.fwd)));
-  if (angle <= kYawBleedAngleDeg || angle >= 180.f - kYawBleedAngleDeg) return;
-  const Vec3 w = f.body->angular_velocity();
-  const float yaw = glm::dot(w, f.up);
-  const float rate = kYawBleedRate * std::min((angle - kYawBleedAngleDeg) / 15.f, 1.f);
-  f.body->set_angular_velocity(w - f.up * (yaw * std::min(rate * f.dt, 1.f)));
+  const float speed = glm::length(planar);
+  if (speed <= 5.f) return;
+  const float slide = glm::degrees(std::atan2(glm::dot(planar, f.right), glm::dot(planar, f.fwd)));
+  const float yaw = glm::dot(f.body->angular_velocity(), f.up);
+  float excess = 0;
+  if (std::fabs(slide) > a.yaw_check_deg && yaw * slide < 0)
+    excess = std::min((std::fabs(slide) - a.yaw_check_deg) / 15.f, 1.f);
+  const float fast = std::clamp((speed / f.top - 0.5f) * 4, 0.f, 1.f);
+  const float turn = kFastYawShare * kGravity * std::max(def.grip, 0.1f) / speed;  // rad/s
+  if (fast > 0 && std::fabs(yaw) > turn)
+    excess = std::max(excess, fast * std::min((std::fabs(yaw) - turn) / turn, 1.f));
+  if (excess <= 0) return;
+  const float wheelbase = std::max(def.axle_front - def.axle_rear, 0.5f);
+  const float most = a.yaw_check_torque * def.mass * kGravity * wheelbase * 0.5f * excess;
+  const float yaw_inertia = 1.f / std::max(glm::dot(f.up, f.body->inverse_inertia_times(f.up)), 1e-6f);
+  const float torque = -std::copysign(std::min(most, std::fabs(yaw) * yaw_inertia / f.dt), yaw);
+  const Vec3 force = f.right * (torque * 0.5f);
+  f.body->add_force_at(force, f.com + f.fwd);
+  f.body->add_force_at(-force, f.com - f.fwd);
 }
 
 }  // namespace
@@ -304,11 +546,17 @@ void Vehicle::physics_step() {
   f.stiffness = f.wheel_mass * kGravity / (kStaticSag * f.travel);
   f.damping = 2 * kDampingRatio * std::sqrt(f.stiffness * f.wheel_mass);
   pedals(f, ctl.throttle);
+  const Derived derived = derive(def);
+  const float radius = std::max(def.wheel_radius, 0.05f);
+  if (!impl_->expected_valid || std::fabs(f.forward_speed - impl_->expected_forward) > kSpinResyncSpeed)
+    impl_->spin.fill(f.forward_speed / radius);
+  // The automatic reads its output shaft, the driven wheels' speed, as a real one does: a
+  // wheel spinning in a slide keeps the engine in its band instead of dropping a gear into
+  // the limiter.
+  const float axle_rpm = 0.5f * (impl_->spin[2] + impl_->spin[3]) * kRadPerSToRpm * derived.final_drive;
+  gearbox_.update(def.gearbox, def.engine, std::fabs(axle_rpm), f.drive, f.reverse, f.dt);
 
-  // Steering eases towards the wanted angle; less lock at speed keeps a fast car stable.
-  const float lock = def.max_steer_deg * std::clamp(1.f - 0.5f * f.speed / f.top, 0.5f, 1.f);
-  const float max_turn = kSteerRateDegPerS * f.dt;
-  impl_->steer_deg += std::clamp(ctl.steer * lock - impl_->steer_deg, -max_turn, max_turn);
+  steer_front(f, def, assist, t, ctl.steer, impl_->steer_deg);
 
   PhysicsWorld& world = scene().system<PhysicsWorld>();
   const RaycastFilter filter{.layer_mask = kAllLayers, .ignore = b, .hit_triggers = false};
@@ -318,6 +566,11 @@ void Vehicle::physics_step() {
     rays[i] = {t.transform_point(wheel_anchor(def, static_cast<int>(i))), -f.up, f.ray_length};
   std::optional<RaycastHit> hits[4];
   world.raycasts(rays, filter, hits);
+
+  const float inv_mass = 1.f / std::max(b->mass, 1.f);
+  Vec3 push(0), twist(0);  // the springs' force and torque, which the prediction carries
+  std::array<Contact, 4> contacts{};
+  std::size_t n = 0;
   for (std::size_t i = 0; i < 4; ++i) {
     Wheel& w = wheels_[i];
     const bool front = i < 2;
@@ -327,6 +580,7 @@ void Vehicle::physics_step() {
     w.grounded = hit.has_value();
     if (!hit) {
       w.sideways_slip = w.forward_slip = 0;
+      w.load = 0;
       impl_->length[i] = f.travel;
       impl_->compression[i] = 0;
       continue;
@@ -334,10 +588,60 @@ void Vehicle::physics_step() {
     w.contact_point = hit->point;
     impl_->length[i] = std::max(hit->distance - def.wheel_radius, 0.f);
     const float load = suspension(f, f.ray_length - hit->distance, impl_->compression[i]);
+    w.load = load;
     b->add_force_at(f.up * load, anchor);
-    tyre(f, def, w, front, *hit, load);
+    push += f.up * load;
+    twist += glm::cross(anchor - f.com, f.up * load);
+
+    Contact& c = contacts[n++];
+    c.index = i;
+    c.front = front;
+    const Vec3 normal = hit->normal;
+    const Vec3 wheel_fwd = quat_angle_axis(w.steer_deg, f.up) * f.fwd;
+    Vec3 along = wheel_fwd - normal * glm::dot(wheel_fwd, normal);
+    c.along = glm::length(along) < 1e-4f ? f.fwd : glm::normalize(along);
+    c.across = glm::normalize(glm::cross(normal, c.along));
+    // Applied near the centre of mass height: the full lever would roll the car over.
+    const Vec3 lever = hit->point - f.com;
+    c.at = hit->point - f.up * (glm::dot(lever, f.up) * (1 - kRollInfluence));
+    c.arm = c.at - f.com;
+    c.load = load;
+    c.mass_long = effective_mass(f, c.arm, c.along);
+    c.mass_lat = effective_mass(f, c.arm, c.across);
+    const float share = front ? def.brake_front_share : 1 - def.brake_front_share;
+    c.brake_torque = f.brake * def.brake_force * 0.5f * std::clamp(share, 0.f, 1.f) * radius;
+    c.hold_torque = kRollingResistance * load * radius;
+    // The handbrake and the parking brake hold far more than the tyre can push.
+    if ((f.handbrake && !front) || f.parked) c.hold_torque += def.mass * kGravity * radius;
   }
-  bleed_yaw(f);
+  const Vec3 gravity = b->use_gravity ? world.gravity : Vec3(0);
+  Substeps sub{f, def, derived, gearbox_, impl_->spin, {}, n};
+  for (std::size_t k = 0; k < n; ++k) sub.at_wheel[contacts[k].index] = &contacts[k];
+  sub.run(gravity + push * inv_mass, b->inverse_inertia_times(twist));
+  engine_rpm_ = sub.engine_rpm;
+  impl_->expected_forward = glm::dot(sub.end_velocity, f.fwd);
+  impl_->expected_valid = true;
+
+  for (std::size_t k = 0; k < n; ++k) {
+    const Contact& c = contacts[k];
+    b->add_force_at(c.impulse / f.dt, c.at);
+    Wheel& w = wheels_[c.index];
+    const float spin = impl_->spin[c.index];
+    const float tread = spin * radius;
+    const float contact_speed = std::sqrt(c.v_long * c.v_long + c.v_lat * c.v_lat);
+    w.sideways_slip = std::fabs(c.v_lat) / std::max(contact_speed, kSlipSpeedFloor);
+    w.forward_slip = (tread - c.v_long) / std::max(std::fabs(c.v_long), kSlipSpeedFloor);
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    Wheel& w = wheels_[i];
+    if (!w.grounded) impl_->spin[i] *= 0.995f;  // a wheel in the air runs down slowly
+    w.spin = impl_->spin[i];
+    w.spin_deg = std::fmod(w.spin_deg + glm::degrees(w.spin * f.dt), 360.f);
+  }
+  // Air drag on the planar velocity, at the centre of mass.
+  const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
+  b->add_force(-planar * (glm::length(planar) * derived.aero));
+  stability_aid(f, def, assist);
 }
 
 void Vehicle::late_update() {

@@ -1,8 +1,9 @@
 #pragma once
 // The player's vehicle: a raycast vehicle with four wheels (front steering, rear drive) on a
-// RigidBody, driven by the Input's drive axes or the on-screen controls; and the following
-// camera. The drift scoring reads wheel slip and contact from here (game code, through this
-// public API).
+// RigidBody, its tyres driven by slip (tyre.h) and its rear wheels by an engine, a gearbox
+// and a differential (driveline.h), controlled by the Input's drive axes or the on-screen
+// controls; and the following camera. The drift scoring reads wheel slip and contact from here (game code,
+// through this public API).
 #include <array>
 #include <memory>
 #include <string>
@@ -11,7 +12,9 @@
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/input/input.h"
+#include "engine/vehicle/driveline.h"
 #include "engine/vehicle/steer_ramp.h"
+#include "engine/vehicle/tyre.h"
 
 namespace eng {
 
@@ -20,15 +23,24 @@ class RigidBody;
 
 // Handling of one vehicle, from data.
 struct VehicleDef {
-  // Which axle the engine drives (every vehicle of this model: the rear one).
-  static constexpr bool drives_front = false, drives_rear = true;
-  float mass = 1200;          // kg
-  float engine_force = 6000;  // N at the driven wheels
-  float brake_force = 9000;   // N
+  float mass = 1200;  // kg
+  // N at the four contacts together with the pedal down; about 1 g for a car.
+  float brake_force = 11500;
+  float brake_front_share = 0.65f;  // of the brake force, on the front wheels
   float top_speed_kmh = 160;
   float max_steer_deg = 32;
-  float grip = 1.0f;                     // tyre grip multiplier
-  float handbrake_rear_grip = 0.35f;     // rear grip fraction with the handbrake on
+  float grip = 1.0f;  // scales both tyres' friction (D)
+  // A softer front than rear (lower B, its peak kept by a lower E): the car understeers
+  // gently up to the limit.
+  TyreParams tyre_front{.By = 8.5f, .Ey = -1};
+  TyreParams tyre_rear;
+  EngineDef engine;
+  GearboxDef gearbox;  // drives the rear wheels
+  DiffDef diff;
+  float wheel_inertia = 1.2f;  // kg m^2, one wheel with its brake disc
+  // Air drag, N per (m/s)^2; 0 derives it so the engine's force at the top speed in top gear
+  // meets the drag and the rolling resistance there.
+  float aero_drag = 0;
   Vec3 half_extents{0.9f, 0.45f, 2.1f};  // chassis box
   float wheel_radius = 0.38f;
   float suspension_rest = 0.35f;
@@ -36,6 +48,13 @@ struct VehicleDef {
   float axle_front = 1.35f;       // wheel z offset of the front axle
   float axle_rear = -1.3f;        // of the rear axle (negative: behind)
   float wheel_y = -0.15f;         // connection height relative to the body
+};
+
+// Steering help for sliding, the player's setting.
+enum class DriftAssist {
+  Off = 0,     // the car as it is: an overdone slide spins
+  Light = 1,   // some counter-steer from the car, a soft check on the yaw past a deep angle
+  Strong = 2,  // most of the counter-steer, and the yaw held under a limit
 };
 
 enum class WheelPos { FrontLeft = 0, FrontRight = 1, RearLeft = 2, RearRight = 3 };
@@ -53,6 +72,9 @@ struct Wheel {
   Quat world_rotation{1, 0, 0, 0};
   float steer_deg = 0;
   float spin_deg = 0;
+  // The wheel's spin (rad/s, forward positive) and the load its tyre carries (N).
+  float spin = 0;
+  float load = 0;
 };
 
 // Touch buttons, on-screen steering wheel, tilt.
@@ -78,6 +100,7 @@ class Vehicle : public Component, public ArrowKeySteering {
   bool player_controlled = true;
   // How the keys' and the steering buttons' on/off steering eases in and out.
   SteerRampDef steer_ramp;
+  DriftAssist assist = DriftAssist::Light;
 
   // Control the vehicle directly (AI drivers, tests); used when player_controlled is false.
   void set_controls(float throttle, float steer, bool handbrake);
@@ -110,6 +133,11 @@ class Vehicle : public Component, public ArrowKeySteering {
   // The throttle applied now, -1 (full brake or reverse) .. 1, from whichever source drives.
   float applied_throttle() const;
   RigidBody* body() const;
+  // The engine's speed and the gear engaged (1 first .. top, -1 reverse), and how many
+  // changes the gearbox has made, for the engine's sound.
+  float engine_rpm() const { return engine_rpm_; }
+  int gear() const { return gearbox_.gear; }
+  int gear_changes() const { return gearbox_.shifts; }
 
   InputMode input_mode() const { return mode_; }
   // 0 buttons, 1 steering wheel, 2 tilt; any other value changes nothing.
@@ -142,6 +170,8 @@ class Vehicle : public Component, public ArrowKeySteering {
   Ref<Object> input_gate_;
   bool gated_ = false;  // a gate was set: its loss closes it rather than opening it
   float pedal_ = 0;
+  float engine_rpm_ = 0;
+  Gearbox gearbox_;
   std::shared_ptr<Impl> impl_;
   Ref<BlobShadow> shadow_;
 };

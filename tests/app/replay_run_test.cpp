@@ -406,7 +406,8 @@ TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
 // replay is made with them too. A recording of another build of this version plays only
 // where it reaches the state it recorded.
 TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
-  std::ofstream(dir / "settings.toml") << "[controls]\nsteering_sensitivity = 3.0\n[game]\nminimap = false\n";
+  std::ofstream(dir / "settings.toml")
+      << "[controls]\nsteering_sensitivity = 3.0\n[game]\nminimap = false\ndrift_assist = \"strong\"\n";
   const fs::path rec = dir / "own.dmr";
   const BinaryRun made = run_binary("--headless --scene Gameplay --seed 1 --seconds 6 --script " +
                                     (kGolden / "drift-payout.script").string() + " --settings " +
@@ -418,6 +419,7 @@ TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
   ASSERT_TRUE(r) << error;
   EXPECT_EQ(r->header.settings.at("user.steering_sensitivity"), "3");
   EXPECT_EQ(r->header.settings.at("user.minimap"), "0");
+  EXPECT_EQ(r->header.settings.at("user.drift_assist"), "strong");
   EXPECT_EQ(r->header.settings.at("build.compiler"), app::build_identity()[1].second);
 
   auto keep = [](std::uint64_t, eng::ReplayFrame&) {};
@@ -444,7 +446,7 @@ TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
                                            return kv.first.starts_with("user.");
                                          });
                                        })),
-       1, "parts from the recording at 4 s"},
+       1, "parts from the recording at 5 s"},
       {write("other-build.dmr", rewritten(*r, keep, other_build)), 0,
        "recorded by another build (its commit was '0123456789ab', this is '"},
       {write("other-build-steered.dmr", rewritten(*r, steer, other_build)), 2,

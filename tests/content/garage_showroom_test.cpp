@@ -69,15 +69,23 @@ TEST_F(ShowroomFit, TheFiguresFollowTheVehicleOnShowFromItsData) {
     const content::VehicleData& v = fleet[n % fleet.size()];
     SCOPED_TRACE(v.name);
     EXPECT_EQ(text("CarNameText"), v.name);
-    char speed[32], pull[32], grip[32];
-    std::snprintf(speed, sizeof speed, "%.0f km/h", static_cast<double>(v.handling.top_speed_kmh));
-    std::snprintf(pull, sizeof pull, "%.2f g",
-                  static_cast<double>(v.handling.engine_force / (v.handling.mass * 9.81f)));
-    std::snprintf(grip, sizeof grip, "%.2f", static_cast<double>(v.handling.grip));
+    // From the data: the top speed, the torque curve's peak power (kW), the grip, and the
+    // driveline: rear wheels, its differential, its gears.
+    const eng::VehicleDef& d = v.handling;
+    float peak = 0;
+    for (float rpm = d.engine.idle_rpm; rpm <= d.engine.redline_rpm; rpm += 1)
+      peak = std::max(peak, rpm * eng::curve_torque(d.engine, rpm));
+    const float kw = peak * 2 * 3.14159265f / 60 / 1000;
+    char speed[32], grip[32];
+    std::snprintf(speed, sizeof speed, "%.0f km/h", static_cast<double>(d.top_speed_kmh));
+    std::snprintf(grip, sizeof grip, "%.2f", static_cast<double>(d.grip));
     EXPECT_EQ(text("FigureValue0"), speed);
-    EXPECT_EQ(text("FigureValue1"), pull);
+    EXPECT_NEAR(std::stof(text("FigureValue1")), kw, 1.f) << text("FigureValue1");
+    EXPECT_NE(text("FigureValue1").find(" kW"), std::string::npos);
     EXPECT_EQ(text("FigureValue2"), grip);
-    EXPECT_EQ(text("FigureValue3"), "REAR");
+    const std::string drive = text("FigureValue3");
+    EXPECT_EQ(drive.rfind("REAR, ", 0), 0u) << drive;
+    EXPECT_NE(drive.find(std::to_string(d.gearbox.ratios.size()) + " GEARS"), std::string::npos) << drive;
   }
 }
 

@@ -160,6 +160,40 @@ TEST_F(OptionsPanelTest, FromThePausePanelTheGameStaysPausedUnderIt) {
   EXPECT_FALSE(eng::load_user_settings(settings->file).minimap);
 }
 
+// The drift assist steps off / light / strong, reaches the player's cars at once, and is
+// saved; a scene built afterwards gives it to its cars too.
+TEST_F(OptionsPanelTest, TheDriftAssistReachesThePlayersCarsAtOnceAndIsSaved) {
+  load(content::kGameplayScene);
+  auto assists = [&] {
+    std::vector<eng::DriftAssist> out;
+    for (eng::Vehicle* v : h.scene().find_all<eng::Vehicle>(true))
+      if (v->player_controlled) out.push_back(v->assist);
+    return out;
+  };
+  ASSERT_FALSE(assists().empty());
+  for (eng::DriftAssist a : assists()) EXPECT_EQ(a, eng::DriftAssist::Light);
+  press("PGame");
+  press("OptionsBtn");
+  EXPECT_EQ(value("drift_assist"), "LIGHT");
+  const struct {
+    const char* button;
+    const char* shows;
+    eng::DriftAssist assist;
+  } cases[] = {{"Opt_drift_assist_Up", "STRONG", eng::DriftAssist::Strong},
+               {"Opt_drift_assist_Up", "OFF", eng::DriftAssist::Off},  // wraps round
+               {"Opt_drift_assist_Down", "STRONG", eng::DriftAssist::Strong}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shows);
+    press(c.button);
+    EXPECT_EQ(value("drift_assist"), c.shows);
+    for (eng::DriftAssist a : assists()) EXPECT_EQ(a, c.assist);
+  }
+  press("OptionsBack");
+  EXPECT_EQ(eng::load_user_settings(settings->file).drift_assist, "strong");
+  load(content::kGameplayScene);
+  for (eng::DriftAssist a : assists()) EXPECT_EQ(a, eng::DriftAssist::Strong);
+}
+
 TEST_F(OptionsPanelTest, VolumesAndShakeActAtOnceAndTheQualityFromTheNextScene) {
   h.game().set_service(std::make_unique<eng::PresentationSettings>());
   load(content::kGameplayScene);

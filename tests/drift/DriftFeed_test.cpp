@@ -285,11 +285,12 @@ TEST_F(DriftFeedDriving, SlidingIntoAWallWipesTheDriftsPoints) {
   accelerate();
   handbrakeTurn();
   ASSERT_TRUE(h.run_until([&] { return p.dm->driftScore > 20; }, 5));
-  // A wall just ahead of the sliding car, in its path.
+  // A wall just ahead of the sliding car, in its path, clear of the car when it appears (a
+  // held handbrake has slowed it, so at least 7 m on).
   const eng::Vec3 here = vehicle->transform().position();
   const eng::Vec3 velocity = vehicle->body()->velocity();
-  const eng::Vec3 at = here + velocity * 0.6f;
-  ASSERT_GT(glm::length(at - here), 6.0f);  // clear of the car when it appears
+  ASSERT_GT(glm::length(velocity), 5.0f);
+  const eng::Vec3 at = here + glm::normalize(velocity) * std::max(glm::length(velocity) * 0.6f, 7.0f);
   wall.transform().set_position({at.x, 1, at.z});
   wall.add_with<eng::Collider>([](eng::Collider& c) { c.size = {6, 2, 6}; });
   ASSERT_TRUE(h.run_until([&] { return p.dm->driftScore < 5; }, 2));
@@ -321,7 +322,7 @@ int storedScoreOfADriveAt(double fps) {
     car.add<DriftFeed>();
   });
   vehicle->set_controls(1, 0, false);
-  h.run_seconds(4);
+  h.run_seconds(5);  // to some 50 km/h
   vehicle->set_controls(0.3f, 1, true);
   h.run_seconds(2.5);
   vehicle->set_controls(0, 0, false);

@@ -159,10 +159,13 @@ TEST_F(EffectsTest, AScrapeAlongAWallSparksAndSoundsWhileItSlides) {
   ASSERT_TRUE(on_wall()) << "the car left the wall";
   EXPECT_GT(alive(ParticleKind::Spark), 5) << "no sparks along the scrape";
   EXPECT_TRUE(scrape->is_playing());
-  // Stopped against the wall: nothing slides, so the sparks die and the scrape falls silent.
-  controls->throttle = 0;
+  // Braked to a stop against the wall: nothing slides, so the sparks die and the scrape
+  // falls silent.
+  controls->throttle = -1;
   controls->steer = 0;
-  h.run_seconds(4);
+  ASSERT_TRUE(h.run_until([&] { return car->speed_kmh() < 1; }, 4));
+  controls->throttle = 0;
+  h.run_seconds(3);
   EXPECT_EQ(alive(ParticleKind::Spark), 0);
   EXPECT_FALSE(scrape->is_playing());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
@@ -33,9 +34,11 @@ class ContactLog : public eng::Component {
     events.push_back("hit:" + c.other->object().tag());
     normal = c.normal;
     speed = c.relative_speed;
+    if (first_speed == 0 && c.other->object().tag() == "Wall") first_speed = speed;
   }
   Vec3 normal{0};
   float speed = 0;
+  float first_speed = 0;  // of the first hit with a "Wall"
 };
 
 Collider& add_box(Object& o, Vec3 size, bool trigger = false) {
@@ -216,6 +219,106 @@ TEST_F(PhysicsTest, HittingAWallGivesOneCollisionEnterWithItsTag) {
   EXPECT_GT(wall_log->normal.x, 0.9f);
   EXPECT_NEAR(car_log->speed, 8.f, 0.5f);  // the approach speed, not what the crash left
   EXPECT_EQ(wall_log->speed, car_log->speed);
+}
+
+// A long, low body (a car's chassis, its centre of mass lowered) thrown at a wall far faster
+// than it can stop in a step: it ends in front of the face, never inside, under, over or
+// beyond it, whether the wall is thin, low or a hollow mesh; and the hit reports the speed
+// it came in with. One moving along the face just off it is not held back.
+TEST_F(PhysicsTest, AFastBodyStopsAtTheFaceOfAnyWall) {
+  auto slab = std::make_shared<eng::MeshData>();  // a hollow box of two-sided triangles
+  for (Vec3 v : {Vec3(-0.15f, 0, -100), Vec3(0.15f, 0, -100), Vec3(-0.15f, 3, -100), Vec3(0.15f, 3, -100),
+                 Vec3(-0.15f, 0, 100), Vec3(0.15f, 0, 100), Vec3(-0.15f, 3, 100), Vec3(0.15f, 3, 100)})
+    slab->vertices.push_back(v);
+  slab->indices = {0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3, 2, 3, 7, 2, 7, 6, 0, 4, 5, 0, 5, 1};
+  // The chassis as a convex hull (a mesh on a moving body) of the same box.
+  auto hull = std::make_shared<eng::MeshData>();
+  for (float x : {-0.9f, 0.9f})
+    for (float y : {-0.38f, 0.38f})
+      for (float z : {-2.2f, 2.2f}) hull->vertices.push_back({x, y, z});
+  hull->indices = {0, 1, 2};
+  struct Case {
+    const char* name;
+    Vec3 size;  // box wall; zero for the mesh
+    float speed;
+    float angle_deg;  // of the throw off the wall's normal
+    bool hull_chassis = false;
+  };
+  const Case cases[] = {
+      {"thin barrier, head-on", {0.3f, 1.2f, 200}, 80, 0},
+      {"thin barrier, at an angle", {0.3f, 1.2f, 200}, 80, 30},
+      {"tall thick wall, at an angle", {2, 6, 200}, 80, 30},
+      {"hollow mesh, at an angle", {0, 0, 0}, 80, 30},
+      {"thin barrier, at an angle, hull chassis", {0.3f, 1.2f, 200}, 80, 30, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RigidBody* body = nullptr;
+    ContactLog* log = nullptr;
+    h.load([&](Scene& s) {
+      Object& ground = s.create("Ground");
+      ground.transform().set_position({0, -0.5f, 0});
+      add_box(ground, {400, 1, 400});
+      Object& wall = s.create("Wall");
+      wall.set_tag("Wall");
+      wall.transform().set_position({10 + c.size.x / 2, c.size.y / 2, 0});
+      if (c.size.x > 0) {
+        add_box(wall, c.size);
+      } else {
+        wall.transform().set_position({10.15f, 0, 0});
+        wall.add_with<Collider>([&](Collider& m) {
+          m.shape = ColliderShape::Mesh;
+          m.mesh = slab;
+        });
+      }
+      Object& car = s.create("Car");
+      car.set_tag("Player");
+      car.transform().set_position({2, 0.45f, 0});
+      car.transform().set_euler({0, 90 - c.angle_deg, 0});
+      body = &add_body(car, true);
+      body->mass = 1400;
+      body->center_of_mass = {0, -0.25f, 0};
+      if (c.hull_chassis)
+        car.add_with<Collider>([&](Collider& m) {
+          m.shape = ColliderShape::Mesh;
+          m.mesh = hull;
+        });
+      else
+        add_box(car, {1.8f, 0.76f, 4.4f});
+      log = &car.add<ContactLog>();
+    });
+    h.step(30);  // settled on the ground
+    const float a = glm::radians(c.angle_deg);
+    body->set_velocity(Vec3(std::cos(a), 0, std::sin(a)) * c.speed);
+    float furthest = -1e9f;
+    for (int i = 0; i < 90; ++i) {
+      h.step();
+      furthest = std::max(furthest, body->transform().position().x);
+    }
+    // The centre stops at least a half-width short of the face (10); a corner turned into
+    // the wall may be nearer.
+    EXPECT_LT(furthest, 10 - 0.85f);
+    EXPECT_GT(body->transform().position().y, 0.f);
+    EXPECT_LT(body->transform().position().y, 1.f);
+    EXPECT_EQ(std::count(log->events.begin(), log->events.end(), "hit:Wall"), 1);
+    EXPECT_GT(log->first_speed, 0.9f * c.speed);
+  }
+
+  // Gliding along the face a few centimetres off it at speed: no sweep holds it back.
+  RigidBody* body = nullptr;
+  h.load([&](Scene& s) {
+    Object& wall = s.create("Wall");
+    wall.transform().set_position({10.5f, 0, 0});
+    add_box(wall, {1, 4, 200});
+    Object& car = s.create("Car");
+    car.transform().set_position({10 - 0.93f, 0, -50});
+    body = &add_body(car);
+    add_box(car, {1.8f, 0.8f, 4.4f});
+  });
+  h.step();
+  body->set_velocity({0, 0, 60});
+  h.run_seconds(1);
+  EXPECT_GT(body->transform().position().z, -50 + 0.9f * 60);
 }
 
 TEST_F(PhysicsTest, ARayDownFindsTheRoadPastIgnoredLayersAndTriggers) {
@@ -571,6 +674,34 @@ TEST_F(PhysicsTest, GameCodeMovingADynamicBodyTeleportsIt) {
   EXPECT_NEAR(body->transform().position().x, 40.f, 0.05f);
   EXPECT_NEAR(body->transform().position().z, -30.f, 0.05f);
   EXPECT_NEAR(body->transform().position().y, 1.0f, 0.05f);
+}
+
+// Moved by game code past a wall while fast (a reset, a spawn): the body starts its next
+// step at the new place, not swept back from the old one into the wall between.
+TEST_F(PhysicsTest, AFastBodyMovedPastAWallByGameCodeStaysMoved) {
+  RigidBody* body = nullptr;
+  h.load([&](Scene& s) {
+    Object& wall = s.create("Wall");
+    wall.transform().set_position({20, 0, 0});
+    add_box(wall, {1, 10, 10});
+    Object& o = s.create("Car");
+    body = &add_body(o);
+    add_box(o, {1, 1, 1});
+  });
+  h.step();
+  body->set_velocity({60, 0, 0});
+  h.step();
+  for (bool by_teleport : {false, true}) {
+    SCOPED_TRACE(by_teleport ? "teleport" : "set_position");
+    if (by_teleport)
+      body->teleport({40, 0, 0}, eng::Quat(1, 0, 0, 0));
+    else
+      body->transform().set_position({40, 0, 0});
+    h.step();
+    EXPECT_GT(body->transform().position().x, 40.f);
+    body->transform().set_position({0, 0, 0});
+    h.step();
+  }
 }
 
 TEST_F(PhysicsTest, TriggersNeverPairWithStaticColliders) {

@@ -32,7 +32,9 @@ class Driver : public eng::Component {
   float throttle = 0;  // used when hold_speed is false
   void physics_step() override {
     Vehicle* v = object().get<Vehicle>();
-    const float t = hold_speed ? std::clamp((target_kmh - v->speed_kmh()) * 0.3f, -1.f, 1.f) : throttle;
+    // Signed: a cruise control reading the bare speed would floor reverse to slow a roll back.
+    const float forward = glm::dot(v->body()->velocity(), v->transform().forward()) * 3.6f;
+    const float t = hold_speed ? std::clamp((target_kmh - forward) * 0.3f, -1.f, 1.f) : throttle;
     v->set_controls(t, steer, handbrake);
   }
 };
@@ -127,9 +129,9 @@ TEST_F(VehicleTest, HandbrakeTurnFrom60SlidesTheRearAndStraighteningGripsAgain) 
     EXPECT_LT(car->wheel(WheelPos::RearLeft).forward_slip, -0.5f);
     EXPECT_NEAR(car->wheel(WheelPos::FrontLeft).forward_slip, 0.f, 0.05f);
     h.run_seconds(0.3);
+    // Off the throttle with the wheel straight: a spinning rear would keep the slide going.
     driver->steer = 0;
     driver->handbrake = false;
-    driver->hold_speed = true;
     int frames_to_grip = -1;
     for (int i = 0; i < 120 && frames_to_grip < 0; ++i) {
       h.step();
@@ -143,6 +145,42 @@ TEST_F(VehicleTest, HandbrakeTurnFrom60SlidesTheRearAndStraighteningGripsAgain) 
       after = std::max(after, rr_slip());
     }
     EXPECT_LT(after, 0.25f);
+  }
+}
+
+// An overdone handbrake turn (full lock held on, the throttle open) spins the car round with
+// no assist; the light assist's check is soft enough that it still spins; the strong one
+// holds the slide short of a spin.
+TEST_F(VehicleTest, OverdoneTheCarSpinsUnlessTheStrongAssistHoldsIt) {
+  struct Case {
+    eng::DriftAssist assist;
+    bool spins;
+  };
+  const Case cases[] = {
+      {eng::DriftAssist::Off, true}, {eng::DriftAssist::Light, true}, {eng::DriftAssist::Strong, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.assist));
+    build();
+    car->assist = c.assist;
+    get_up_to(70);
+    driver->hold_speed = false;
+    driver->throttle = 0.2f;
+    driver->steer = -1;
+    driver->handbrake = true;
+    float most = 0;
+    for (int i = 0; i < 60 * 3; ++i) {
+      if (i == 30) {
+        driver->handbrake = false;
+        driver->throttle = 1;
+      }
+      h.step();
+      const Vec3 v = car->body()->velocity();
+      if (glm::length(v) < 3) break;
+      const float slide = std::fabs(glm::degrees(
+          std::atan2(glm::dot(v, car->transform().right()), glm::dot(v, car->transform().forward()))));
+      most = std::max(most, slide);
+    }
+    EXPECT_EQ(most > 100, c.spins) << most;
   }
 }
 
@@ -208,19 +246,26 @@ TEST_F(VehicleTest, HandlingFollowsTheVehiclesData) {
     eng::VehicleDef def;
     float speed_after_4s = 0, top = 0;
   };
-  Case cases[] = {{{.mass = 1000, .engine_force = 7000, .top_speed_kmh = 170}},
-                  {{.mass = 1800, .engine_force = 5000, .top_speed_kmh = 110}}};
+  auto engine = [](float peak) {
+    eng::EngineDef e;
+    for (eng::Vec2& p : e.torque_curve) p.y *= peak / 200;
+    return e;
+  };
+  Case cases[] = {{{.mass = 1000, .top_speed_kmh = 170, .engine = engine(260)}},
+                  {{.mass = 1800, .top_speed_kmh = 110, .engine = engine(160)}}};
   for (Case& c : cases) {
     build();
     car->def = c.def;
     car->body()->mass = c.def.mass;
+    car->body()->set_linear_drag(0.01f);  // the road's
     driver->hold_speed = false;
     driver->throttle = 1;
     h.run_seconds(4);
     c.speed_after_4s = car->speed_kmh();
-    h.run_seconds(30);
+    h.run_seconds(40);
     c.top = car->speed_kmh();
-    EXPECT_LT(c.top, c.def.top_speed_kmh + 1);
+    // The garage's top speed, within 3 %.
+    EXPECT_NEAR(c.top, c.def.top_speed_kmh, c.def.top_speed_kmh * 0.03f);
   }
   EXPECT_GT(cases[0].speed_after_4s, cases[1].speed_after_4s + 10);
   EXPECT_GT(cases[0].top, cases[1].top + 30);
@@ -293,7 +338,7 @@ TEST_F(VehicleTest, TheSameInputsGiveBitEqualRuns) {
     });
     for (int frame = 0; frame < 20 * 60; ++frame) {
       const float t = frame / 60.f;
-      car->set_controls(t < 12 ? 1.f : -0.5f, std::sin(t * 0.9f), std::fmod(t, 5.f) > 4.f);
+      car->set_controls(t < 12 ? 0.7f : -0.5f, std::sin(t * 0.9f), std::fmod(t, 5.f) > 4.f);
       h.step();
     }
     for (Object* o : h.scene().roots()) {
@@ -435,7 +480,12 @@ TEST_F(VehicleTest, TheCarFeedsTriggersAndWallHits) {
   log = &car->object().add<Log>();
   driver->target_kmh = 40;
   h.run_seconds(12);
-  EXPECT_EQ(log->events, (std::vector<std::string>{"enter:ShockMission", "exit:ShockMission", "hit:Wall"}));
+  // The car comes to rest against the wall; Bullet may report that contact again as it
+  // settles, but nothing else.
+  ASSERT_GE(log->events.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(log->events.begin(), log->events.begin() + 3),
+            (std::vector<std::string>{"enter:ShockMission", "exit:ShockMission", "hit:Wall"}));
+  for (std::size_t i = 3; i < log->events.size(); ++i) EXPECT_EQ(log->events[i], "hit:Wall");
 }
 
 TEST_F(VehicleTest, TheFollowCameraSettlesBehindItsTarget) {
