@@ -755,6 +755,8 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
 // in s, and BACK, or EXIT when exits (Escape, at any time, or a click).
 class ReplayWatch final : public eng::FrameLoop {
  public:
+  static constexpr std::chrono::milliseconds kCheckSlice{10};  // of each frame, for the unseen check
+
   ReplayWatch(std::unique_ptr<ReplaySession>& s, const eng::PresentationSettings* shown, eng::Window& window,
               eng::Renderer& renderer, eng::SdlInput& devices, double speed, bool follow,
               const eng::VolumeMix& mix, bool exits)
@@ -787,9 +789,13 @@ class ReplayWatch final : public eng::FrameLoop {
 
   bool frame() override {
     if (quit_) return false;
+    if (reopening_) return reopen_more();
     controls();
-    if (choice_ == ReplayChoice::Again && !again()) return false;
     if (quit_) return false;
+    if (choice_ == ReplayChoice::Again) {
+      again();
+      return reopen_more();
+    }
     ReplaySession& s = *s_;
     eng::Game& game = s.game();
     const auto now = std::chrono::steady_clock::now();
@@ -834,17 +840,36 @@ class ReplayWatch final : public eng::FrameLoop {
             .exits = exits_};
   }
 
-  // A fresh run of the same recording, from its start.
-  bool again() {
+  // A fresh run of the same recording, from its start: opened a slice of each frame (a
+  // recording of another build is replayed unseen first), the window answering meanwhile.
+  void again() {
     choice_ = ReplayChoice::None;
     eng::Replay replay = s_->replay();
     s_->hear(nullptr, mix_);
     s_.reset();  // gone before the next is made: each keeps the ad manager before it
+    reopening_.emplace(std::move(replay), shown_);
+  }
+
+  bool reopen_more() {
+    const auto until = std::chrono::steady_clock::now() + kCheckSlice;
+    bool known = reopening_->advance(64);
+    while (!known && std::chrono::steady_clock::now() < until) known = reopening_->advance(64);
+    if (!known) {
+      keys_.begin_frame();
+      const eng::WindowEvents events = eng::poll_events(window_, devices_, keys_);
+      if (events.quit || keys_.key_down(eng::Key::Escape)) {
+        error_ = "given up while it was checked";
+        reopening_.reset();
+        leave();
+        return false;
+      }
+      return true;
+    }
     std::string note;
-    s_ = open_replay(std::move(replay), error_, note, shown_);
+    s_ = reopening_->take(error_, note);
+    reopening_.reset();
     if (!s_) {
-      quit_ = true;
-      choice_ = ReplayChoice::Leave;
+      leave();
       return false;
     }
     hear();
@@ -927,6 +952,7 @@ class ReplayWatch final : public eng::FrameLoop {
   const bool exits_;
   ReplayChoice choice_ = ReplayChoice::None;
   std::string error_;
+  std::optional<ReplayOpening> reopening_;  // while WATCH AGAIN opens the recording afresh
   FreeCamera cam_;
   bool cam_placed_ = false;
   std::chrono::steady_clock::time_point last_;
@@ -1006,15 +1032,13 @@ class LibraryWatch final : public eng::FrameLoop {
   }
 
  private:
-  static constexpr std::chrono::milliseconds kCheckSlice{10};  // of each frame, for the unseen check
-
   static eng::PresentationSettings shown_by(eng::Game& watcher) {
     const auto* shown = watcher.find_service<eng::PresentationSettings>();
     return shown ? *shown : eng::PresentationSettings{};
   }
 
   bool open_more() {
-    const auto until = std::chrono::steady_clock::now() + kCheckSlice;
+    const auto until = std::chrono::steady_clock::now() + ReplayWatch::kCheckSlice;
     bool known = opening_->advance(64);
     while (!known && std::chrono::steady_clock::now() < until) known = opening_->advance(64);
     if (!known) {
