@@ -20,9 +20,11 @@
 
 #include "ads/AdsScript.h"
 #include "app/build_id.h"
+#include "app/replay_overlay.h"
 #include "content/bot/autopilot.h"
 #include "content/data/models.h"
 #include "content/features/ghost.h"
+#include "content/features/guidance.h"
 #include "content/features/replay_menu.h"
 #include "content/scenes/scenes.h"
 #include "engine/core/file_io.h"
@@ -338,6 +340,12 @@ void RunRecorder::input_read(eng::Game& game) {
 }
 
 void RunRecorder::frame_done(eng::Game& game) {
+  // The vehicle driven, for the replay menu, from the first frame of play on: a run that
+  // completes no mission (free roam) names its vehicle too.
+  if (!vehicle_noted_ && game.has_scene() && game.scene().name() == content::kGameplayScene) {
+    writer_.header().meta["vehicle"] = std::to_string(game.store().get(keys::SelectedCar));
+    vehicle_noted_ = true;
+  }
   // The headless demo brings its autopilot along inside the run loop, before any frame.
   if (writer_.frame_count() == 0 && game.has_scene() && game.scene().find_first<content::Autopilot>())
     writer_.header().settings["autopilot"] = "1";
@@ -745,7 +753,8 @@ eng::Object* scene_camera_object(eng::Game& game) {
   return c ? &c->object() : nullptr;
 }
 
-void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, const FreeCamera* free) {
+void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, const FreeCamera* free,
+                 const ReplayView& view) {
   eng::Game& game = s.game();
   eng::Object* cam = free ? scene_camera_object(game) : nullptr;
   const eng::Vec3 kept_position = cam ? cam->transform().local_position() : eng::Vec3{};
@@ -755,8 +764,17 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
     cam->transform().set_rotation(free->rotation());
   }
   const eng::UiInput& ui = eng::ui_input(game);
-  renderer.draw(game, window.width(), window.height(),
-                {.pressed = ui.pressed(), .focused = ui.focused(game)});
+  // The HUD laid out for this window, whatever the screen it was recorded on, with the
+  // viewer's badge and end card over it.
+  with_window_layout(game, window.width(), window.height(), [&] {
+    if (game.has_scene())
+      if (auto* g = game.scene().find_first<content::Guidance>()) g->lay_out();
+    const eng::Gui::Mark mark = game.gui().mark();
+    add_replay_overlay(game.gui(), view, window.width(), window.height());
+    renderer.draw(game, window.width(), window.height(),
+                  {.pressed = ui.pressed(), .focused = ui.focused(game)});
+    game.gui().drop_after(mark);
+  });
   if (cam) {
     cam->transform().set_local_position(kept_position);
     cam->transform().set_local_rotation(kept_rotation);
@@ -765,48 +783,63 @@ void draw_replay(ReplaySession& s, eng::Window& window, eng::Renderer& renderer,
 }
 
 // The frames of a replay in a window: one recorded frame or several (at high speed) per
-// drawn frame, paced to the recording's time over the chosen speed.
+// drawn frame, paced to the recording's time over the chosen speed, under the REPLAY badge.
+// At the end a card offers WATCH AGAIN (Enter, or a click), which runs the recording afresh
+// in s, and BACK, or EXIT when exits (Escape, at any time, or a click).
 class ReplayWatch final : public eng::FrameLoop {
  public:
-  ReplayWatch(ReplaySession& s, eng::Window& window, eng::Renderer& renderer, eng::SdlInput& devices,
-              double speed, bool follow, const eng::VolumeMix& mix)
+  static constexpr std::chrono::milliseconds kCheckSlice{10};  // of each frame, for the unseen check
+
+  ReplayWatch(std::unique_ptr<ReplaySession>& s, const eng::PresentationSettings* shown, eng::Window& window,
+              eng::Renderer& renderer, eng::SdlInput& devices, double speed, bool follow,
+              const eng::VolumeMix& mix, bool exits)
       : s_(s),
+        shown_(shown),
         window_(window),
         renderer_(renderer),
         devices_(devices),
         mix_(mix),
         rate_(speed),
-        free_(!follow) {
+        free_(!follow),
+        exits_(exits) {
     for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i)
       if (kSpeeds[i] <= speed) speed_index_ = i;
-    std::string no_sound;
-    if (auto device = eng::SdlMixer::open(no_sound))
-      s_.hear(std::move(device), mix_);
-    else
-      std::fprintf(stderr, "drift-missions: the replay plays without sound: %s\n", no_sound.c_str());
+    hear();
     last_ = std::chrono::steady_clock::now();
   }
   ~ReplayWatch() override {
     // The device closes before the replayed scene's sources go with its game.
-    s_.hear(nullptr, mix_);
+    if (s_) s_->hear(nullptr, mix_);
     window_.set_title("Drift Missions");
   }
   ReplayWatch(const ReplayWatch&) = delete;
   ReplayWatch& operator=(const ReplayWatch&) = delete;
 
+  // What ended the watch: Leave, or None while it goes on. A WATCH AGAIN that could not open
+  // the recording afresh ends it with error set and s empty.
+  ReplayChoice choice() const { return choice_; }
+  const std::string& error() const { return error_; }
+
   bool frame() override {
     if (quit_) return false;
+    if (reopening_) return reopen_more();
     controls();
-    eng::Game& game = s_.game();
+    if (quit_) return false;
+    if (choice_ == ReplayChoice::Again) {
+      again();
+      return reopen_more();
+    }
+    ReplaySession& s = *s_;
+    eng::Game& game = s.game();
     const auto now = std::chrono::steady_clock::now();
     const double real = static_cast<double>(
         std::min<std::chrono::nanoseconds>(now - last_, std::chrono::milliseconds(100)).count());
     last_ = now;
-    if (!paused_ && !s_.finished()) {
+    if (!paused_ && !s.finished()) {
       budget_ns_ += real * rate_;
       // At high speed several recorded frames run per drawn one; a slow machine drops the
       // backlog instead of falling ever further behind.
-      for (int n = 0; budget_ns_ > 0 && n < 256 && s_.step(); ++n)
+      for (int n = 0; budget_ns_ > 0 && n < 256 && s.step(); ++n)
         budget_ns_ -= static_cast<double>(game.clock().real_delta_ns());
       budget_ns_ = std::min(budget_ns_, 1e8);
     }
@@ -817,24 +850,106 @@ class ReplayWatch final : public eng::FrameLoop {
     }
     if (free_) cam_.move(static_cast<float>(real * 1e-9));
     show_title();
-    draw_replay(s_, window_, renderer_, free_ ? &cam_ : nullptr);
-    return !quit_;
+    draw_replay(s, window_, renderer_, free_ ? &cam_ : nullptr, view());
+    return true;
   }
 
  private:
-  // Space pauses, Right/+ and Left/- change the speed, C switches the camera, W A S D Q E and
-  // a dragged mouse move the free one, Escape (or closing the window) ends.
+  void hear() {
+    std::string no_sound;
+    std::vector<std::string> library;  // the sound library's own lines: the notice below says it
+    if (auto device = eng::SdlMixer::open(no_sound, &library))
+      s_->hear(std::move(device), mix_);
+    else
+      std::fprintf(stderr, "drift-missions: the replay plays without sound: %s\n", no_sound.c_str());
+  }
+
+  ReplayView view() const {
+    return {.seconds = s_->game().clock().real_time(),
+            .rate = rate_,
+            .paused = paused_,
+            .finished = s_->finished(),
+            .free_camera = free_,
+            .exits = exits_};
+  }
+
+  // A fresh run of the same recording, from its start: opened a slice of each frame (a
+  // recording of another build is replayed unseen first), the window answering meanwhile.
+  void again() {
+    choice_ = ReplayChoice::None;
+    eng::Replay replay = s_->replay();
+    s_->hear(nullptr, mix_);
+    s_.reset();  // gone before the next is made: each keeps the ad manager before it
+    reopening_.emplace(std::move(replay), shown_);
+  }
+
+  bool reopen_more() {
+    const auto until = std::chrono::steady_clock::now() + kCheckSlice;
+    bool known = reopening_->advance(64);
+    while (!known && std::chrono::steady_clock::now() < until) known = reopening_->advance(64);
+    if (!known) {
+      keys_.begin_frame();
+      const eng::WindowEvents events = eng::poll_events(window_, devices_, keys_);
+      if (events.quit || keys_.key_down(eng::Key::Escape)) {
+        error_ = "given up while it was checked";
+        reopening_.reset();
+        leave();
+        return false;
+      }
+      return true;
+    }
+    std::string note;
+    s_ = reopening_->take(error_, note);
+    reopening_.reset();
+    if (!s_) {
+      leave();
+      return false;
+    }
+    hear();
+    paused_ = false;
+    cam_placed_ = false;
+    budget_ns_ = 0;
+    last_ = std::chrono::steady_clock::now();
+    return true;
+  }
+
+  void leave() {
+    quit_ = true;
+    choice_ = ReplayChoice::Leave;
+  }
+
+  // Space pauses, . steps one frame, Right/+ and Left/- change the speed, C switches the
+  // camera, W A S D Q E and a dragged mouse move the free one, Escape (or closing the window)
+  // ends; at the end Enter watches again.
   void controls() {
     keys_.begin_frame();
     const eng::WindowEvents events = eng::poll_events(window_, devices_, keys_);
-    if (events.quit || keys_.key_down(eng::Key::Escape)) quit_ = true;
+    if (events.quit || keys_.key_down(eng::Key::Escape)) return leave();
+    const auto typed = [&](char c) { return events.typed.find(c) != std::string::npos; };
+    if (s_->finished() && (keys_.key_down(eng::Key::Return))) {
+      choice_ = ReplayChoice::Again;
+      return;
+    }
+    for (const eng::PointerAction& a : keys_.take_pointer_actions()) {
+      if (a.kind != eng::PointerAction::Kind::Down) continue;
+      const ReplayChoice c = end_card_choice(view(), window_.width(), window_.height(), a.position);
+      if (c == ReplayChoice::Leave) return leave();
+      if (c == ReplayChoice::Again) {
+        choice_ = c;
+        return;
+      }
+    }
     if (free_) {
       cam_.yaw -= events.drag.x * 0.005f;
       cam_.pitch = std::clamp(cam_.pitch - events.drag.y * 0.005f, -1.5f, 1.5f);
     }
     if (keys_.key_down(eng::Key::Space)) paused_ = !paused_;
+    if (typed('.')) {
+      // One recorded frame, then held there.
+      paused_ = true;
+      s_->step();
+    }
     if (keys_.key_down(eng::Key::C)) free_ = !free_;
-    const auto typed = [&](char c) { return events.typed.find(c) != std::string::npos; };
     const int last = static_cast<int>(std::size(kSpeeds)) - 1;
     if (keys_.key_down(eng::Key::Right) || typed('=') || typed('+'))
       set_speed(std::min(speed_index_ + 1, last));
@@ -848,16 +963,17 @@ class ReplayWatch final : public eng::FrameLoop {
   void show_title() {
     // A recording of this version made by another build of it may play otherwise: say so.
     char parted[64] = "";
-    if (const auto& p = s_.parting())
+    if (const auto& p = s_->parting())
       std::snprintf(parted, sizeof parted, "  (differs from the run from %.0f s)", p->second);
     char buf[224];
     std::snprintf(buf, sizeof buf, "Drift Missions replay  %.0f s  x%g%s  %s camera (C)%s%s",
-                  s_.game().clock().real_time(), rate_, paused_ ? "  paused" : "",
-                  free_ ? "free" : "following", parted, s_.finished() ? "  (the end: Escape)" : "");
+                  s_->game().clock().real_time(), rate_, paused_ ? "  paused" : "",
+                  free_ ? "free" : "following", parted, s_->finished() ? "  (the end)" : "");
     if (title_ != buf) window_.set_title(title_ = buf);
   }
 
-  ReplaySession& s_;
+  std::unique_ptr<ReplaySession>& s_;
+  const eng::PresentationSettings* shown_;
   eng::Window& window_;
   eng::Renderer& renderer_;
   eng::SdlInput& devices_;
@@ -866,6 +982,10 @@ class ReplayWatch final : public eng::FrameLoop {
   int speed_index_ = 2;
   double rate_;
   bool paused_ = false, quit_ = false, free_;
+  const bool exits_;
+  ReplayChoice choice_ = ReplayChoice::None;
+  std::string error_;
+  std::optional<ReplayOpening> reopening_;  // while WATCH AGAIN opens the recording afresh
   FreeCamera cam_;
   bool cam_placed_ = false;
   std::chrono::steady_clock::time_point last_;
@@ -878,7 +998,8 @@ class ReplayWatch final : public eng::FrameLoop {
 namespace {
 
 // In a window of its own (--replay FILE): paced to the recording's time.
-int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed, const eng::VolumeMix& mix) {
+int play_window(std::unique_ptr<ReplaySession>& s, const std::string& file, const eng::LaunchOptions& cli,
+                const eng::PresentationSettings& shown, double speed, const eng::VolumeMix& mix) {
   std::string error;
   auto window = eng::Window::open(
       {.width = cli.window_width, .height = cli.window_height, .fullscreen = cli.fullscreen}, error);
@@ -887,16 +1008,22 @@ int play_window(ReplaySession& s, const eng::LaunchOptions& cli, double speed, c
   if (!renderer) {
     std::fprintf(stderr, "drift-missions: no window for the replay (%s); replaying headless\n",
                  error.c_str());
-    play_headless(s, std::nullopt);
+    play_headless(*s, std::nullopt);
     return 0;
   }
   eng::SdlInput devices;
   {
-    ReplayWatch watch(s, *window, *renderer, devices, speed, true, mix);
+    // Watched again from the start as often as asked: a fresh run of the same recording.
+    ReplayWatch watch(s, &shown, *window, *renderer, devices, speed, true, mix, true);
     eng::run_main_loop(watch);
+    if (!s) {
+      std::fprintf(stderr, "drift-missions: cannot replay %s again: %s\n", eng::escape_controls(file).c_str(),
+                   eng::escape_controls(watch.error()).c_str());
+      return 2;
+    }
   }
   // Left early: the rest still runs, so the end state and its check are the recording's.
-  while (s.step()) {
+  while (s->step()) {
   }
   return 0;
 }
@@ -930,18 +1057,21 @@ class LibraryWatch final : public eng::FrameLoop {
   LibraryWatch(const LibraryWatch&) = delete;
   LibraryWatch& operator=(const LibraryWatch&) = delete;
 
-  bool frame() override { return opening_ ? open_more() : watch_->frame(); }
+  bool frame() override {
+    if (opening_) return open_more();
+    if (watch_->frame()) return true;
+    if (!session_) watcher_.log().warn("Cannot replay " + name_ + " again: " + watch_->error());
+    return false;
+  }
 
  private:
-  static constexpr std::chrono::milliseconds kCheckSlice{10};  // of each frame, for the unseen check
-
   static eng::PresentationSettings shown_by(eng::Game& watcher) {
     const auto* shown = watcher.find_service<eng::PresentationSettings>();
     return shown ? *shown : eng::PresentationSettings{};
   }
 
   bool open_more() {
-    const auto until = std::chrono::steady_clock::now() + kCheckSlice;
+    const auto until = std::chrono::steady_clock::now() + ReplayWatch::kCheckSlice;
     bool known = opening_->advance(64);
     while (!known && std::chrono::steady_clock::now() < until) known = opening_->advance(64);
     if (!known) {
@@ -958,7 +1088,8 @@ class LibraryWatch final : public eng::FrameLoop {
     }
     if (!note.empty()) watcher_.log().line("Replay " + name_ + ": " + note);
     watcher_.audio().set_volume(0);
-    watch_.emplace(*session_, window_, renderer_, devices_, 1.0, follow_, watcher_.audio().mix());
+    watch_.emplace(session_, &shown_, window_, renderer_, devices_, 1.0, follow_, watcher_.audio().mix(),
+                   false);
     return true;
   }
 
@@ -1016,8 +1147,9 @@ int run_replay(const Parsed& parsed) {
   if (!note.empty()) std::printf("Replay %s: %s\n", parsed.replay_file.c_str(), note.c_str());
   if (!in_window)
     play_headless(*session, parsed.speed);
-  else
-    play_window(*session, cli, parsed.speed.value_or(1.0), parsed.presentation.volumes);
+  else if (play_window(session, parsed.replay_file, cli, parsed.presentation, parsed.speed.value_or(1.0),
+                       parsed.presentation.volumes) != 0)
+    return 2;
   const std::uint64_t hash = session->final_hash();
   std::printf("Replay %s: %" PRIu64 " frames, %.2f s, final state %s (recorded %s)\n",
               parsed.replay_file.c_str(), session->frames_run(), session->game().clock().real_time(),

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/replay_overlay.h"
 #include "app/window_run.h"
 #include "engine/core/game.h"
 #include "engine/core/ref.h"
@@ -121,6 +122,7 @@ class RunRecorder {
   std::vector<std::filesystem::path> files_;
   std::vector<std::filesystem::path> after_frame_;
   bool failure_told_ = false;
+  bool vehicle_noted_ = false;
 };
 
 // The replays folder (DATA_DIR/replays): the last kKeptRuns runs as run-<UTC>.dmr.

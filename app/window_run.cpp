@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/first_run_card.h"
 #include "app/frame_pacer.h"
 #include "app/picture_key.h"
 #include "content/bot/autopilot.h"
@@ -217,6 +218,8 @@ class WindowRun final : public eng::FrameLoop {
     game_.log().line("Window " + std::to_string(window_->width()) + "x" + std::to_string(window_->height()) +
                      ", OpenGL renderer " + window_->renderer_name());
     for (const std::string& line : devices_.mapping_report()) game_.log().line(line);
+    cardWanted_ =
+        first_run_card_wanted(opt_, static_cast<bool>(script), game_.find_service<eng::UserSettings>());
     game_.poll_input = [this, script](eng::Game& g) {
       poll();
       if (script) script(g, g.clock().real_delta_ns());
@@ -339,7 +342,12 @@ class WindowRun final : public eng::FrameLoop {
   void open_audio() {
     audio_opened_ = true;
     std::string error;
-    if (auto mixer = eng::SdlMixer::open(error)) {
+    // The sound library's own lines (eight of ALSA's on a machine with no sound card) are
+    // kept for --log-level debug; the game says it in one line.
+    std::vector<std::string> library;
+    auto mixer = eng::SdlMixer::open(error, &library);
+    for (const std::string& line : library) game_.log().debug("Sound library: " + line);
+    if (mixer) {
       mixer->on_missing_clip = [this](std::string_view line) { game_.log().line(line); };
       game_.audio().set_mixer(std::move(mixer));
     } else {
@@ -351,7 +359,19 @@ class WindowRun final : public eng::FrameLoop {
     eng::Input& input = game_.input();
     // Before the pointer is read: presses are hit-tested on the screen as it is now.
     game_.gui().set_screen_size(window_->width(), window_->height());
-    const eng::WindowEvents events = eng::poll_events(*window_, devices_, input);
+    if (cardWanted_ && first_run_card_due(game_)) {
+      cardWanted_ = false;
+      cardUp_ = true;
+      had_events_ = true;
+    }
+    // While the card is up, the press that puts it away is the card's: the game never sees it
+    // (nor does its recording).
+    bool take_press = cardUp_;
+    const eng::WindowEvents events = eng::poll_events(*window_, devices_, input, &take_press);
+    if (events.press_taken) {
+      cardUp_ = false;
+      if (auto* s = game_.find_service<eng::UserSettings>()) first_run_card_seen(*s, game_.log());
+    }
     if (events.any) had_events_ = true;
     if (events.quit) game_.request_quit(0);
     // Leaving the window mid-mission pauses it, as a phone call would.
@@ -391,7 +411,10 @@ class WindowRun final : public eng::FrameLoop {
     had_events_ = false;
     const eng::Nanos now = std::chrono::steady_clock::now().time_since_epoch().count();
     if (!pacer_.should_draw(key.value_or(0), forced, now, calm)) return;
+    const eng::Gui::Mark mark = g.gui().mark();
+    if (cardUp_) add_first_run_card(g.gui(), g.input(), w, h);
     renderer_->draw(g, w, h, ui);
+    g.gui().drop_after(mark);
     if (due) shot_.take(g, *renderer_, w, h);
     window_->swap();
   }
@@ -414,6 +437,8 @@ class WindowRun final : public eng::FrameLoop {
   std::uint64_t moving_key_ = 0;      // stands for a picture that moves by itself, new each frame
   std::uint64_t renderer_scene_ = 0;  // the scene the renderer's quality was last checked at
   bool had_events_ = true;            // input or a window event since the last drawn frame
+  bool cardWanted_ = false;           // the first drive's card is still to be shown this run
+  bool cardUp_ = false;               // it is on screen
 };
 
 }  // namespace

@@ -197,7 +197,9 @@ bool save_ghost(const std::filesystem::path& file, const GhostTrack& track, std:
 std::string format_race_time(float seconds) {
   const int hundredths = static_cast<int>(std::lround(std::max(seconds, 0.f) * 100));
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%d:%02d.%02d", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+  // As the mission timer reads: minutes:seconds:hundredths.
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hundredths / 6000, hundredths / 100 % 60,
+                hundredths % 100);
   return buf;
 }
 

@@ -68,7 +68,7 @@ std::optional<GhostTrack> load_ghost(const std::filesystem::path& file, std::str
 // Written whole through a temporary; false with the reason when it could not be.
 bool save_ghost(const std::filesystem::path& file, const GhostTrack& track, std::string& error);
 
-// "0:41.23" for 41.23 s; "-1.40" / "+0.25" for differences.
+// "00:41:23" for 41.23 s, as the mission timer reads; "-1.40" / "+0.25" for differences.
 std::string format_race_time(float seconds);
 std::string format_time_difference(float seconds);
 

@@ -323,6 +323,38 @@ float Guidance::belowPanels(eng::Vec2 at) const {
   return at.y;
 }
 
+namespace {
+
+bool markerCovers(eng::Vec2 at, const eng::RectTransform::Rect& r) {
+  return at.x + kMarkerW / 2 > r.x && at.x - kMarkerW / 2 < r.x + r.w && at.y + kMarkerH / 2 > r.y &&
+         at.y - kMarkerH / 2 < r.y + r.h;
+}
+
+}  // namespace
+
+eng::Vec2 Guidance::settleMarker(eng::Vec2 at) const {
+  // Each move may lead onto another control: a few passes, until none moves it.
+  for (int pass = 0; pass < 4; ++pass) {
+    const eng::Vec2 was = at;
+    for (const auto& ref : keepAbove) {
+      const eng::Object* o = ref.get();
+      const auto* rt = o ? o->get<eng::RectTransform>() : nullptr;
+      if (!rt || !o->active_in_hierarchy()) continue;
+      const auto r = rt->canvas_rect();
+      if (markerCovers(at, r)) at.y = r.y + r.h + kMarkerH / 2 + 2;
+    }
+    // Never over the minimap: a marker that would cover it moves past its left side.
+    if (const eng::Object* m = minimap.get(); m && m->active_in_hierarchy())
+      if (const auto* rt = m->get<eng::RectTransform>()) {
+        const auto r = rt->canvas_rect();
+        if (markerCovers(at, r)) at.x = r.x - kMarkerW / 2 - 2;
+      }
+    at.y = belowPanels(at);
+    if (at == was) break;
+  }
+  return at;
+}
+
 eng::Vec2 Guidance::minimapCentre() const {
   // The disc holds on to the right edge: on a wider window it moves out with it.
   if (minimap)
@@ -336,7 +368,6 @@ eng::Vec2 Guidance::minimapCentre() const {
 void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car, bool zonesShown,
                              const std::optional<eng::Vec3>& next) {
   std::array<eng::Vec2, 3> placed{};
-  const eng::Vec2 miniCentre = minimapCentre();
   for (std::size_t z = 0; z < 3; ++z) {
     const bool on = zonesShown && cam && !bigOpen_;
     show(zoneMarkers[z], on);
@@ -345,11 +376,7 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
     ScreenSpot s = screen_spot(*cam, zone, kMarkerMargin);
     // Above the speedometer and the drive buttons along the bottom.
     s.at.y = std::max(s.at.y, kMarkerLowest);
-    // Never over the minimap: a marker that would cover it moves past its left side.
-    const eng::Vec2 d = s.at - miniCentre;
-    if (std::abs(d.x) < kMiniRadiusPx + 60 && std::abs(d.y) < kMiniRadiusPx + 40)
-      s.at.x = miniCentre.x - kMiniRadiusPx - 60;
-    s.at.y = belowPanels(s.at);
+    s.at = settleMarker(s.at);
     // Two zones in the same direction: the later marker steps towards the screen's middle
     // so both names stay readable.
     const auto clear = [&](eng::Vec2 p) {
@@ -361,9 +388,8 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
     const eng::Vec2 wanted = s.at;
     for (int k = 1; k < 8 && !clear(s.at); ++k) {
       const float dy = kMarkerH * static_cast<float>((k + 1) / 2) * (k % 2 ? 1.f : -1.f);
-      s.at = {
-          wanted.x,
-          belowPanels({wanted.x, std::clamp(wanted.y + dy, kMarkerLowest, cam->canvas.y - kMarkerMargin)})};
+      s.at =
+          settleMarker({wanted.x, std::clamp(wanted.y + dy, kMarkerLowest, cam->canvas.y - kMarkerMargin)});
     }
     placed[z] = s.at;
     zoneMarkers[z]->get<eng::RectTransform>()->anchored_position = s.at;
@@ -397,6 +423,15 @@ void Guidance::update() {
   // The maps and markers are only seen: a run that shows nothing lays none of them out (the
   // canvas is left out of the state hash).
   if (!eng::frames_shown(game())) return;
+  lay_out();
+}
+
+void Guidance::lay_out() {
+  if (!controller) return;
+  const eng::Object* carObj = controller->PlayerVehicle();
+  const bool driving = carObj && carObj->active_in_hierarchy() && controller->AllControls &&
+                       controller->AllControls->active_in_hierarchy();
+  const Checkpint_Manager* course = activeCourse();
   if (!lookApplied_ || lookCB_ != colourBlindSafe) {
     const auto looks = zone_looks(colourBlindSafe);
     for (Pool* p : {&mini_, &big_})
@@ -527,6 +562,8 @@ void build_guidance(eng::Scene& scene, GameController& gc, const MapData& map) {
   for (const char* name : {"CoinsBadge", "AdBadge", "PGame", "TimerObj", "CheckObj", "DriftTotal",
                            "HealthBar", "DelayBar", "DamageIcon"})
     if (eng::Object* o = scene.find_any(name)) g.keepClear.emplace_back(*o);
+  for (const char* name : {"SteerLeft", "SteerRight", "Throttle", "Brake", "Handbrake"})
+    if (eng::Object* o = scene.find_any(name)) g.keepAbove.emplace_back(*o);
   auto& arrow = ui::group(canvas, "CheckpointArrow", {0, 0, 120, 110});
   auto& pointer = ui::image(arrow, "ArrowPointer", {60, 70, 56, 56}, kCourse, "arrow_right");
   pointer.raycast_target = false;

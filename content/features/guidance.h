@@ -98,6 +98,9 @@ class Guidance : public eng::Component {
   // HUD panels a zone marker moves below rather than covers (coins, the ad count, the
   // timer, the drift total...), while they are shown.
   std::vector<eng::Ref<eng::Object>> keepClear;
+  // Controls along the bottom a zone marker moves above (the phone's drive buttons), while
+  // they are shown.
+  std::vector<eng::Ref<eng::Object>> keepAbove;
 
   // Whether the large map is open (M while free-roaming).
   bool big_map_open() const { return bigOpen_; }
@@ -107,6 +110,10 @@ class Guidance : public eng::Component {
   std::vector<eng::Vec3> remaining_checkpoints() const;
 
   void update() override;
+  // Lays the maps and markers out for the screen as the game's Gui has it now. The frame's
+  // update calls it; a replay viewer drawing a recording in a window of another size calls
+  // it again for the window (nothing here is part of the run's state).
+  void lay_out();
 
  private:
   struct Pool {
@@ -124,6 +131,9 @@ class Guidance : public eng::Component {
   std::vector<eng::Vec3> remainingOf(const Checkpint_Manager* cm) const;
   std::optional<CameraPose> cameraPose() const;
   float belowPanels(eng::Vec2 at) const;
+  // A marker's place clear of the drive buttons (above them), the minimap (left of it) and
+  // the panels at the top (below them).
+  eng::Vec2 settleMarker(eng::Vec2 at) const;
   // Where the minimap's disc is on the canvas, reference pixels.
   eng::Vec2 minimapCentre() const;
   const Checkpint_Manager* activeCourse() const;

@@ -10,6 +10,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game.h"
 #include "engine/input/input.h"
+#include "engine/platform/launch_options.h"
 #include "engine/replay/state_hash.h"
 
 namespace content {
@@ -59,9 +60,20 @@ eng::UserSettings& OptionsPanel::settings() {
   return own_;
 }
 
+std::array<int, 2> OptionsPanel::shownResolution() {
+  const eng::UserSettings& s = settings();
+  const auto* launch = game().find_service<eng::LaunchOptions>();
+  if (!resolutionStepped_ && launch && launch->window_set && !launch->fullscreen && !launch->headless)
+    return {launch->window_width, launch->window_height};
+  return {s.window_width, s.window_height};
+}
+
 std::string OptionsPanel::value_text(const std::string& key) {
   eng::UserSettings& s = settings();
-  if (key == "resolution") return std::to_string(s.window_width) + "x" + std::to_string(s.window_height);
+  if (key == "resolution") {
+    const auto [w, h] = shownResolution();
+    return std::to_string(w) + "x" + std::to_string(h);
+  }
   const auto table = eng::settings_table(s);
   const eng::SettingDef* d = find_def(table, key);
   if (!d) return "";
@@ -83,11 +95,31 @@ void OptionsPanel::step(const std::string& key, int direction) {
   eng::UserSettings& s = settings();
   const int dir = direction < 0 ? -1 : 1;
   if (key == "resolution") {
+    // From the size shown: a listed one steps to its neighbour; another (a --window size)
+    // to the nearest listed one that way.
+    const auto [w, h] = shownResolution();
     const int n = static_cast<int>(std::size(kResolutions));
-    int at = 0;
+    int at = -1;
     for (int i = 0; i < n; ++i)
-      if (kResolutions[i][0] == s.window_width && kResolutions[i][1] == s.window_height) at = i;
-    at = std::clamp(at + dir, 0, n - 1);
+      if (kResolutions[i][0] == w && kResolutions[i][1] == h) at = i;
+    if (at >= 0) {
+      at = std::clamp(at + dir, 0, n - 1);
+    } else {
+      const long area = static_cast<long>(w) * h;
+      auto areaOf = [](int i) { return static_cast<long>(kResolutions[i][0]) * kResolutions[i][1]; };
+      at = dir > 0 ? n - 1 : 0;
+      for (int i = 0; i < n; ++i)
+        if (dir > 0 && areaOf(i) > area) {
+          at = i;
+          break;
+        }
+      for (int i = n - 1; i >= 0 && dir < 0; --i)
+        if (areaOf(i) < area) {
+          at = i;
+          break;
+        }
+    }
+    resolutionStepped_ = true;
     s.window_width = kResolutions[at][0];
     s.window_height = kResolutions[at][1];
     refresh();
@@ -138,6 +170,7 @@ void OptionsPanel::ResetDefaults() {
   const std::filesystem::path file = s.file;
   static_cast<eng::UserSettings&>(s) = eng::UserSettings{};
   s.file = file;
+  resolutionStepped_ = true;  // the window takes the default size
   apply("");
   refresh();
 }
@@ -169,13 +202,17 @@ OptionsPanel& build_options_panel(eng::Scene& scene) {
     const std::string key = r.key;
     ui::label(panel.object(), std::string("Caption_") + key, {215, y, 340, 34}, r.caption, 22, eng::kWhite,
               eng::TextAlign::MiddleLeft);
+    // With the keys, Left and Right on either arrow change the value, as games' option rows do.
+    auto stepRow = [o, key](int direction) { o->step(key, direction); };
     ui::button(
         panel.object(), "Opt_" + key + "_Down", {450, y, 48, 32}, "<", [o, key] { o->step(key, -1); },
-        ui::kGreyBtn, 22);
+        ui::kGreyBtn, 22)
+        .on_step = stepRow;
     auto& value = ui::label(panel.object(), "Value_" + key, {560, y, 160, 34}, "", 22, ui::kGold);
     ui::button(
         panel.object(), "Opt_" + key + "_Up", {670, y, 48, 32}, ">", [o, key] { o->step(key, 1); },
-        ui::kGreyBtn, 22);
+        ui::kGreyBtn, 22)
+        .on_step = stepRow;
     options.rows.push_back({key, value});
     y -= 36;
   }
@@ -194,7 +231,8 @@ OptionsPanel& build_options_panel(eng::Scene& scene) {
       .object()
       .set_tag(std::string(eng::kUnrecordedTag));  // takes no part in play, as the screen it opens
   ui::button(
-      panel.object(), "OptionsBack", {610, 26, 200, 40}, "BACK", [o] { o->Back(); }, ui::kGreenBtn, 26);
+      panel.object(), "OptionsBack", {610, 26, 200, 40}, "BACK", [o] { o->Back(); }, ui::kGreenBtn, 26)
+      .back_control = true;  // Escape closes the screen, as BACK does
   dim.object().set_active(false);
   options.panel = dim.object();
   return options;

@@ -5,6 +5,7 @@
 // other button; RESET TO DEFAULTS, and BACK, which saves the file atomically and closes.
 // The volumes, the camera shake and the window rows take effect at once, the quality at
 // the next scene.
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,7 +48,11 @@ class OptionsPanel : public eng::Component {
   void refresh();
   // Sends the row key ("" for all of them) where it acts.
   void apply(const std::string& key);
+  // The window size the resolution row shows: the window's own when --window opened it at a
+  // size of its own, until the row is stepped; settings.toml's otherwise.
+  std::array<int, 2> shownResolution();
   eng::UserSettings own_;
+  bool resolutionStepped_ = false;
 };
 
 // Builds the panel (hidden) on its own canvas above the scene's UI. The Component is on

@@ -137,7 +137,8 @@ void build_replay_menu(eng::Object& canvas, eng::Object& main_panel, std::vector
       [panel] {
         if (panel) panel->set_active(false);
       },
-      ui::kGreyBtn, 24);
+      ui::kGreyBtn, 24)
+      .back_control = true;  // Escape closes the list, as BACK does
   backdrop.set_active(false);
   ui::button(
       main_panel, "OpenReplays", {1140, 250, 230, 60}, "REPLAYS",

@@ -37,8 +37,11 @@ void TouchVisibility::on_start() {
 void TouchVisibility::update() {
   if (!desktop) return;
   const eng::Input& in = game().input();
+  // A device's own press (mouse button, finger), not the presses the keys make on buttons:
+  // Escape, P or Enter tap their control through the same hit test as a pointer.
   bool pressed = false;
-  for (const eng::PointerPress& p : in.pointer_presses()) pressed = pressed || p.down;
+  for (const eng::PointerAction& a : in.frame_pointer_actions())
+    pressed = pressed || a.kind == eng::PointerAction::Kind::Down;
   if (pressed)
     set(true);
   else if (keys_drive(in) || pad_drives(in))

@@ -1,7 +1,7 @@
 #pragma once
 // The on-screen drive buttons on a desktop: hidden for a keyboard or gamepad player, shown
-// once a touch or mouse press is seen, hidden again as soon as keys or a pad drive. Headless
-// (and on a phone) they start shown, as the game was laid out.
+// once a touch or mouse press on the screen is seen (never a press the keys make), hidden again as soon as
+// keys or a pad drive. Headless (and on a phone) they start shown, as the game was laid out.
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 

@@ -358,16 +358,21 @@ void pause_panel(eng::Object& canvas, GameController& gc) {
       kBlueBtn, 22);
 }
 
-// The review prompt.
+// The review prompt. It is modal: a dimmed backdrop over the whole screen takes every press
+// and hides every button beneath from the keys, so the completion panel under it (NEXT
+// LEVEL, FREE ROAM) cannot be pressed past it; CLOSE brings that panel back.
 void review_panel(eng::Object& canvas, GameController& gc) {
   GameController* g = &gc;
-  auto& review = panel(canvas, "UiAppReviewObject", {640, 360, 560, 300});
+  auto& backdrop = ui::image(canvas, "UiAppReviewObject", {640, 360, 1280, 720}, {0, 0, 0, 0.45f}, "");
+  auto& review = backdrop.object();
+  review.set_active(false);
   gc.UiAppReviewObject = review;
   review.add<appreview>();
-  ui::label(review, "Heading", {280, 230, 500, 60}, "Enjoying Drift Missions?", 34, kGold);
-  ui::label(review, "Text", {280, 160, 500, 60}, "A rating helps a lot.", 26);
+  auto& card = panel(review, "ReviewCard", {640, 360, 560, 300}, true);
+  ui::label(card, "Heading", {280, 230, 500, 60}, "Enjoying Drift Missions?", 34, kGold);
+  ui::label(card, "Text", {280, 160, 500, 60}, "A rating helps a lot.", 26);
   ui::button(
-      review, "AppReviewPanelClose", {280, 60, 220, 60}, "CLOSE", [g] { g->AppReviewPanelClose(); }, kGreyBtn,
+      card, "AppReviewPanelClose", {280, 60, 220, 60}, "CLOSE", [g] { g->AppReviewPanelClose(); }, kGreyBtn,
       26);
 }
 

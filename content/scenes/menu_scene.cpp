@@ -213,6 +213,11 @@ void build_showroom(eng::Scene& scene, Menu_Manager& menu, const std::vector<Veh
   spot.transform().set_local_position({0, 0.15f, 0});
   menu.TransformPos = spot;
 
+  // The table's top: the turntable model's own, else the plain disc's (6 m across).
+  float tableRadius = 3;
+  if (const eng::Model* table = find_model(scene.game(), "turntable"))
+    tableRadius =
+        0.5f * std::min(table->bounds_max.x - table->bounds_min.x, table->bounds_max.z - table->bounds_min.z);
   for (std::size_t i = 0; i < fleet.size(); ++i) {
     const VehicleData& data = fleet[i];
     auto& car = scene.create("Car" + std::to_string(i), &platform);
@@ -221,8 +226,17 @@ void build_showroom(eng::Scene& scene, Menu_Manager& menu, const std::vector<Veh
     // the top whatever their size, and the controller can move roots to one shared spot.
     auto& body = scene.create("Look", &car);
     const eng::VehicleDef& h = data.handling;
-    body.transform().set_local_position({0, h.wheel_radius - h.wheel_y + h.suspension_rest * 0.5f, 0});
+    const float lift = h.wheel_radius - h.wheel_y + h.suspension_rest * 0.5f;
+    body.transform().set_local_position({0, lift, 0});
     build_vehicle_look(body, data);
+    // Fitted to the table (the big truck's stacks reached into the name plate and its nose
+    // past the rim); the plain look is about its chassis box with a cabin as high again.
+    eng::Vec3 lo = -h.half_extents, hi = h.half_extents * eng::Vec3(1, 2, 1);
+    if (const eng::Model* model = data.model.empty() ? nullptr : find_model(scene.game(), data.model)) {
+      lo = model->bounds_min;
+      hi = model->bounds_max;
+    }
+    car.transform().set_local_scale(eng::Vec3(showroom_scale(lo, hi, lift, 0.95f * tableRadius)));
     car.transform().set_local_euler({0, 200, 0});
     car.set_active(false);
     menu.AllCars.push_back(car);
@@ -258,7 +272,8 @@ void build_main_panel(eng::Object& canvas, Menu_Manager& menu, const MenuData& d
   ui::label(panel, "Subtitle", {640, 545, 900, 40}, "Pick a car. Find a mission. Beat the clock.", 26, kSoft);
 
   ui::button(
-      panel, "PlayBtn", {640, 100, 320, 96}, "PLAY", [m] { m->PlayBtn(); }, kGreenBtn, 48);
+      panel, "PlayBtn", {640, 100, 320, 96}, "PLAY", [m] { m->PlayBtn(); }, kGreenBtn, 48)
+      .first_focus = true;  // the keys start where a new player looks first
 
   auto& sound = ui::button(
       panel, "SoundSetting", {70, 70, 88, 88}, "", [m] { m->SoundSetting(); }, kGreyBtn);
@@ -361,6 +376,22 @@ void build_garage(eng::Object& canvas, Menu_Manager& menu, const std::vector<Veh
     neon.object().set_active(static_cast<std::int32_t>(i) == shown);
     menu.CarNeonLightsPng.push_back(neon.object());
   }
+
+  // What every car game's garage shows: the figures of the vehicle on show, from its data.
+  auto& card = ui::image(panel, "CarFigures", {190, 420, 330, 200}, kPanel).object();
+  auto& figures = panel.add<ShowroomFigures>();
+  figures.menu = menu;
+  const char* captions[4] = {"TOP SPEED", "POWER", "GRIP", "DRIVE"};
+  for (int r = 0; r < 4; ++r) {
+    const float y = 165 - 43.f * static_cast<float>(r);
+    ui::label(card, std::string("FigureCaption") + std::to_string(r), {68, y, 108, 36}, captions[r], 17,
+              kSoft, eng::TextAlign::MiddleLeft);
+    figures.values.emplace_back(ui::label(card, "FigureValue" + std::to_string(r), {226, y, 196, 36}, "", 18,
+                                          kGold, eng::TextAlign::MiddleRight));
+  }
+  for (const VehicleData& v : fleet) figures.vehicles.push_back(figure_texts(figures_of(v.handling)));
+  const std::vector<std::string>& first = figures.vehicles[static_cast<std::size_t>(shown)];
+  for (std::size_t r = 0; r < figures.values.size(); ++r) figures.values[r]->set_text(first[r]);
 
   auto& priceBadge = ui::image(panel, "PriceBadge", {640, 150, 260, 56}, kPanel).object();
   ui::image(priceBadge, "CoinIcon", {34, 28, 36, 36}, kWhite, "coin");

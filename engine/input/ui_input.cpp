@@ -214,7 +214,10 @@ void UiInput::move_focus(Game& game, UiCommand direction) {
   Button* current = focus_.get();
   auto pos = std::find(buttons.begin(), buttons.end(), current);
   if (pos == buttons.end()) {
-    focus_.reset(buttons.front());  // the first key press shows where the focus is
+    // The first key press shows where the focus is: on the screen's first control if it
+    // names one, else the first in reading order.
+    auto first = std::find_if(buttons.begin(), buttons.end(), [](Button* b) { return b->first_focus; });
+    focus_.reset(first != buttons.end() ? *first : buttons.front());
     return;
   }
   if (direction == UiCommand::Next || direction == UiCommand::Previous) {
@@ -275,6 +278,12 @@ void UiInput::command(Game& game, UiCommand command, bool from_arrow_keys) {
     move_focus(game, command);
     return;
   }
+  if ((command == UiCommand::Left || command == UiCommand::Right) && show_focus_)
+    if (Button* f = focus_.get(); f && f->on_step && f->interactable && reachable(game.scene(), *f)) {
+      Ref<Button> alive(f);
+      f->on_step(command == UiCommand::Left ? -1 : 1);
+      return;
+    }
   const bool was_shown = show_focus_;
   show_focus_ = true;
   // The first move only reveals the focus where it is.

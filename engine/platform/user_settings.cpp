@@ -121,6 +121,8 @@ std::vector<SettingDef> settings_table(UserSettings& s) {
        0,
        0,
        {"off", "light", "strong"}},
+      {"game", "first_run_card", "Show the card of controls on the next drive (it turns itself off)",
+       &s.first_run_card},
   };
   const auto& names = key_setting_names();
   static const std::vector<int> scancodes = bindable_scancodes();

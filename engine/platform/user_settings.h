@@ -43,6 +43,7 @@ struct UserSettings : Service {
   bool minimap = true;
   bool ghost = true;
   std::string drift_assist = "light";  // "off", "light" or "strong": the car's help in a slide
+  bool first_run_card = true;          // the first drive's card of controls; off once it was seen
   // [keys] each action's two keys by scancode (0 for none); [pad] its pad control by SDL's
   // name. Read through bindings() and changed through set_bindings().
   std::array<std::array<int, 2>, kActionCount> key_scancodes = default_key_scancodes();

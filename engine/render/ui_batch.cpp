@@ -340,6 +340,7 @@ void build_ui(Game& game, const UiViewport& view, const UiState& state, const Fo
   }
   add_banners(game, view, font, out);
   add_full_screen_ad(game, view, font, real_time, out);
+  for (const GuiBox& b : game.gui().boxes()) add_rect(out, "", b.x, b.y, b.w, b.h, b.color);
   if (font)
     for (const GuiLabel& l : game.gui().labels()) {
       const TextMesh mesh = build_gui_label_mesh(*font, l);

@@ -29,9 +29,14 @@ void window_event(const SDL_Event& e, Input& input, WindowEvents& out) {
   }
 }
 
+bool is_press(const SDL_Event& e) {
+  return (e.type == SDL_KEYDOWN && !e.key.repeat) || e.type == SDL_MOUSEBUTTONDOWN ||
+         e.type == SDL_FINGERDOWN || e.type == SDL_CONTROLLERBUTTONDOWN;
+}
+
 }  // namespace
 
-WindowEvents poll_events(Window& window, SdlInput& devices, Input& input) {
+WindowEvents poll_events(Window& window, SdlInput& devices, Input& input, bool* take_press) {
   const int points_w = std::max(window.point_width(), 1), points_h = std::max(window.point_height(), 1);
   devices.set_pixel_scale(static_cast<float>(window.width()) / static_cast<float>(points_w),
                           static_cast<float>(window.height()) / static_cast<float>(points_h));
@@ -40,6 +45,11 @@ WindowEvents poll_events(Window& window, SdlInput& devices, Input& input) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     out.any = true;
+    if (take_press && *take_press && is_press(e)) {
+      *take_press = false;
+      out.press_taken = true;
+      continue;
+    }
     switch (e.type) {
       case SDL_QUIT:
         out.quit = true;

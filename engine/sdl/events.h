@@ -20,10 +20,13 @@ struct WindowEvents {
   std::string typed;
   // How far the mouse moved with a button held, in screen points.
   Vec2 drag{};
+  bool press_taken = false;  // the press asked for by take_press was taken
 };
 
 // Drains the queue. Before the events, devices learn the window's pixel scale and drawable
 // size (pointer positions are drawable pixels). F11 switches full screen on and off.
-WindowEvents poll_events(Window& window, SdlInput& devices, Input& input);
+// With take_press on, the first press (a key, a mouse button, a finger, a pad button) is the
+// window's own: it reaches neither the devices nor input, and take_press goes off.
+WindowEvents poll_events(Window& window, SdlInput& devices, Input& input, bool* take_press = nullptr);
 
 }  // namespace eng

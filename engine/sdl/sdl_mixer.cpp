@@ -1,9 +1,11 @@
 #include "engine/sdl/sdl_mixer.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -69,8 +71,60 @@ struct SdlMixer::Impl {
 
 SdlMixer::SdlMixer() : impl_(std::make_unique<Impl>()) {}
 
-std::unique_ptr<SdlMixer> SdlMixer::open(std::string& error) {
+namespace {
+
+// Standard error taken aside for as long as it lives: the sound library under SDL writes its
+// complaints straight to it, ahead of the game's own one-line notice.
+class StderrAside {
+ public:
+  explicit StderrAside(bool on) {
+    if (!on) return;
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = file_ ? ::dup(STDERR_FILENO) : -1;
+    if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) restore();
+  }
+  ~StderrAside() { restore(); }
+  StderrAside(const StderrAside&) = delete;
+  StderrAside& operator=(const StderrAside&) = delete;
+  // Gives standard error back and returns the lines written meanwhile.
+  std::vector<std::string> lines() {
+    restore();
+    std::vector<std::string> out;
+    if (!file_) return out;
+    std::rewind(file_);
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, file_)) {
+      std::string line(buf);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      if (!line.empty()) out.push_back(std::move(line));
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<SdlMixer> SdlMixer::open(std::string& error, std::vector<std::string>* library_lines) {
+  StderrAside aside(library_lines != nullptr);
+  auto told = [&] {
+    if (library_lines) *library_lines = aside.lines();
+  };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    told();
     error = std::string("no audio: ") + SDL_GetError();
     return nullptr;
   }
@@ -85,10 +139,14 @@ std::unique_ptr<SdlMixer> SdlMixer::open(std::string& error) {
   m->impl_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (m->impl_->device == 0) {
+    // The mixer's destructor gives the subsystem back. Giving it back here as well took
+    // the event subsystem SDL_INIT_AUDIO brings with it down one more each time: a window
+    // that opened a mixer twice on a machine with no sound card stopped getting its events.
+    told();
     error = std::string("no audio device: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
+  told();
   m->impl_->rate = have.freq;
   m->impl_->channels = std::max<int>(1, have.channels);
   SDL_PauseAudioDevice(m->impl_->device, 0);

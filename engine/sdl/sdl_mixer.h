@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/audio/audio.h"
 
@@ -15,7 +16,10 @@ class SdlMixer final : public Mixer {
  public:
   // Opens the default audio device. nullptr with error set when there is none (no sound
   // card, no sound server): the game then plays muted through the null mixer.
-  static std::unique_ptr<SdlMixer> open(std::string& error);
+  // What the sound library itself prints while the device is sought (ALSA's lines about a
+  // missing card) goes to library_lines, when given, instead of the terminal.
+  static std::unique_ptr<SdlMixer> open(std::string& error,
+                                        std::vector<std::string>* library_lines = nullptr);
   ~SdlMixer() override;
   SdlMixer(const SdlMixer&) = delete;
   SdlMixer& operator=(const SdlMixer&) = delete;

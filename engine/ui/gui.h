@@ -19,6 +19,12 @@ struct GuiLabel {
   TextAlign align = TextAlign::UpperLeft;
 };
 
+// A filled rectangle under the labels (a badge, a card), screen pixels, origin top left.
+struct GuiBox {
+  float x, y, w, h;
+  Color color;
+};
+
 class Gui final : public GuiPort {
  public:
   // The window's size (headless: 1280x720 unless set).
@@ -43,14 +49,30 @@ class Gui final : public GuiPort {
                        {sat(color.r), sat(color.g), sat(color.b), sat(color.a)},
                        align});
   }
-  // Labels of the last pass, in drawing order.
+  void box(GuiBox b) { boxes_.push_back(b); }
+  // Labels of the last pass, in drawing order; the boxes are drawn before all of them.
   const std::vector<GuiLabel>& labels() const { return labels_; }
-  void begin_pass() override { labels_.clear(); }
+  const std::vector<GuiBox>& boxes() const { return boxes_; }
+  void begin_pass() override {
+    labels_.clear();
+    boxes_.clear();
+  }
+  // What a drawer outside the frame (a viewer over a paused game) adds for one picture and
+  // takes away again, so nothing piles up while no frame runs.
+  struct Mark {
+    std::size_t labels, boxes;
+  };
+  Mark mark() const { return {labels_.size(), boxes_.size()}; }
+  void drop_after(Mark m) {
+    if (labels_.size() > m.labels) labels_.resize(m.labels);
+    if (boxes_.size() > m.boxes) boxes_.resize(m.boxes);
+  }
 
  private:
   int width_ = 1280;
   int height_ = 720;
   std::vector<GuiLabel> labels_;
+  std::vector<GuiBox> boxes_;
 };
 
 }  // namespace eng

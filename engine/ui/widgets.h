@@ -2,6 +2,7 @@
 // UI widgets as the game reads and writes them. Drawing is the window backend's job; the
 // state here is the same headless and in a window.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -208,6 +209,12 @@ class Button : public Component {
   bool back_control = false;
   // The pad's Start presses it while a press can reach it (the pause button).
   bool pause_control = false;
+  // Where the keys' focus lands first on its screen (PLAY on the menu), rather than on the
+  // first control in reading order.
+  bool first_focus = false;
+  // A button of a row of values (an options row's < and >): Left and Right on it, while it
+  // has the keys' focus, step the row by -1 / +1 instead of moving the focus.
+  std::function<void(int direction)> on_step;
   bool add_look(Hash64& key) const override;  // a button that cannot be pressed is drawn dimmed
 };
 

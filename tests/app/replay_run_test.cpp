@@ -12,6 +12,7 @@
 #include "content/scenes/scenes.h"
 #include "engine/input/bindings.h"
 #include "engine/replay/state_hash.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -178,6 +179,25 @@ TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
   ASSERT_TRUE(kept) << error;
   EXPECT_EQ(kept->frame_count, static_cast<std::uint64_t>(frames));
   EXPECT_FALSE(fs::exists(dir / "kept.dmr.tmp"));
+}
+
+TEST(RunRecorder, AFreeRoamRunNamesItsVehicle) {
+  test::Harness h;
+  content::add_scenes(h.game());
+  h.store().set(keys::SelectedCar, 3);
+  app::RunRecorder rec(h.game(), eng::ReplayHeader{});
+  const app::FrameHooks hooks = rec.hooks();
+  h.game().poll_input = hooks.input_read;
+  h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
+  for (int i = 0; i < 30; ++i) {
+    h.step();
+    hooks.frame_done(h.game());
+  }
+  std::string error;
+  const auto r = eng::parse_replay(rec.bytes(), error);
+  ASSERT_TRUE(r) << error;
+  EXPECT_EQ(r->header.meta.at("vehicle"), "3");
+  EXPECT_EQ(r->header.meta.count("level"), 0u) << "no mission was completed";
 }
 
 TEST_F(ReplayFiles, TheReplaysFolderKeepsTheNewestRuns) {

@@ -119,7 +119,7 @@ TEST(GhostFile, PlacesTheGhostBetweenItsSamples) {
 
 TEST(GhostFile, TimesReadAsARaceClock) {
   const std::vector<std::pair<float, std::string>> times = {
-      {0, "0:00.00"}, {41.234f, "0:41.23"}, {59.999f, "1:00.00"}, {125.5f, "2:05.50"}, {-3, "0:00.00"}};
+      {0, "00:00:00"}, {41.234f, "00:41:23"}, {59.999f, "01:00:00"}, {125.5f, "02:05:50"}, {-3, "00:00:00"}};
   for (const auto& [s, text] : times) EXPECT_EQ(content::format_race_time(s), text) << s;
   const std::vector<std::pair<float, std::string>> differences = {
       {-1.4f, "-1.40"}, {0.25f, "+0.25"}, {0, "+0.00"}, {-0.001f, "+0.00"}, {-62.5f, "-62.50"}};
@@ -241,7 +241,7 @@ TEST_F(GhostRunTest, AFasterRunReplacesTheGhostAndSaysByHowMuch) {
   ASSERT_TRUE(g.run_mission());
   ASSERT_EQ(g.completed.size(), 1u);
   EXPECT_TRUE(g.completed[0].second);
-  EXPECT_NE(g.times().find("NEW BEST (was 8:20.00, -"), std::string::npos) << g.times();
+  EXPECT_NE(g.times().find("NEW BEST (was 08:20:00, -"), std::string::npos) << g.times();
   const auto kept = content::load_ghost(dir / "fire-1.ghost", error);
   ASSERT_TRUE(kept) << error;
   EXPECT_LT(kept->time, 500.f);

@@ -247,6 +247,38 @@ TEST_F(GuidanceScene, ZoneMarkersNeverCoverTheHudPanels) {
   EXPECT_GT(checked, 20);
 }
 
+TEST_F(GuidanceScene, ZoneMarkersNeverCoverTheDriveButtonsTheMinimapOrEachOther) {
+  // The phone's drive buttons along the bottom (shown headless), the minimap and the other
+  // markers, whichever way the car faces.
+  eng::Object* car = gc->PlayerVehicle();
+  ASSERT_NE(car, nullptr);
+  ASSERT_TRUE(any("TouchControls").active_in_hierarchy());
+  const char* markers[3] = {"ZoneMarkerFIRE", "ZoneMarkerPOWER", "ZoneMarkerSPHERE"};
+  int checked = 0;
+  for (float yaw = 0; yaw < 360; yaw += 15) {
+    car->transform().set_rotation(eng::quat_from_euler({0, yaw, 0}));
+    h.step(60);
+    for (int a = 0; a < 3; ++a) {
+      eng::Object& m = any(markers[a]);
+      if (!m.active_in_hierarchy()) continue;
+      const Vec2 c = at(markers[a]);
+      for (const char* name : {"SteerLeft", "SteerRight", "Throttle", "Brake", "Handbrake", "Minimap"}) {
+        const auto r = any(name).get<eng::RectTransform>()->canvas_rect();
+        EXPECT_FALSE(c.x + 60 > r.x && c.x - 60 < r.x + r.w && c.y + 40 > r.y && c.y - 40 < r.y + r.h)
+            << markers[a] << " covers " << name << " with the car at " << yaw << " degrees";
+      }
+      for (int b = a + 1; b < 3; ++b) {
+        if (!any(markers[b]).active_in_hierarchy()) continue;
+        const Vec2 d = c - at(markers[b]);
+        EXPECT_FALSE(std::abs(d.x) < 120 && std::abs(d.y) < 80)
+            << markers[a] << " covers " << markers[b] << " with the car at " << yaw << " degrees";
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 40);
+}
+
 TEST_F(GuidanceScene, MOpensTheLargeMapOnlyInFreeRoam) {
   tap("M");
   EXPECT_TRUE(g->big_map_open());

@@ -11,6 +11,8 @@
 #include "engine/audio/audio.h"
 #include "engine/fx/quality.h"
 #include "engine/input/input.h"
+#include "engine/input/ui_input.h"
+#include "engine/platform/launch_options.h"
 #include "engine/platform/user_settings.h"
 #include "engine/vehicle/vehicle.h"
 #include "tests/content/features/settings_scene.h"
@@ -28,6 +30,65 @@ class OptionsPanelTest : public test::SettingsSceneTest {
     h.step();
   }
 };
+
+TEST_F(OptionsPanelTest, LeftAndRightChangeTheFocusedRowsValue) {
+  load(content::kMenuScene);
+  press("OptionsBtn");
+  h.press_key(eng::Key::Down);  // shows the focus, on the first row
+  auto focusedName = [&] {
+    const eng::Button* f = eng::ui_input(h.game()).focused(h.game());
+    return f ? f->object().name() : std::string("(none)");
+  };
+  ASSERT_EQ(focusedName().rfind("Opt_master_volume_", 0), 0u) << focusedName();
+  const struct {
+    eng::Key key;
+    const char* row;
+    const char* shows;
+  } cases[] = {
+      {eng::Key::Left, "master_volume", "90 %"},   {eng::Key::Left, "master_volume", "80 %"},
+      {eng::Key::Right, "master_volume", "90 %"},  {eng::Key::Down, "effects_volume", "100 %"},
+      {eng::Key::Left, "effects_volume", "90 %"},  {eng::Key::Down, "engine_volume", "100 %"},
+      {eng::Key::Right, "engine_volume", "100 %"},  // at its top
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(eng::key_name(c.key)) + " " + c.row);
+    h.press_key(c.key);
+    h.step();
+    EXPECT_EQ(value(c.row), c.shows);
+    EXPECT_EQ(focusedName().rfind(std::string("Opt_") + c.row + "_", 0), 0u) << focusedName();
+  }
+  EXPECT_EQ(value("master_volume"), "90 %");
+}
+
+TEST_F(OptionsPanelTest, TheResolutionRowReadsTheSizeTheWindowWasOpenedAt) {
+  // --window 1920x800 wins over settings.toml's 1280x720: the row says what is on screen,
+  // and steps from there to the listed sizes either side.
+  auto launch = std::make_unique<eng::LaunchOptions>();
+  launch->headless = false;
+  launch->window_set = true;
+  launch->window_width = 1920;
+  launch->window_height = 800;
+  h.game().set_service(std::move(launch));
+  const struct {
+    int direction;
+    const char* shows;
+  } cases[] = {{0, "1920x800"}, {1, "1920x1080"}, {0, "1920x800"}, {-1, "1600x900"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shows);
+    load(content::kMenuScene);  // each case from a fresh screen
+    press("OptionsBtn");
+    if (c.direction != 0) press(c.direction > 0 ? "Opt_resolution_Up" : "Opt_resolution_Down");
+    EXPECT_EQ(value("resolution"), c.shows);
+    if (c.direction != 0) {
+      EXPECT_EQ(std::to_string(settings->window_width) + "x" + std::to_string(settings->window_height),
+                c.shows);
+      settings->window_width = 1280;
+      settings->window_height = 720;
+    } else {
+      EXPECT_EQ(settings->window_width, 1280) << "shown, not written";
+    }
+  }
+}
 
 TEST_F(OptionsPanelTest, FromTheMainPanelEveryKindOfRowStepsAndBackSavesTheFile) {
   load(content::kMenuScene);

@@ -19,9 +19,15 @@ class TouchVisibilityTest : public ::testing::Test {
     auto opt = std::make_unique<eng::LaunchOptions>();
     opt->headless = headless;
     h.game().set_service(std::move(opt));
-    h.game().poll_input = [this](eng::Game& g) {
-      if (pressNext) g.input().add_pointer({{640, 300}, true});
+    // A mouse click on open ground, as the window's device reports it; then the harness's
+    // own input step (keys, the UI's hit test).
+    h.game().poll_input = [this, harnessInput = h.game().poll_input](eng::Game& g) {
+      if (pressNext) {
+        g.input().add_pointer_action({eng::PointerAction::Kind::Down, {640, 300}});
+        g.input().add_pointer_action({eng::PointerAction::Kind::Up, {640, 300}});
+      }
       pressNext = false;
+      harnessInput(g);
     };
     content::add_scenes(h.game());
     h.game().load_scene_now(h.game().scene_index(content::kGameplayScene));
@@ -51,6 +57,23 @@ TEST_F(TouchVisibilityTest, ADesktopWindowShowsThemOnlyAfterAPressAndHidesThemFo
   h.input().set_analog({.steer = -0.8f});
   h.step();
   EXPECT_FALSE(touchShown());
+}
+
+TEST_F(TouchVisibilityTest, KeysThatPressButtonsLeaveThemHidden) {
+  open(false);
+  // Pause and resume by P, by Escape, the map by M, a button pressed with Enter: each taps
+  // a control, none is the mouse.
+  const eng::Key keys[] = {eng::Key::P, eng::Key::P,      eng::Key::Escape, eng::Key::Escape, eng::Key::M,
+                           eng::Key::M, eng::Key::Escape, eng::Key::Return, eng::Key::Escape};
+  for (eng::Key k : keys) {
+    h.press_key(k);
+    h.step(2);
+    EXPECT_FALSE(touchShown()) << eng::key_name(k);
+  }
+  EXPECT_TRUE(h.logged("paused"));
+  pressNext = true;
+  h.step();
+  EXPECT_TRUE(touchShown()) << "a real press still shows them";
 }
 
 TEST_F(TouchVisibilityTest, HeadlessTheyStartShownAsThePhoneLayoutHasThem) {

@@ -7,11 +7,13 @@
 
 #include "content/scenes/scenes.h"
 #include "content/ui_kit/ui_kit.h"
+#include "engine/input/ui_input.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
 #include "game/PlayerVehicleBehavior.h"
+#include "stored_keys/StoredKeys.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -149,6 +151,31 @@ TEST_F(GameplayHud, TheSteeringWheelTurnsWithEverySteeringSource) {
     h.step(12);
     EXPECT_NEAR(wheelTurn(), 0, 0.01);
   }
+}
+
+TEST_F(GameplayHud, TheReviewPromptTakesEveryPressUntilItIsClosed) {
+  // The fifth completion: the prompt opens over the completion panel.
+  h.store().set(keys::AppReview, 4);
+  gc->CallMissionComplete();
+  h.run_seconds(3.5);
+  ASSERT_TRUE(any("CompletePanel").active_in_hierarchy());
+  ASSERT_TRUE(any("UiAppReviewObject").active_in_hierarchy());
+  // Nothing beneath it takes a press: not by the pointer, not by the keys' focus.
+  for (const char* name : {"NextLevelClick", "LeaveLevelBtn", "Home", "Replay"}) {
+    std::string why;
+    EXPECT_FALSE(h.click(name, &why)) << name;
+  }
+  for (eng::Button* b : eng::UiInput::reachable_buttons(h.scene()))
+    EXPECT_EQ(b->object().name(), "AppReviewPanelClose");
+  for (int i = 0; i < 6; ++i) h.press_key(eng::Key::Down);
+  h.press_key(eng::Key::Return);
+  h.step();
+  EXPECT_TRUE(any("CompletePanel").active_in_hierarchy());
+  EXPECT_FALSE(any("UiAppReviewObject").active_in_hierarchy()) << "Enter pressed CLOSE, the only control";
+  // Closed, the completion panel is back and takes its presses again.
+  EXPECT_TRUE(h.click("NextLevelClick"));
+  h.step();
+  EXPECT_FALSE(any("CompletePanel").active_in_hierarchy());
 }
 
 }  // namespace

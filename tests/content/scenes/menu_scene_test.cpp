@@ -56,6 +56,23 @@ class MenuScene : public ::testing::Test {
   Menu_Manager* menu = nullptr;
 };
 
+TEST_F(MenuScene, TheFirstKeyPressFocusesPlay) {
+  for (eng::Key k : {eng::Key::Down, eng::Key::Up, eng::Key::Right, eng::Key::Tab, eng::Key::Return}) {
+    SCOPED_TRACE(eng::key_name(k));
+    if (!menu)
+      OpenMenu();
+    else
+      h.game().load_scene_now(h.game().scene_index(content::kMenuScene));  // a fresh menu
+    h.step();
+    h.press_key(k);
+    h.step();
+    const eng::Button* f = eng::ui_input(h.game()).focused(h.game());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->object().name(), "PlayBtn");
+    EXPECT_TRUE(Shown("UiMenuPenal")) << "the first press only shows the focus";
+  }
+}
+
 TEST_F(MenuScene, FromTheSplashThroughTheGarageIntoGameplayWithTheOwnedVehicle) {
   content::add_scenes(h.game());
   h.game().load_scene_now(0);

@@ -134,6 +134,44 @@ TEST_F(PollEvents, WhatIsTheWindowsOwnComesBackAndInputGoesToTheDevices) {
   }
 }
 
+TEST_F(PollEvents, ATakenPressReachesNeitherTheDevicesNorTheInput) {
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = 10;
+  click.button.y = 10;
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    bool taken, w_held;
+  };
+  const Case cases[] = {
+      {"a key's press is taken", {key(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W)}, true, false},
+      {"only the first press: the next one goes on",
+       {key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A), key(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W)},
+       true,
+       true},
+      {"a click is a press too", {click, key(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W)}, true, true},
+      {"a repeat or a release is no press",
+       {key(SDL_KEYDOWN, SDLK_s, SDL_SCANCODE_S, true), key(SDL_KEYUP, SDLK_s, SDL_SCANCODE_S)},
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input_.release_all();
+    input_.begin_frame();
+    for (SDL_Event e : c.events) SDL_PushEvent(&e);
+    bool take = true;
+    const eng::WindowEvents got = eng::poll_events(*window_, *devices_, input_, &take);
+    EXPECT_EQ(got.press_taken, c.taken);
+    EXPECT_EQ(take, !c.taken);
+    EXPECT_EQ(input_.key_held(eng::Key::W), c.w_held);
+    EXPECT_FALSE(input_.key_held(eng::Key::A)) << "the taken key";
+    EXPECT_TRUE(input_.take_pointer_actions().empty()) << "the taken click";
+  }
+}
+
 TEST_F(PollEvents, PointerPositionsAreDrawablePixels) {
   SDL_Event down{};
   down.type = SDL_MOUSEBUTTONDOWN;

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -14,6 +16,57 @@
 #include "tests/support/harness.h"
 
 namespace {
+
+// A device that cannot be opened (the disk driver told to write into a missing folder, as a
+// machine with no sound card fails) leaves SDL as it was: the window's event subsystem, which
+// audio shares, stays up however often the game tries.
+TEST(SdlMixerOpen, AFailedOpenLeavesTheEventSubsystemUp) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "/nonexistent-dm-folder/out.raw", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  for (int i = 0; i < 4; ++i) {
+    std::string error;
+    auto mixer = eng::SdlMixer::open(error);
+    if (mixer) {
+      mixer.reset();
+      SDL_QuitSubSystem(SDL_INIT_EVENTS);
+      GTEST_SKIP() << "the disk driver opened a device in a missing folder";
+    }
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_NE(SDL_WasInit(SDL_INIT_EVENTS), 0u);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// What the sound library prints while no device can be had (ALSA's lines on a machine with no
+// sound card) comes back to the caller and never reaches the terminal.
+TEST(SdlMixerOpen, TheSoundLibrarysOwnLinesComeBackInsteadOfReachingTheTerminal) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", "/nonexistent-dm-folder/alsa.conf", 1);  // makes ALSA complain
+  std::fflush(stderr);
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(err, nullptr);
+  const int saved = dup(STDERR_FILENO);
+  dup2(fileno(err), STDERR_FILENO);
+  std::string error;
+  std::vector<std::string> lines;
+  auto mixer = eng::SdlMixer::open(error, &lines);
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::rewind(err);
+  std::string printed;
+  for (int c; (c = std::fgetc(err)) != EOF;) printed += static_cast<char>(c);
+  std::fclose(err);
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("ALSA_CONFIG_PATH");
+  EXPECT_EQ(printed, "") << "reached the terminal";
+  if (mixer) GTEST_SKIP() << "a sound device opened";
+  EXPECT_FALSE(error.empty());
+}
 
 // SDL's "disk" audio driver writes the mixed output to a file at the device's pace, so a
 // test can hear what was played without a sound card.
