@@ -142,6 +142,9 @@ std::unique_ptr<SdlMixer> SdlMixer::open(std::string& error, std::vector<std::st
     // The mixer's destructor gives the subsystem back. Giving it back here as well took
     // the event subsystem SDL_INIT_AUDIO brings with it down one more each time: a window
     // that opened a mixer twice on a machine with no sound card stopped getting its events.
+    // It is given back before standard error is: closing the ALSA driver runs its device scan
+    // one last time, and that scan prints the same complaints as the open.
+    m.reset();
     told();
     error = std::string("no audio device: ") + SDL_GetError();
     return nullptr;
