@@ -28,6 +28,7 @@
 #include "content/features/replay_menu.h"
 #include "content/scenes/scenes.h"
 #include "engine/core/file_io.h"
+#include "engine/core/fmath.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "engine/input/ui_input.h"
@@ -726,8 +727,8 @@ struct FreeCamera {
   void take_from(const eng::Transform& t) {
     position = t.position();
     const eng::Vec3 f = t.forward();
-    yaw = std::atan2(f.x, f.z);
-    pitch = std::asin(std::clamp(f.y, -1.f, 1.f));
+    yaw = dm::atan2(f.x, f.z);
+    pitch = dm::asin(std::clamp(f.y, -1.f, 1.f));
   }
   void move(float seconds) {
     const eng::Quat q = rotation();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 #include "engine/physics/physics.h"
 #include "engine/vehicle/vehicle.h"
@@ -18,7 +19,7 @@ float slip_deg(const eng::Vehicle& v, const eng::Transform& t) {
   eng::Vec3 vel = body->velocity();
   vel -= t.up() * glm::dot(vel, t.up());
   if (glm::length(vel) < 2.f) return 0;
-  return glm::degrees(std::atan2(glm::dot(vel, t.right()), glm::dot(vel, t.forward())));
+  return glm::degrees(dm::atan2(glm::dot(vel, t.right()), glm::dot(vel, t.forward())));
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ float CourseDriver::turn_ahead(std::size_t from, float distance) const {
     const eng::Vec2 d = path[i + 1] - path[i];
     if (glm::length(d) < 1e-4f) continue;
     const float c = std::clamp(glm::dot(d0, glm::normalize(d)), -1.f, 1.f);
-    worst = std::max(worst, std::acos(c));
+    worst = std::max(worst, dm::acos(c));
   }
   return worst;
 }
@@ -80,7 +81,7 @@ float CourseDriver::signed_turn(std::size_t from, float distance) const {
   if (glm::length(a) < 1e-4f || glm::length(b) < 1e-4f) return 0;
   // x is right, z forward on the map: a turn from a to b is to the right when a x b < 0 in
   // the usual (x, y) sense.
-  return std::atan2(a.y * b.x - a.x * b.y, glm::dot(a, b));
+  return dm::atan2(a.y * b.x - a.x * b.y, glm::dot(a, b));
 }
 
 bool CourseDriver::drift_step(std::size_t i, eng::Vec2 look, float dt) {
@@ -100,7 +101,7 @@ bool CourseDriver::drift_step(std::size_t i, eng::Vec2 look, float dt) {
     const eng::Vec3 vel = body->velocity();
     const eng::Vec3 pos = t.position();
     const eng::Vec2 to = look - eng::Vec2(pos.x, pos.z);
-    aim = glm::degrees(std::atan2(vel.z * to.x - vel.x * to.y, vel.x * to.x + vel.z * to.y));
+    aim = glm::degrees(dm::atan2(vel.z * to.x - vel.x * to.y, vel.x * to.x + vel.z * to.y));
   }
   auto start = [&](Drift d) {
     drift_ = d;
@@ -184,7 +185,7 @@ void CourseDriver::physics_step() {
   std::size_t j = i;
   while (j + 1 < path.size() && dist_[j] < dist_[i] + look) ++j;
   const eng::Vec3 local = t.inverse_transform_point({path[j].x, pos3.y, path[j].y});
-  const float angle = std::atan2(local.x, std::max(local.z, 0.1f));
+  const float angle = dm::atan2(local.x, std::max(local.z, 0.1f));
   const float maxSteer = glm::radians(v->def.max_steer_deg);
   float steer = std::clamp(angle / maxSteer * 1.3f, -1.f, 1.f);
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/fmath.h"
+
 namespace content {
 namespace {
 
@@ -92,7 +94,7 @@ eng::Vec2 Road::direction_at(float s) const {
 float Road::yaw_at(float s, int direction) const {
   eng::Vec2 d = direction_at(s) * static_cast<float>(direction >= 0 ? 1 : -1);
   // Yaw 0 faces +Z; positive yaw turns +Z toward +X.
-  return glm::degrees(std::atan2(d.x, d.y));
+  return glm::degrees(dm::atan2(d.x, d.y));
 }
 
 float Road::distance_to(eng::Vec2 p) const {

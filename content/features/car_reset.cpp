@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -14,7 +15,7 @@ namespace {
 
 float yaw_towards(eng::Vec2 from, eng::Vec2 to) {
   const eng::Vec2 d = to - from;
-  return glm::degrees(std::atan2(d.x, d.y));
+  return glm::degrees(dm::atan2(d.x, d.y));
 }
 
 }  // namespace

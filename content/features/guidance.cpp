@@ -7,6 +7,7 @@
 
 #include "content/features/control_prompts.h"
 #include "content/ui_kit/ui_kit.h"
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 #include "engine/core/presentation.h"
 #include "engine/gfx/mesh_renderer.h"
@@ -35,11 +36,11 @@ const eng::Color kCourse{1, 0.83f, 0.2f, 0.95f};
 
 eng::Vec2 planar(eng::Vec3 v) { return {v.x, v.z}; }
 
-float yaw_of(eng::Vec3 forward) { return glm::degrees(std::atan2(forward.x, forward.z)); }
+float yaw_of(eng::Vec3 forward) { return glm::degrees(dm::atan2(forward.x, forward.z)); }
 
 eng::Vec2 heading(float yawDeg) {
   const float r = glm::radians(yawDeg);
-  return {std::sin(r), std::cos(r)};
+  return {dm::sin(r), dm::cos(r)};
 }
 
 // Places a pooled image as a bar from a to b, thick reference pixels across.
@@ -48,7 +49,7 @@ void bar(eng::Image& img, eng::Vec2 a, eng::Vec2 b, float thick) {
   const eng::Vec2 d = b - a;
   rt->anchored_position = (a + b) * 0.5f;
   rt->size = {std::max(glm::length(d), 1.f), thick};
-  img.transform().set_local_euler({0, 0, glm::degrees(std::atan2(d.y, d.x))});
+  img.transform().set_local_euler({0, 0, glm::degrees(dm::atan2(d.y, d.x))});
 }
 
 void place(eng::Image& img, eng::Vec2 at, float turnDeg = 0) {
@@ -159,7 +160,7 @@ ScreenSpot screen_spot(const CameraPose& camera, eng::Vec3 world, float margin) 
                            std::abs(dir.y) > 1e-5f ? lim.y / std::abs(dir.y) : 1e9f);
   s.at = half + dir * t;
   s.on_screen = false;
-  s.edge_angle_deg = glm::degrees(std::atan2(dir.y, dir.x));
+  s.edge_angle_deg = glm::degrees(dm::atan2(dir.y, dir.x));
   return s;
 }
 
@@ -297,7 +298,7 @@ void Guidance::layout(Pool& pool, const MapView& view, eng::Vec2 car, float carY
     const eng::Vec2 fwd = heading(carYawDeg);
     const eng::Vec2 right{view.up.y, -view.up.x};
     place(*pool.car, view.to_screen(car),
-          glm::degrees(std::atan2(glm::dot(fwd, view.up), glm::dot(fwd, right))));
+          glm::degrees(dm::atan2(glm::dot(fwd, view.up), glm::dot(fwd, right))));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 
 namespace content {
@@ -33,14 +34,13 @@ void CarSounds::update() {
   const float speed = car->speed_kmh();
   const EngineNote note = engine_note(car->def.engine, car->engine_rpm(), car->applied_throttle(), speed);
   // Eased over about a tenth of a second: gear changes and throttle blips swing, not step.
-  const float k = 1.f - std::exp(-game().clock().unscaled_delta() * 12.f);
+  const float k = 1.f - dm::exp(-game().clock().unscaled_delta() * 12.f);
   pitch_ += (note.pitch - pitch_) * k;
   volume_ += (note.volume - volume_) * k;
   engine->pitch = pitch_;
   engine->volume = volume_;
   const auto& w = car->wheels();
-  const float slip =
-      std::fmax(w[2].grounded ? w[2].sideways_slip : 0, w[3].grounded ? w[3].sideways_slip : 0);
+  const float slip = dm::fmax(w[2].grounded ? w[2].sideways_slip : 0, w[3].grounded ? w[3].sideways_slip : 0);
   const float squeal = squeal_volume(slip, speed);
   const bool sliding = squeal > 0;
   skid->volume = squeal;

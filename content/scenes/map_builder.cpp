@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "content/data/models.h"
+#include "engine/core/fmath.h"
 #include "engine/core/random.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/gfx/model.h"
@@ -224,7 +225,7 @@ void dress_barrier(CityDressing& city, eng::Vec2 a, eng::Vec2 b) {
   const eng::Model* m = city.model("barrier");
   if (!m) return;
   const float len = glm::length(b - a);
-  const float yaw = glm::degrees(std::atan2(b.x - a.x, b.y - a.y));
+  const float yaw = glm::degrees(dm::atan2(b.x - a.x, b.y - a.y));
   const int n = std::max(1, static_cast<int>(std::ceil((len + 0.6f) / 2.f)));
   const float step = (len + 0.6f) / static_cast<float>(n);
   for (int i = 0; i < n; ++i) {
@@ -303,7 +304,7 @@ BuiltMap build_map(eng::Scene& scene, const MapData& map) {
       const eng::Vec2 a = pts[i], b = pts[i + 1];
       const eng::Vec2 mid = (a + b) * 0.5f;
       const float len = glm::length(b - a);
-      const float yaw = glm::degrees(std::atan2(b.x - a.x, b.y - a.y));
+      const float yaw = glm::degrees(dm::atan2(b.x - a.x, b.y - a.y));
       auto& barrier = static_box(scene, &root, "Barrier", {mid.x, 0.6f, mid.y}, {0.6f, 1.2f, len + 0.6f}, yaw,
                                  {0.85f, 0.2f, 0.15f, 1}, "Wall");
       if (city.on()) {

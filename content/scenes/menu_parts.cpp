@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 #include "engine/store/store.h"
 #include "menu/Menu_Manager.h"
@@ -54,7 +55,7 @@ float showroom_scale(eng::Vec3 boundsMin, eng::Vec3 boundsMax, float lift, float
   // Turning about the table's axis, the corner furthest from it sweeps the widest circle.
   const float x = std::max(std::fabs(boundsMin.x), std::fabs(boundsMax.x));
   const float z = std::max(std::fabs(boundsMin.z), std::fabs(boundsMax.z));
-  const float reach = std::hypot(x, z);
+  const float reach = dm::hypot(x, z);
   const float top = lift + boundsMax.y;
   float scale = 1;
   if (reach > tableRadius) scale = std::min(scale, tableRadius / reach);

@@ -31,6 +31,7 @@
 #include "effects/RotateMe.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/store/store.h"
@@ -248,7 +249,7 @@ void build_showroom(eng::Scene& scene, Menu_Manager& menu, const std::vector<Veh
   for (int i = 0; i < 10; ++i) {
     const float a = glm::radians(36.f * static_cast<float>(i));
     shape(sparks, "Spark" + std::to_string(i), eng::MeshShape::Sphere, {0.12f, 0.12f, 0.12f},
-          {3.4f * std::cos(a), 0.35f + 0.25f * static_cast<float>(i % 3), 3.4f * std::sin(a)},
+          {3.4f * dm::cos(a), 0.35f + 0.25f * static_cast<float>(i % 3), 3.4f * dm::sin(a)},
           look("spark", {1, 0.8f, 0.3f, 1}, {1, 0.7f, 0.2f, 1}));
   }
   menu.SparkBrustParticle = sparks;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 #include "engine/physics/physics.h"
 #include "engine/vehicle/vehicle.h"
@@ -24,8 +25,8 @@ eng::Vec2 body_lean(const std::array<float, 4>& lengths, float track, float whee
   constexpr float kGain = 1.6f, kLimit = 6.f;
   const float front = (lengths[0] + lengths[1]) / 2, rear = (lengths[2] + lengths[3]) / 2;
   const float left = (lengths[0] + lengths[2]) / 2, right = (lengths[1] + lengths[3]) / 2;
-  const float pitch = glm::degrees(std::atan2(rear - front, std::max(wheelbase, 0.5f))) * kGain;
-  const float roll = glm::degrees(std::atan2(left - right, std::max(track * 2, 0.5f))) * kGain;
+  const float pitch = glm::degrees(dm::atan2(rear - front, std::max(wheelbase, 0.5f))) * kGain;
+  const float roll = glm::degrees(dm::atan2(left - right, std::max(track * 2, 0.5f))) * kGain;
   return {std::clamp(pitch, -kLimit, kLimit), std::clamp(roll, -kLimit, kLimit)};
 }
 

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <string>
 
+#include "engine/core/fmath.h"
+
 namespace eng {
 namespace {
 
@@ -29,7 +31,7 @@ float at(std::size_t i) { return static_cast<float>(i) / kClipRate; }
 // A short attack and release so a tone starts and ends without a click.
 float envelope(float t, float length, float attack = 0.004f, float release = 0.01f) {
   if (t < attack) return t / attack;
-  if (t > length - release) return std::fmax(0.f, (length - t) / release);
+  if (t > length - release) return dm::fmax(0.f, (length - t) / release);
   return 1;
 }
 
@@ -38,8 +40,8 @@ Clip tone(float freq, float seconds, float decay, float harmonic3 = 0) {
   c.samples.resize(count(seconds));
   for (std::size_t i = 0; i < c.samples.size(); ++i) {
     const float t = at(i);
-    const float wave = std::sin(kTwoPi * freq * t) + harmonic3 * std::sin(3 * kTwoPi * freq * t);
-    c.samples[i] = 0.6f * wave * std::exp(-t / decay) * envelope(t, seconds);
+    const float wave = dm::sin(kTwoPi * freq * t) + harmonic3 * dm::sin(3 * kTwoPi * freq * t);
+    c.samples[i] = 0.6f * wave * dm::exp(-t / decay) * envelope(t, seconds);
   }
   return c;
 }
@@ -52,7 +54,7 @@ Clip make_click() {
   Clip c = tone(1800, 0.03f, 0.006f);
   Noise n;
   for (std::size_t i = 0; i < c.samples.size(); ++i)
-    c.samples[i] += 0.15f * n.next() * std::exp(-at(i) / 0.003f);
+    c.samples[i] += 0.15f * n.next() * dm::exp(-at(i) / 0.003f);
   return c;
 }
 
@@ -63,7 +65,7 @@ Clip make_typing() {
   float prev = 0;
   for (std::size_t i = 0; i < c.samples.size(); ++i) {
     const float w = n.next();
-    c.samples[i] = 0.5f * (w - prev) * std::exp(-at(i) / 0.004f);  // a difference: high-passed, a dry tick
+    c.samples[i] = 0.5f * (w - prev) * dm::exp(-at(i) / 0.004f);  // a difference: high-passed, a dry tick
     prev = w;
   }
   return c;
@@ -94,8 +96,8 @@ Clip make_engine() {
     const float t = at(i);
     float s = 0;
     for (int h = 1; h <= 6; ++h)
-      s += std::sin(kTwoPi * f0 * static_cast<float>(h) * t) / static_cast<float>(h * h);
-    const float lope = 0.85f + 0.15f * std::sin(kTwoPi * 4 * t);  // 4 Hz: two whole cycles
+      s += dm::sin(kTwoPi * f0 * static_cast<float>(h) * t) / static_cast<float>(h * h);
+    const float lope = 0.85f + 0.15f * dm::sin(kTwoPi * 4 * t);  // 4 Hz: two whole cycles
     c.samples[i] = 0.45f * s * lope;
   }
   return c;
@@ -135,10 +137,10 @@ Clip make_impact() {
   float phase = 0;
   for (std::size_t i = 0; i < c.samples.size(); ++i) {
     const float t = at(i);
-    phase += kTwoPi * (48.f + 60.f * std::exp(-t / 0.05f)) / kClipRate;
+    phase += kTwoPi * (48.f + 60.f * dm::exp(-t / 0.05f)) / kClipRate;
     lp += 0.12f * (n.next() - lp);
-    const float thump = std::sin(phase) * std::exp(-t / 0.12f);
-    const float crunch = 2.2f * lp * std::exp(-t / 0.04f);
+    const float thump = dm::sin(phase) * dm::exp(-t / 0.12f);
+    const float crunch = 2.2f * lp * dm::exp(-t / 0.04f);
     c.samples[i] = 0.6f * (thump + crunch) * envelope(t, 0.45f, 0.001f, 0.05f);
   }
   return c;
@@ -149,16 +151,16 @@ Clip make_impact() {
 constexpr float kBeat = 0.5f;  // seconds
 
 float note_hz(int semitones_from_a4) {
-  return 440.f * std::pow(2.f, static_cast<float>(semitones_from_a4) / 12.f);
+  return 440.f * dm::pow(2.f, static_cast<float>(semitones_from_a4) / 12.f);
 }
 
 void add_note(Clip& c, float start, float length, float hz, float gain, float decay, float harmonics) {
   const std::size_t from = count(start), n = count(length);
   for (std::size_t i = 0; i < n && from + i < c.samples.size(); ++i) {
     const float t = at(i);
-    const float w = std::sin(kTwoPi * hz * t) + harmonics * std::sin(2 * kTwoPi * hz * t) / 2 +
-                    harmonics * std::sin(3 * kTwoPi * hz * t) / 4;
-    c.samples[from + i] += gain * w * std::exp(-t / decay) * envelope(t, length, 0.01f, 0.08f);
+    const float w = dm::sin(kTwoPi * hz * t) + harmonics * dm::sin(2 * kTwoPi * hz * t) / 2 +
+                    harmonics * dm::sin(3 * kTwoPi * hz * t) / 4;
+    c.samples[from + i] += gain * w * dm::exp(-t / decay) * envelope(t, length, 0.01f, 0.08f);
   }
 }
 
@@ -197,9 +199,9 @@ Clip make_drive_music() {
       float phase = 0;
       for (std::size_t i = 0; i < n; ++i) {
         const float t = at(i);
-        phase += kTwoPi * (45.f + 75.f * std::exp(-t / 0.03f)) / kClipRate;
+        phase += kTwoPi * (45.f + 75.f * dm::exp(-t / 0.03f)) / kClipRate;
         c.samples[from + i] +=
-            0.3f * std::sin(phase) * std::exp(-t / 0.07f) * envelope(t, 0.18f, 0.001f, 0.03f);
+            0.3f * dm::sin(phase) * dm::exp(-t / 0.07f) * envelope(t, 0.18f, 0.001f, 0.03f);
       }
       if (beat % 2 == 1)
         for (int k = 0; k < 3; ++k)

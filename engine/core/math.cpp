@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/fmath.h"
+
 namespace eng {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 Quat axis_turn(float angle, Vec3 axis) {
   const float half = angle * 0.5f;
   if (half == 0) return Quat(1.f, axis * half);
-  return Quat(std::cos(half), axis * std::sin(half));
+  return Quat(dm::cos(half), axis * dm::sin(half));
 }
 
 }  // namespace
@@ -30,12 +32,12 @@ Vec3 euler_from_quat(Quat q) {
   const float sx = -m[2][1];
   float x, y, z;
   if (std::fabs(sx) < 0.99999f) {
-    x = std::asin(sx);
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
+    x = dm::asin(sx);
+    y = dm::atan2(m[2][0], m[2][2]);
+    z = dm::atan2(m[0][1], m[1][1]);
   } else {
     x = sx > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
-    y = std::atan2(-m[0][2], m[0][0]);
+    y = dm::atan2(-m[0][2], m[0][0]);
     z = 0;
   }
   auto wrap = [](float rad) {
@@ -51,7 +53,7 @@ Vec3 euler_from_quat(Quat q) {
 Quat quat_angle_axis(float angle_deg, Vec3 axis) {
   const float len = glm::length(axis);
   if (len <= 0) return Quat(1, 0, 0, 0);
-  return glm::angleAxis(glm::radians(angle_deg), axis / len);
+  return axis_turn(glm::radians(angle_deg), axis / len);
 }
 
 }  // namespace eng

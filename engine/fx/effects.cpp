@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
 #include "engine/core/presentation.h"
@@ -44,7 +45,7 @@ float FxField::random01() {
 Vec3 FxField::random_dir() {
   const float z = random01() * 2 - 1, a = random01() * kTwoPi;
   const float r = std::sqrt(std::max(0.f, 1 - z * z));
-  return {r * std::cos(a), z, r * std::sin(a)};
+  return {r * dm::cos(a), z, r * dm::sin(a)};
 }
 
 int FxField::claim_tracks(int n) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/fmath.h"
+
 namespace eng {
 namespace {
 
@@ -60,7 +62,7 @@ void ParticlePool::step(float game_dt, float celebration_dt) {
     }
     const Motion m = kMotion[static_cast<int>(p.kind)];
     // Exact exponential drag: the same flight at any frame rate.
-    p.velocity *= std::exp(-m.drag * dt);
+    p.velocity *= dm::exp(-m.drag * dt);
     p.velocity.y -= m.gravity * dt;
     p.position += p.velocity * dt;
     p.size = std::max(0.f, p.size + p.growth * dt);

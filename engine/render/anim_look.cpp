@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 
 namespace eng {
@@ -16,13 +17,13 @@ AnimLook anim_look(AnimKind kind, float t) {
   switch (kind) {
     case AnimKind::Pulse: {
       // 1.25 pulses a second, 8 % in size: visible on a small button, calm on a big marker.
-      const float wave = 0.5f - 0.5f * std::cos(two_pi * 1.25f * t);
+      const float wave = 0.5f - 0.5f * dm::cos(two_pi * 1.25f * t);
       look.scale = 1 + 0.08f * wave;
       look.glow = 0.6f * wave;
       break;
     }
     case AnimKind::Fade:
-      look.alpha = 0.25f + 0.75f * (0.5f + 0.5f * std::cos(two_pi * 0.8f * t));
+      look.alpha = 0.25f + 0.75f * (0.5f + 0.5f * dm::cos(two_pi * 0.8f * t));
       break;
     case AnimKind::Spin:
       look.spin_deg = std::fmod(90.f * t, 360.f);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <numbers>
 
+#include "engine/core/fmath.h"
+
 namespace eng {
 namespace {
 
@@ -55,7 +57,7 @@ float star_dist(float x, float y) {
   for (int i = 0; i < 10; ++i) {
     const float r = (i % 2 == 0) ? 0.48f : 0.2f;
     const float a = pi / 2 + static_cast<float>(i) * pi / 5;
-    pts.push_back({r * std::cos(a), r * std::sin(a)});
+    pts.push_back({r * dm::cos(a), r * dm::sin(a)});
   }
   bool inside = false;
   for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
@@ -150,14 +152,14 @@ Pixels make_sprite(std::string_view name) {
                  [px](float x, float y, float* c) { c[3] = cover(rounded_box_dist(x, y, 0.5f, 0.25f), px); });
   if (name == "circle")
     return paint(
-        n, [px](float x, float y, float* c) { c[3] = cover(std::hypot(x - 0.5f, y - 0.5f) - 0.48f, px); });
+        n, [px](float x, float y, float* c) { c[3] = cover(dm::hypot(x - 0.5f, y - 0.5f) - 0.48f, px); });
   if (name == "ring")
     return paint(n, [px](float x, float y, float* c) {
-      c[3] = cover(std::abs(std::hypot(x - 0.5f, y - 0.5f) - 0.41f) - 0.07f, px);
+      c[3] = cover(std::abs(dm::hypot(x - 0.5f, y - 0.5f) - 0.41f) - 0.07f, px);
     });
   if (name == "wheel")
     return paint(n, [px](float x, float y, float* c) {
-      const float r = std::hypot(x - 0.5f, y - 0.5f);
+      const float r = dm::hypot(x - 0.5f, y - 0.5f);
       const float rim = std::abs(r - 0.42f) - 0.06f;
       const float hub = r - 0.1f;
       // Three spokes, left, right and down, as on a car's steering wheel.
@@ -170,7 +172,7 @@ Pixels make_sprite(std::string_view name) {
     return paint(n, [px](float x, float y, float* c) { c[3] = cover(star_dist(x, y), px); });
   if (name == "coin")
     return paint(n, [px](float x, float y, float* c) {
-      const float r = std::hypot(x - 0.5f, y - 0.5f);
+      const float r = dm::hypot(x - 0.5f, y - 0.5f);
       c[0] = 1;
       c[1] = r < 0.34f ? 0.85f : 0.72f;
       c[2] = 0.2f;
@@ -210,7 +212,7 @@ Pixels make_sprite(std::string_view name) {
       const float tri = std::max(
           {edge(0.5f, 0.06f, 0.96f, 0.9f), edge(0.96f, 0.9f, 0.04f, 0.9f), edge(0.04f, 0.9f, 0.5f, 0.06f)});
       const float bar = std::max(std::abs(x - 0.5f) - 0.05f, std::abs(y - 0.52f) - 0.17f);
-      const float dot = std::hypot(x - 0.5f, y - 0.8f) - 0.055f;
+      const float dot = dm::hypot(x - 0.5f, y - 0.8f) - 0.055f;
       c[3] = cover(std::max(tri, -std::min(bar, dot)), px);
     });
   if (name == "sound_on" || name == "sound_off")
@@ -220,7 +222,7 @@ Pixels make_sprite(std::string_view name) {
       const float cone = std::max({0.28f - x, x - 0.5f, std::abs(y - 0.5f) - (0.12f + (x - 0.28f) * 1.2f)});
       float d = std::min(box, cone);
       if (!off) {
-        const float r = std::hypot(x - 0.45f, y - 0.5f);
+        const float r = dm::hypot(x - 0.45f, y - 0.5f);
         const float waves = std::min(std::abs(r - 0.22f), std::abs(r - 0.36f)) - 0.035f;
         d = std::min(d, std::max(waves, 0.58f - x));
       } else {

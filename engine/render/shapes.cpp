@@ -4,6 +4,8 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "engine/core/fmath.h"
+
 namespace eng {
 namespace {
 
@@ -48,7 +50,7 @@ MeshData make_cylinder(int segments) {
   const float step = 2 * std::numbers::pi_v<float> / static_cast<float>(segments);
   for (int i = 0; i < segments; ++i) {
     const float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
-    const Vec3 p0{r * std::cos(a0), 0, r * std::sin(a0)}, p1{r * std::cos(a1), 0, r * std::sin(a1)};
+    const Vec3 p0{r * dm::cos(a0), 0, r * dm::sin(a0)}, p1{r * dm::cos(a1), 0, r * dm::sin(a1)};
     // Side with smooth normals so the round reads as round under one light.
     const auto base = static_cast<unsigned>(m.vertices.size());
     const Vec3 n0 = glm::normalize(p0), n1 = glm::normalize(p1);
@@ -69,7 +71,7 @@ MeshData make_sphere(int rings, int segments) {
     const float theta = pi * static_cast<float>(i) / static_cast<float>(rings);
     for (int j = 0; j <= segments; ++j) {
       const float phi = 2 * pi * static_cast<float>(j) / static_cast<float>(segments);
-      const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+      const Vec3 n{dm::sin(theta) * dm::cos(phi), dm::cos(theta), dm::sin(theta) * dm::sin(phi)};
       m.vertices.push_back(n * 0.5f);
       m.normals.push_back(n);
     }
@@ -150,7 +152,7 @@ MeshData crease_shaded(const MeshData& mesh, float crease_deg) {
   std::unordered_map<Vec3, std::vector<std::size_t>, PosHash> at;
   for (std::size_t f = 0; f < faces.size(); ++f)
     for (unsigned v : faces[f].v) at[mesh.vertices[v]].push_back(f);
-  const float cos_crease = std::cos(glm::radians(crease_deg));
+  const float cos_crease = dm::cos(glm::radians(crease_deg));
   MeshData out;
   out.vertices.reserve(faces.size() * 3);
   out.normals.reserve(faces.size() * 3);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/core/fmath.h"
+
 namespace eng {
 namespace {
 
@@ -79,13 +81,13 @@ std::optional<PixelRect> moving_reach(const std::vector<MovingShape>& shapes, co
     if (s.ring >= 0) {
       // Sixteen sides drawn round the circle of the ring, so the prism holds it.
       constexpr int kSides = 16;
-      const float r = (s.ring + std::max(grow.x, grow.z)) / std::cos(3.14159265f / kSides);
+      const float r = (s.ring + std::max(grow.x, grow.z)) / dm::cos(3.14159265f / kSides);
       const Vec3 c = (s.lo + s.hi) * 0.5f;
       std::array<Vec3, 2 * kSides> prism;
       for (int i = 0; i < kSides; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / kSides;
-        prism[2 * i] = {c.x + r * std::cos(a), lo.y, c.z + r * std::sin(a)};
-        prism[2 * i + 1] = {c.x + r * std::cos(a), hi.y, c.z + r * std::sin(a)};
+        prism[2 * i] = {c.x + r * dm::cos(a), lo.y, c.z + r * dm::sin(a)};
+        prism[2 * i + 1] = {c.x + r * dm::cos(a), hi.y, c.z + r * dm::sin(a)};
       }
       // The mesh lies in both shapes, so its pixels lie in both boxes on screen.
       span = span.meet(reach_of(prism, s, view_proj, to_light, ground_y, width, height));

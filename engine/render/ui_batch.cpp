@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 #include "engine/render/anim_look.h"
 #include "engine/render/pixels.h"
@@ -29,7 +30,7 @@ struct Affine {
 
 // Scale and rotation about pivot.
 Affine about(Vec2 pivot, Vec2 scale, float rot_deg) {
-  const float r = glm::radians(rot_deg), cs = std::cos(r), sn = std::sin(r);
+  const float r = glm::radians(rot_deg), cs = dm::cos(r), sn = dm::sin(r);
   Affine m{cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, 0, 0};
   const Vec2 moved = m.apply(pivot);
   m.tx = pivot.x - moved.x;

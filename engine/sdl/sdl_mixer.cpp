@@ -11,6 +11,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/clips.h"
+#include "engine/core/fmath.h"
 #include "engine/core/ref.h"
 
 namespace eng {
@@ -65,7 +66,7 @@ struct SdlMixer::Impl {
       }
     }
     // A soft limit: many sources at once get louder without wrapping into crackle.
-    for (int i = 0; i < frames * m.channels; ++i) out[i] = std::tanh(out[i]);
+    for (int i = 0; i < frames * m.channels; ++i) out[i] = dm::tanh(out[i]);
   }
 };
 
