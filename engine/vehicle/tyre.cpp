@@ -4,13 +4,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/fmath.h"
+
 namespace eng {
 namespace {
 
 // The Magic Formula's shape without D: 0 at 0, 1 at the peak.
 float shape(float x, float B, float C, float E) {
   const float bx = B * x;
-  return std::sin(C * std::atan(bx - E * (bx - std::atan(bx))));
+  return dm::sin(C * dm::atan(bx - E * (bx - dm::atan(bx))));
 }
 
 // Where shape() peaks: C atan(phi) = pi/2 with phi = B x - E (B x - atan(B x)). For E = 0
@@ -18,11 +20,11 @@ float shape(float x, float B, float C, float E) {
 float peak_of(float B, float C, float E) {
   B = std::max(B, 1e-3f);
   C = std::clamp(C, 1.01f, 1.99f);
-  const float target = std::tan(std::numbers::pi_v<float> / (2 * C));
+  const float target = dm::tan(std::numbers::pi_v<float> / (2 * C));
   float x = target / B;
   for (int i = 0; i < 4; ++i) {
     const float bx = B * x;
-    const float phi = bx - E * (bx - std::atan(bx));
+    const float phi = bx - E * (bx - dm::atan(bx));
     const float slope = B * (1 - E) + E * B / (1 + bx * bx);
     if (std::fabs(slope) < 1e-6f) break;
     x = std::max(x - (phi - target) / slope, 1e-4f);
@@ -55,7 +57,7 @@ TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams&
   // The normalised slip vector: 1 long at either curve's peak.
   const float sy = slip_angle / peak_angle;
   const float sx = slip_ratio / peak_ratio;
-  const float rho = std::hypot(sx, sy);
+  const float rho = dm::hypot(sx, sy);
   const float fy_max = load_friction(p.Dy, load, p) * load;
   const float fx_max = load_friction(p.Dx, load, p) * load;
   if (rho < 1e-6f) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/fmath.h"
 #include "engine/core/game.h"
 #include "engine/core/object.h"
 #include "engine/core/presentation.h"
@@ -320,7 +321,7 @@ void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, 
   const float vf_fwd = glm::dot(vf, f.fwd);
   float wanted = input * lock;
   if (vf_fwd > kFullLockBelow) {
-    const float travel = glm::degrees(std::atan2(glm::dot(vf, f.right), vf_fwd));
+    const float travel = glm::degrees(dm::atan2(glm::dot(vf, f.right), vf_fwd));
     const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
     // The assist's counter-steer fades out as the driver steers: it catches a slide the
     // driver lets go of and leaves a driver steering (either way) in charge.
@@ -416,7 +417,7 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, fl
   c.v_long = glm::dot(pv, c.along);
   c.v_lat = glm::dot(pv, c.across);
   const float denom = std::max(std::fabs(c.v_long), kTyreSpeedFloor);
-  const float alpha = std::atan2(c.v_lat, denom);
+  const float alpha = dm::atan2(c.v_lat, denom);
   float& om = spin[c.index];
   if (!std::isfinite(c.last_long))
     c.last_long = tyre(alpha, (om * r - c.v_long) / denom, c.load, p, peaks).longitudinal;
@@ -425,7 +426,7 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, fl
   // Past the peak the curve flattens: deep in a slide (the normalised slip rho well over 1)
   // the slope falls at least as 1 / rho, and so does the damping, or a wheel let go in a
   // slide would take seconds to spin back up to the road.
-  const float rho = std::hypot((om * r - c.v_long) / denom / peaks.ratio, alpha / peaks.angle);
+  const float rho = dm::hypot((om * r - c.v_long) / denom / peaks.ratio, alpha / peaks.angle);
   const float slope = load_friction(p.Dx, c.load, p) * c.load * p.Bx * p.Cx * r / denom / std::max(rho, 1.f);
   const float inv = h / (inertia + h * r * slope);
   const float free = om + (torque - r * c.last_long) * inv;
@@ -525,7 +526,7 @@ void stability_aid(const StepFrame& f, const VehicleDef& def, DriftAssist assist
   const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
   const float speed = glm::length(planar);
   if (speed <= 5.f) return;
-  const float slide = glm::degrees(std::atan2(glm::dot(planar, f.right), glm::dot(planar, f.fwd)));
+  const float slide = glm::degrees(dm::atan2(glm::dot(planar, f.right), glm::dot(planar, f.fwd)));
   const float yaw = glm::dot(f.body->angular_velocity(), f.up);
   // Each check's share of its strongest torque, as a share of the car's weight.
   float check = 0;
@@ -710,7 +711,7 @@ void Vehicle::update_shadow() {
   if (!shadow_->shown) return;
   const Vec3 f = transform().forward();
   shadow_->centre = sum / static_cast<float>(grounded) + Vec3(0, 0.04f, 0);
-  shadow_->yaw = std::atan2(f.x, f.z);
+  shadow_->yaw = dm::atan2(f.x, f.z);
   shadow_->size = {def.half_extents.x * 2 + 0.3f, 0.01f, def.half_extents.z * 2 + 0.3f};
 }
 
@@ -756,7 +757,7 @@ void FollowCamera::keep_clear(Vec3 wanted, float dt) {
   if (clear < free_length_ || dt <= 0)
     free_length_ = clear;
   else
-    free_length_ += (clear - free_length_) * (1.f - std::exp(-std::max(pull_out_rate, 0.f) * dt));
+    free_length_ += (clear - free_length_) * (1.f - dm::exp(-std::max(pull_out_rate, 0.f) * dt));
   free_length_ = std::min(free_length_, length);
   transform().set_position(pivot + dir * free_length_);
 }
@@ -788,7 +789,7 @@ void FollowCamera::late_update() {
   const Vec3 spot = camera_spot(*this, tt);
   // Frame-rate independent catch-up: the same share of the gap closes per second.
   const float dt = game().clock().delta();
-  const float k = 1.f - std::exp(-std::max(stiffness, 0.f) * dt);
+  const float k = 1.f - dm::exp(-std::max(stiffness, 0.f) * dt);
   // The chase follows the unobstructed place; the walls only shorten the line to it.
   chase_ = chase_valid_ ? chase_ + (spot - chase_) * k
                         : transform().position() + (spot - transform().position()) * k;
@@ -827,8 +828,8 @@ void FollowCamera::apply_feel() {
   shake_ = std::max(0.f, shake_ - dt / std::max(shake_seconds, 1e-3f));
   shake_phase_ += dt * 31.f;  // ~5 Hz wobble: reads as a jolt, not as a vibration
   const float a = shake_metres * shake_ * shake_;
-  cam->view_offset = a * Vec3(std::sin(shake_phase_ * 1.3f), std::sin(shake_phase_ * 1.7f + 1.f),
-                              std::sin(shake_phase_ * 0.9f + 2.f));
+  cam->view_offset = a * Vec3(dm::sin(shake_phase_ * 1.3f), dm::sin(shake_phase_ * 1.7f + 1.f),
+                              dm::sin(shake_phase_ * 0.9f + 2.f));
 }
 
 }  // namespace eng
