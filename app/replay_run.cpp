@@ -322,6 +322,7 @@ FrameHooks RunRecorder::hooks() {
   return {
       .input_read = [this](eng::Game& g) { input_read(g); },
       .frame_done = [this](eng::Game& g) { frame_done(g); },
+      .run_over = [this](eng::Game&) { save(); },
   };
 }
 
@@ -378,6 +379,10 @@ void RunRecorder::note_mission(const std::string& level, float time) {
 }
 
 void RunRecorder::save() {
+  // The run's end is told by the frame loop and again by its caller on the desktop: the
+  // same frames are written once.
+  if (saved_frames_ == writer_.frame_count()) return;
+  saved_frames_ = writer_.frame_count();
   for (const auto& f : files_) write(f);
 }
 

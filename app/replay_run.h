@@ -93,9 +93,9 @@ class RunRecorder {
 
   // A completed mission, for the replay menu: the level ("fire-3"), its time, the vehicle.
   void note_mission(const std::string& level, float time);
-  // Files the recording is kept in: written by save() at the end, and while the run lasts
-  // every kSaveEvery of the wall clock (not of game time: a headless hour that runs in a
-  // second is written once, a window run loses at most that much to a crash).
+  // Files the recording is kept in: written by save() at the end (hooks()'s run_over), and while the run
+  // lasts every kSaveEvery of the wall clock (not of game time: a headless hour that runs in a second is
+  // written once, a window run loses at most that much to a crash).
   void keep_in(std::vector<std::filesystem::path> files) { files_ = std::move(files); }
   static constexpr eng::Nanos kSaveEvery = 300'000'000'000;
   void save();
@@ -118,7 +118,8 @@ class RunRecorder {
   eng::ReplayWriter writer_;
   eng::ReplayFrame pending_;
   eng::Nanos next_checkpoint_ = 1'000'000'000;
-  eng::Nanos next_save_ = -1;  // on the wall clock; -1 until the first frame
+  eng::Nanos next_save_ = -1;                // on the wall clock; -1 until the first frame
+  std::uint64_t saved_frames_ = UINT64_MAX;  // frame count of the last save(); none yet
   std::vector<std::filesystem::path> files_;
   std::vector<std::filesystem::path> after_frame_;
   bool failure_told_ = false;

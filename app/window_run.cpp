@@ -108,12 +108,12 @@ class HeadlessFrames final : public eng::FrameLoop {
         next_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
 
   bool frame() override {
-    if (over()) return false;
+    if (over()) return end();
     meshes_.build = def_.shot && game_.clock().real_ns() + 2 * def_.step >= def_.shot_at;
     game_.frame(def_.step);
     if (hooks_.frame_done) hooks_.frame_done(game_);
     next_ += def_.step;
-    return !over();
+    return !over() || end();
   }
   eng::Nanos next_start() const override { return def_.paced ? next_ : 0; }
 
@@ -121,11 +121,18 @@ class HeadlessFrames final : public eng::FrameLoop {
   bool over() const {
     return game_.quit_requested() || (def_.limit >= 0 && game_.clock().real_ns() >= def_.limit);
   }
+  // The run is over: run_over once; false, for frame() to return.
+  bool end() {
+    if (!ended_ && hooks_.run_over) hooks_.run_over(game_);
+    ended_ = true;
+    return false;
+  }
   eng::Game& game_;
   const FrameHooks& hooks_;
   eng::UiMeshes& meshes_;
   Def def_;
   eng::Nanos next_;
+  bool ended_ = false;
 };
 
 int run_headless(eng::Game& game, const eng::LaunchOptions& opt, const ScriptPoll& script, bool paced,
@@ -252,7 +259,7 @@ class WindowRun final : public eng::FrameLoop {
       // Time spent watching a replay is no frame of this game.
       last_ = std::chrono::steady_clock::now();
     }
-    if (over()) return false;
+    if (over()) return end();
     const auto now = std::chrono::steady_clock::now();
     // A stall (a dragged window, a debugger) counts as a tenth of a second, not a leap.
     const auto dt = std::min<std::chrono::nanoseconds>(now - last_, std::chrono::milliseconds(100));
@@ -267,13 +274,19 @@ class WindowRun final : public eng::FrameLoop {
     if (!content::models_loading(game_)) content::finish_loading_models(game_);
     if (hooks_.frame_done) hooks_.frame_done(game_);
     if (hooks_.watch) watch_ = hooks_.watch(*window_, *renderer_, devices_);
-    return watch_ || !over();
+    return watch_ || !over() || end();
   }
 
   eng::Nanos next_start() const override { return watch_ ? 0 : next_; }
 
  private:
   bool over() const { return game_.quit_requested() || (limit_ >= 0 && game_.clock().real_ns() >= limit_); }
+  // The run is over: run_over once; false, for frame() to return.
+  bool end() {
+    if (!ended_ && hooks_.run_over) hooks_.run_over(game_);
+    ended_ = true;
+    return false;
+  }
 
   void release() {
     watch_.reset();
@@ -432,6 +445,7 @@ class WindowRun final : public eng::FrameLoop {
   eng::Nanos next_ = 0;                    // when the next frame may start
   std::unique_ptr<eng::FrameLoop> watch_;  // frames that have the window for now
   bool audio_opened_ = false;
+  bool ended_ = false;
   std::optional<DisplayRows> display_;
   eng::Quality renderer_quality_ = eng::Quality::Medium;
   std::uint64_t moving_key_ = 0;      // stands for a picture that moves by itself, new each frame

@@ -29,6 +29,9 @@ struct FrameHooks {
   std::function<void(eng::Game&)> input_read;
   // After each frame has run.
   std::function<void(eng::Game&)> frame_done;
+  // Once, when the run is over (after its last frame_done): the place for what a run does
+  // at its end, since in the browser run_frames parks and never returns to its caller.
+  std::function<void(eng::Game&)> run_over;
   // In a window, after each frame: frames that take the window for a while (the replay
   // menu's watch), or null. The game's own frames wait meanwhile and go on after the last.
   using Watch =

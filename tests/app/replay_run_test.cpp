@@ -181,6 +181,28 @@ TEST_F(ReplayFiles, AFailedWriteIsToldOnceAndPlayGoesOn) {
   EXPECT_FALSE(fs::exists(dir / "kept.dmr.tmp"));
 }
 
+// The run's end writes its recording through the hooks (in the browser nothing runs after
+// the frame loop), with every frame in it.
+TEST_F(ReplayFiles, TheRunsEndWritesTheWholeRecording) {
+  test::Harness h;
+  h.load([](eng::Scene& s) { s.create("Thing"); });
+  app::RunRecorder rec(h.game(), eng::ReplayHeader{});
+  rec.keep_in({dir / "run.dmr"});
+  const app::FrameHooks hooks = rec.hooks();
+  h.game().poll_input = hooks.input_read;
+  for (int i = 0; i < 12; ++i) {
+    h.step();
+    hooks.frame_done(h.game());
+  }
+  ASSERT_TRUE(hooks.run_over);
+  hooks.run_over(h.game());
+  std::string error;
+  const auto kept = eng::parse_replay(read_bytes(dir / "run.dmr"), error);
+  ASSERT_TRUE(kept) << error;
+  EXPECT_EQ(kept->frame_count, 12u);
+  EXPECT_EQ(kept->final_hash, eng::hash_game_state(h.game()));
+}
+
 TEST(RunRecorder, AFreeRoamRunNamesItsVehicle) {
   test::Harness h;
   content::add_scenes(h.game());

@@ -192,6 +192,45 @@ TEST_F(AppWindowEvents, NoPauseOutsideAMission) {
   EXPECT_EQ(pauses_, 0);
 }
 
+// What a run does at its end (its recording's last save) hangs on run_over, not on
+// run_frames returning: in the browser it never returns. It comes once, after the last
+// frame, however the run ends, headless or in a window. quit_at: the script's quit at that
+// frame; 0 lets the --seconds limit end the run.
+void expect_end_told_once(eng::Game& game, eng::LaunchOptions& opt, int quit_at) {
+  opt.seconds = quit_at ? 30.0 : 0.2;
+  std::vector<std::string> told;
+  app::FrameHooks hooks;
+  hooks.frame_done = [&](eng::Game&) { told.emplace_back("frame"); };
+  hooks.run_over = [&](eng::Game&) { told.emplace_back("over"); };
+  int frames = 0;
+  app::run_frames(
+      game, opt,
+      [&](eng::Game& g, eng::Nanos) {
+        if (++frames == quit_at) g.request_quit(0);
+      },
+      hooks);
+  ASSERT_GE(told.size(), 2u);
+  EXPECT_EQ(told.back(), "over");
+  EXPECT_EQ(std::count(told.begin(), told.end(), "over"), 1);
+  EXPECT_EQ(static_cast<int>(told.size()) - 1, frames) << "every frame told before the end";
+  if (quit_at) {
+    EXPECT_EQ(frames, quit_at);
+  }
+}
+
+TEST_F(AppWindowEvents, AWindowRunsEndIsToldOnceAfterItsLastFrame) { expect_end_told_once(*game_, opt_, 4); }
+TEST_F(AppWindowEvents, AWindowRunsTimeLimitIsToldOnceAfterItsLastFrame) {
+  expect_end_told_once(*game_, opt_, 0);
+}
+TEST_F(AppWindowEvents, AHeadlessRunsEndIsToldOnceAfterItsLastFrame) {
+  opt_.headless = true;
+  expect_end_told_once(*game_, opt_, 4);
+}
+TEST_F(AppWindowEvents, AHeadlessRunsTimeLimitIsToldOnceAfterItsLastFrame) {
+  opt_.headless = true;
+  expect_end_told_once(*game_, opt_, 0);
+}
+
 TEST_F(AppWindowEvents, CloseEndsTheRunCleanly) {
   opt_.seconds = 30.0;
   int frames = 0;
