@@ -2,8 +2,10 @@
 //   node tests/web/page_test.cjs SITE_DIR OUT_DIR
 // The page loads and shows the splash, then the menu; PLAY by a pointer click, SELECT, then
 // gameplay; keys drive the car for a few seconds; the screenshot of the drive is not blank;
-// a reload keeps the coins; a second tab is refused; QUIT shows the start card. Pictures
-// and the console land in OUT_DIR.
+// pause, MENU and QUIT end the run and leave its recording (OUT_DIR/page-run.dmr, which
+// scripts/web-test verifies natively); a reload keeps the coins; a native recording watched
+// from the replays panel plays the same in the page; a second tab is refused;
+// QUIT shows the start card. Pictures and the console land in OUT_DIR.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -126,6 +128,27 @@ async function click(page, x, y) {
   const drive = await variety(page, 'gameplay.png');
   check(drive > kNotBlank, 'the drive is drawn, not blank (' + drive + ' bytes of PNG)');
 
+  // The drive ends as a player ends it: P pauses, MENU, then QUIT on the menu. The run's
+  // recording is then in the page's replays folder; the native build must verify it.
+  await page.keyboard.press('KeyP');
+  await new Promise((r) => setTimeout(r, 1000));
+  await click(page, 760, 720 - 210);
+  check(await inScene(page, 'Menu_scene'), 'pause, then MENU, returns to the menu');
+  await new Promise((r) => setTimeout(r, 2000));
+  await click(page, 1210, 650);
+  check(await waitFor(() => page.evaluate(() =>
+    document.getElementById('start').classList.contains('shown')), 10000), 'QUIT after the drive ends the run');
+  const recording = await page.evaluate(() => {
+    const dir = '/home/web_user/.local/share/drift-missions/replays';
+    let names = [];
+    try { names = Module.FS.readdir(dir).filter((n) => /^run-.*\.dmr$/.test(n)).sort(); } catch (e) { return null; }
+    if (!names.length) return null;
+    return Array.from(Module.FS.readFile(dir + '/' + names[names.length - 1]));
+  });
+  check(recording !== null && recording.length > 0, 'the drive left its recording in the page (' +
+    (recording ? recording.length : 0) + ' bytes)');
+  if (recording) fs.writeFileSync(path.join(out, 'page-run.dmr'), Buffer.from(recording));
+
   // What is stored, as the game prints it (--prefs), once the drive's writes are in IndexedDB.
   await page.evaluate(() => new Promise((resolve) => {
     Module.dmFlushed = resolve;
@@ -147,6 +170,28 @@ async function click(page, x, y) {
   check(first.length > 0 && first === again, 'a reload keeps the coins and every stored key');
   await page.goto(url);
   check(await inScene(page, 'Menu_scene'), 'the menu is reached after a reload');
+
+  // A native recording (a golden run) in the page's replays folder: REPLAYS, then WATCH
+  // checks it through before it plays, and must find it plays the same in the wasm.
+  await new Promise((r) => setTimeout(r, 2000));
+  const native = fs.readFileSync(path.join(__dirname, '..', 'golden', 'mission-complete.dmr'));
+  await page.evaluate((bytes) => {
+    const dir = '/home/web_user/.local/share/drift-missions/replays';
+    Module.FS.mkdirTree(dir);
+    for (const n of Module.FS.readdir(dir)) if (n.endsWith('.dmr')) Module.FS.unlink(dir + '/' + n);
+    Module.FS.writeFile(dir + '/run-native.dmr', new Uint8Array(bytes));
+  }, Array.from(native));
+  const watchFrom = log.length;
+  await click(page, 1140, 720 - 250);
+  await new Promise((r) => setTimeout(r, 1500));
+  await click(page, 1000, 200);
+  const told = () => log.slice(watchFrom).find((l) => /(Replay|Cannot replay) run-native\.dmr/.test(l));
+  await waitFor(async () => told() !== undefined, 90000);
+  check(/plays the same here$/.test(told() || ''), 'a native recording verifies in the page: ' + (told() || 'no word'));
+  await page.keyboard.press('Escape');
+  await new Promise((r) => setTimeout(r, 1500));
+  await click(page, 910, 720 - 122);
+  await new Promise((r) => setTimeout(r, 1000));
 
   const second = await context.newPage();
   await second.goto(url);
