@@ -32,7 +32,9 @@ for prog in "$@"; do
     status=1
   fi
   nm -D --defined-only "$prog" | awk '{print $3}' | sort -u >"$tmp/exported"
-  physics=$(ldd "$prog" | sed -n 's/.*=> \([^ ]*\(Bullet\|LinearMath\)[^ ]*\).*/\1/p')
+  # The parts of Bullet the game steps (it makes no soft bodies, whose library some links
+  # load all the same).
+  physics=$(ldd "$prog" | sed -n 's/.*=> \([^ ]*\(BulletDynamics\|BulletCollision\|LinearMath\)[^ ]*\).*/\1/p')
   [ -n "$physics" ] || { echo "$prog: loads no Bullet library (ldd found none)"; status=1; }
   for lib in $physics; do
     missing=$(inexact "$lib" | comm -23 - "$tmp/exported")
