@@ -171,8 +171,8 @@ void* bound(const char* name) { return dlsym(RTLD_DEFAULT, name); }
 TEST(Fmath, TheStandardNamesAreTheLibrarysInEveryCaller) {
   Dl_info ours{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&dm_sinf), &ours), 0);
-  for (const char* name : {"sinf", "cosf", "sincosf", "asinf", "acosf", "atanf", "atan2f", "expf",
-                           "expm1f", "logf", "powf", "tanhf", "hypotf", "fmaxf", "fminf"}) {
+  for (const char* name : {"sinf", "cosf", "sincosf", "asinf", "acosf", "atanf", "atan2f", "expf", "expm1f",
+                           "logf", "powf", "tanhf", "hypotf", "fmaxf", "fminf"}) {
     SCOPED_TRACE(name);
     void* f = bound(name);
     ASSERT_NE(f, nullptr);
