@@ -5,7 +5,8 @@
 // pause, MENU and QUIT end the run and leave its recording (OUT_DIR/page-run.dmr, which
 // scripts/web-test verifies natively); a reload keeps the coins; a native recording watched
 // from the replays panel plays the same in the page; a second tab is refused;
-// QUIT shows the start card. Pictures and the console land in OUT_DIR.
+// QUIT shows the start card; on a touch screen taps alone reach a drive. Pictures and
+// the console land in OUT_DIR.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -203,6 +204,26 @@ async function click(page, x, y) {
   await click(page, 1210, 650);
   check(await waitFor(() => page.evaluate(() =>
     document.getElementById('start').classList.contains('shown')), 10000), 'QUIT shows the start card');
+
+  // A touch screen (a context of its own, so the first page's lock is not in the way):
+  // taps alone take the player from the menu to a drive.
+  {
+    const touch = await browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: true });
+    const tp = await touch.newPage();
+    watchLog(tp, []);
+    await tp.goto(url);
+    check(await inScene(tp, 'Menu_scene'), 'a touch screen reaches the menu');
+    await new Promise((r) => setTimeout(r, 3000));
+    const tap = async (x, y) => {
+      const b = await tp.locator('#canvas').boundingBox();
+      await tp.touchscreen.tap(b.x + (x * b.width) / 1280, b.y + (y * b.height) / 720);
+    };
+    await tap(640, 720 - 100);
+    await new Promise((r) => setTimeout(r, 3000));
+    await tap(640, 720 - 70);
+    check(await inScene(tp, 'Gameplay'), 'taps on PLAY then SELECT start gameplay');
+    await touch.close();
+  }
 
   await browser.close();
   server.close();
