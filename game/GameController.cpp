@@ -183,6 +183,10 @@ eng::Sequence GameController::LoadingToMission() {
   setActive(LevelInfoSphere, false);
   setActive(LevelInfoPower, false);
   setActive(AllControls, false);
+  // The last run's timer and count must not show through the loading panel (after NEXT
+  // LEVEL they are still up): the level's set-up shows them again with its own time.
+  setActive(TimerObj, false);
+  setActive(CheckObj, false);
   setVehicleDrag(kDefaultDrag);
   if (eng::RigidBody* body = vehicleBody()) {
     // Kinematic on and off in one step brings the car to rest.

@@ -711,6 +711,47 @@ TEST(GameControllerHud, TheNextLevelsCountdownShowsItsOwnTimeNotTheLastRuns) {
   EXPECT_EQ(text(gc.TimerText), "00:59:98");
 }
 
+TEST(GameControllerHud, FromTheButtonToTheFirstTickTheTimerShowsNothingOrTheNewTime) {
+  // Every frame of the loading and the countdown, whichever way the mission was started:
+  // the timer is hidden or reads the time the new level allows, never the last run's.
+  struct Case {
+    const char* name;
+    void (*restart)(test::Harness&, GameController&);
+    const char* allowed;
+  };
+  const Case cases[] = {
+      {"NEXT LEVEL", [](test::Harness&, GameController& gc) { gc.NextLevelClick(); }, "01:00:00"},
+      {"FREE ROAM, then START",
+       [](test::Harness& h, GameController& gc) {
+         gc.LeaveLevelBtn();
+         h.step();
+         ASSERT_TRUE(h.click("StartMissionBtn"));
+       },
+       "01:30:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Harness h;
+    GameController& gc = build(h, {.withAds = false});
+    startMission(h, gc, 1);
+    h.run_seconds(20);
+    gc.CallMissionComplete();
+    h.run_seconds(3.1);
+    ASSERT_TRUE(shown(h, "TimerObj"));
+    c.restart(h, gc);
+    int framesShown = 0;
+    while (!gc.isRunning && realNow(h) < 60) {
+      if (shown(h, "TimerObj")) {
+        ++framesShown;
+        ASSERT_EQ(text(gc.TimerText), c.allowed) << "at " << realNow(h) << " s";
+      }
+      h.step();
+    }
+    EXPECT_TRUE(gc.isRunning);
+    EXPECT_GT(framesShown, 0);  // the countdown shows the time allowed
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
