@@ -1022,9 +1022,9 @@ int play_window(std::unique_ptr<ReplaySession>& s, const std::string& file, cons
       return 2;
     }
   }
-  // Left early: the rest still runs, so the end state and its check are the recording's.
-  while (s->step()) {
-  }
+  // Left early: the rest still runs, as the headless replay does (unpaced), so the end state
+  // and its check are the recording's.
+  play_headless(*s, std::nullopt);
   return 0;
 }
 
