@@ -33,6 +33,11 @@ struct GearboxDef {
   // (the limiter, near idle): a wheel spinning up and gripping again in a slide never makes
   // it hunt between two gears.
   float hold_seconds = 1.0f;
+  // In a slide, judged by the road's speed: the box keeps the engine low enough in its band
+  // for the driven wheels to spin up well past the road's speed before the limiter, which is
+  // what lets the throttle swing the tail out.
+  float slide_up_share = 0.65f;
+  float slide_down_share = 0.325f;
 };
 
 // How the driven axle shares its torque between its wheels.
@@ -65,9 +70,10 @@ struct Gearbox {
 
   // Chooses the gear for the engine speed the driven wheels give (rpm_per_ratio: their rpm
   // through the final drive, i.e. rpm at a gear ratio of 1), and counts the clutch down.
-  // reverse: the driver asks to go backwards.
+  // reverse: the driver asks to go backwards; sliding: the car slides (the slide shares
+  // apply, rpm_per_ratio then being the road's speed).
   void update(const GearboxDef& def, const EngineDef& engine, float rpm_per_ratio, float throttle,
-              bool reverse, float dt);
+              bool reverse, float dt, bool sliding = false);
   // Ratio of the gear engaged, including the final drive; negative in reverse.
   float ratio(const GearboxDef& def, float final_drive) const;
 };

@@ -57,4 +57,22 @@ TEST(Driveline, TheAutomaticChangesUpAndDownWithoutHunting) {
   EXPECT_FLOAT_EQ(box.ratio(g, 4), g.ratios[0] * 4);
 }
 
+// In a slide the automatic judges the road's speed by its slide shares: it changes up early,
+// leaving the driven wheels room to spin up before the limiter, and never hunts.
+TEST(Driveline, InASlideTheAutomaticChangesUpEarly) {
+  const EngineDef e;
+  const GearboxDef g;
+  for (bool sliding : {false, true}) {
+    SCOPED_TRACE(sliding);
+    eng::Gearbox box;
+    float up_at = 0;
+    for (float rpm_per_ratio = 0; rpm_per_ratio < 7500 && box.gear == 1; rpm_per_ratio += 5) {
+      box.update(g, e, rpm_per_ratio, 1, false, 0.02f, sliding);
+      if (box.gear == 2) up_at = rpm_per_ratio * g.ratios[0];
+    }
+    const float share = sliding ? g.slide_up_share : g.shift_up_share;
+    EXPECT_NEAR(up_at, share * e.redline_rpm, 0.01f * e.redline_rpm);
+  }
+}
+
 }  // namespace
