@@ -113,6 +113,21 @@ struct Vehicle::Impl {
   std::array<float, 4> compression{};  // last step's, for the damper; 0 in the air
   TouchControls touch;
   float last_slide = std::numeric_limits<float>::quiet_NaN();  // degrees, see slide_damper
+
+  // The tyres' tables (front, rear) for the data as it is now: made again only when the data
+  // changes, which it does between steps in tests and tools, never in play.
+  const std::array<TyreTable, 2>& tyres(const VehicleDef& d) {
+    const float grip = std::max(d.grip, 0.f);
+    TyreParams front = d.tyre_front, rear = d.tyre_rear;
+    front.Dx *= grip;
+    front.Dy *= grip;
+    rear.Dx *= grip;
+    rear.Dy *= grip;
+    if (!tables || !(tables->at(0).params == front) || !(tables->at(1).params == rear))
+      tables = std::make_unique<std::array<TyreTable, 2>>(std::array{tyre_table(front), tyre_table(rear)});
+    return *tables;
+  }
+  std::unique_ptr<std::array<TyreTable, 2>> tables;
 };
 
 void Vehicle::set_controls(float throttle, float steer, bool handbrake) {
@@ -328,9 +343,9 @@ float effective_mass(const StepFrame& f, Vec3 arm, Vec3 dir) {
 // axle travels, so full lock at speed asks for the most grip, not for a slide of the front,
 // and counter-steer into a slide stays free. The assist steers part of the front's slide
 // angle while the driver's hands are off; keys: whether the steering is the on/off steering
-// of the keys and the buttons alone.
+// of the keys and the buttons alone; front_peak: the front tyres' peak slip angle (radians).
 void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, const Transform& t,
-                 float input, bool keys, float& steer_deg) {
+                 float input, bool keys, float front_peak, float& steer_deg) {
   const float lock = def.max_steer_deg;
   const Vec3 front_axle = t.transform_point({0, 0, def.axle_front});
   const Vec3 vf = f.body->point_velocity(front_axle);
@@ -351,7 +366,7 @@ void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, 
     const float fast =
         std::clamp((vf_fwd - kTyreLimitFrom) / std::max(f.top - kTyreLimitFrom, 1.f), 0.f, 1.f);
     const float share = kSteerSlipShare + (kSteerSlipShareAtTop - kSteerSlipShare) * fast;
-    const float window = glm::degrees(peak_slip_angle(def.tyre_front)) * share + 2 * lock * open;
+    const float window = glm::degrees(front_peak) * share + 2 * lock * open;
     wanted = std::clamp(wanted, travel - window, travel + window);
   }
   wanted = std::clamp(wanted, -lock, lock);
@@ -367,6 +382,7 @@ struct Substeps {
   const Derived& derived;
   const Gearbox& gearbox;
   std::array<float, 4>& spin;
+  const std::array<TyreTable, 2>& tyres;  // front, rear, with the grip in
   Contact* at_wheel[4];
   std::size_t grounded;
   float engine_rpm = 0;
@@ -377,8 +393,7 @@ struct Substeps {
  private:
   float drive_torque(float& drive_inertia);
   float launch_rpm(const EngineDef& e) const;
-  Vec3 wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, float torque, float inertia, float h,
-             Vec3 v, Vec3 w);
+  Vec3 wheel(Contact& c, const TyreTable& tyres, float torque, float inertia, float h, Vec3 v, Vec3 w);
   void differential(float axle_torque, float inertia, float h);
 };
 
@@ -427,8 +442,10 @@ float Substeps::drive_torque(float& drive_inertia) {
 
 // One wheel on the ground for one substep: its spin against the drive, the brakes and its
 // tyre, then the tyre's force at the new spin. Returns the force (N, world).
-Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, float torque, float inertia,
-                     float h, Vec3 v, Vec3 w) {
+Vec3 Substeps::wheel(Contact& c, const TyreTable& tyres, float torque, float inertia, float h, Vec3 v,
+                     Vec3 w) {
+  const TyreParams& p = tyres.params;
+  const TyrePeaks& peaks = tyres.peaks;
   const float r = std::max(def.wheel_radius, 0.05f);
   const Vec3 pv = v + glm::cross(w, c.arm);
   c.v_long = glm::dot(pv, c.along);
@@ -437,13 +454,14 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, fl
   const float alpha = std::atan2(c.v_lat, denom);
   float& om = spin[c.index];
   if (!std::isfinite(c.last_long))
-    c.last_long = tyre(alpha, (om * r - c.v_long) / denom, c.load, p, peaks).longitudinal;
+    c.last_long = tyre(alpha, (om * r - c.v_long) / denom, c.load, tyres).longitudinal;
   // The tyre's slope against the wheel's spin at zero slip, its steepest: stepping the spin
   // against it (backward Euler, linearised) cannot overshoot, however stiff the tyre.
   // Past the peak the curve flattens: deep in a slide (the normalised slip rho well over 1)
   // the slope falls at least as 1 / rho, and so does the damping, or a wheel let go in a
   // slide would take seconds to spin back up to the road.
-  const float rho = std::hypot((om * r - c.v_long) / denom / peaks.ratio, alpha / peaks.angle);
+  const float sx = (om * r - c.v_long) / denom / peaks.ratio, sy = alpha / peaks.angle;
+  const float rho = std::sqrt(sx * sx + sy * sy);
   const float slope = load_friction(p.Dx, c.load, p) * c.load * p.Bx * p.Cx * r / denom / std::max(rho, 1.f);
   const float inv = h / (inertia + h * r * slope);
   const float free = om + (torque - r * c.last_long) * inv;
@@ -453,7 +471,7 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, fl
   const float hold = ((anti_lock ? 0.f : c.brake_torque) + c.hold_torque) * inv;
   om = std::fabs(free) <= hold ? 0.f : free - std::copysign(hold, free);
   const float slide = om * r - c.v_long;
-  TyreForce force = tyre(alpha, slide / denom, c.load, p, peaks);
+  TyreForce force = tyre(alpha, slide / denom, c.load, tyres);
   c.last_long = force.longitudinal;
   const float share = 1.f / (static_cast<float>(grounded) * h);
   if (f.parked) {
@@ -493,13 +511,6 @@ void Substeps::differential(float axle_torque, float inertia, float h) {
 void Substeps::run(Vec3 accel, Vec3 spin_accel) {
   const float h = f.dt / kSubsteps;
   const float inv_mass = 1.f / std::max(f.body->mass, 1.f);
-  const float grip = std::max(def.grip, 0.f);
-  TyreParams front = def.tyre_front, rear = def.tyre_rear;
-  front.Dx *= grip;
-  front.Dy *= grip;
-  rear.Dx *= grip;
-  rear.Dy *= grip;
-  const TyrePeaks front_peaks = tyre_peaks(front), rear_peaks = tyre_peaks(rear);
   Vec3 v = f.velocity, w = f.body->angular_velocity();
   for (int s = 0; s < kSubsteps; ++s) {
     float drive_inertia = 0;
@@ -511,8 +522,7 @@ void Substeps::run(Vec3 accel, Vec3 spin_accel) {
       const float torque = driven ? 0.5f * axle : 0.f;
       const float inertia = driven ? rear_inertia : std::max(def.wheel_inertia, 0.05f);
       if (Contact* c = at_wheel[i]) {
-        const Vec3 force =
-            wheel(*c, driven ? rear : front, driven ? rear_peaks : front_peaks, torque, inertia, h, v, w);
+        const Vec3 force = wheel(*c, driven ? tyres[1] : tyres[0], torque, inertia, h, v, w);
         c->impulse += force * h;
         dv += force * (h * inv_mass);
         dtorque += glm::cross(c->arm, force) * h;
@@ -654,7 +664,7 @@ void Vehicle::physics_step() {
   const float axle_rpm = wheels * kRadPerSToRpm * derived.final_drive;
   gearbox_.update(def.gearbox, def.engine, std::fabs(axle_rpm), f.drive, f.reverse, f.dt, sliding);
 
-  steer_front(f, def, assist, t, ctl.steer, key_steering, impl_->steer_deg);
+  steer_front(f, def, assist, t, ctl.steer, key_steering, impl_->tyres(def)[0].peaks.angle, impl_->steer_deg);
 
   PhysicsWorld& world = scene().system<PhysicsWorld>();
   const RaycastFilter filter{.layer_mask = kAllLayers, .ignore = b, .hit_triggers = false};
@@ -713,7 +723,7 @@ void Vehicle::physics_step() {
     if ((f.handbrake && !front) || f.parked) c.hold_torque += def.mass * kGravity * radius;
   }
   const Vec3 gravity = b->use_gravity ? world.gravity : Vec3(0);
-  Substeps sub{f, def, derived, gearbox_, impl_->spin, {}, n};
+  Substeps sub{f, def, derived, gearbox_, impl_->spin, impl_->tyres(def), {}, n};
   for (std::size_t k = 0; k < n; ++k) sub.at_wheel[contacts[k].index] = &contacts[k];
   sub.run(gravity + push * inv_mass, b->inverse_inertia_times(twist));
   engine_rpm_ = sub.engine_rpm;
