@@ -33,7 +33,7 @@ constexpr float kSlipSpeedFloor = 1.f;
 // Below this speed (m/s) the tyre's slips are measured against it: the slip of a crawling
 // car stays finite and its force becomes a firm damper instead of a switch.
 constexpr float kTyreSpeedFloor = 2.f;
-constexpr int kSubsteps = 6;        // tyre and driveline steps per body step
+constexpr int kSubsteps = 4;        // tyre and driveline steps per body step
 constexpr float kStaticSag = 0.4f;  // suspension compression at rest, share of travel
 constexpr float kDampingRatio = 0.7f;
 constexpr float kRollInfluence = 0.15f;  // share of the tyre force's roll lever kept
