@@ -661,8 +661,9 @@ void Vehicle::physics_step() {
                                                          glm::dot(ground_velocity, f.fwd)))) > kGearSlideDeg;
   const float road = std::fabs(f.forward_speed) / radius;
   const float wheels = sliding ? road : std::max(std::fabs(0.5f * (impl_->spin[2] + impl_->spin[3])), road);
-  const float axle_rpm = wheels * kRadPerSToRpm * derived.final_drive;
-  gearbox_.update(def.gearbox, def.engine, std::fabs(axle_rpm), f.drive, f.reverse, f.dt, sliding);
+  const float axle_rpm = std::fabs(wheels * kRadPerSToRpm * derived.final_drive);
+  const int hold = sliding && !f.reverse ? slide_gear(def.gearbox, def.engine, axle_rpm) : 0;
+  gearbox_.update(def.gearbox, def.engine, axle_rpm, f.drive, f.reverse, f.dt, hold);
 
   steer_front(f, def, assist, t, ctl.steer, key_steering, impl_->tyres(def)[0].peaks.angle, impl_->steer_deg);
 
