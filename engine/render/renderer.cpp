@@ -91,7 +91,7 @@ bool Renderer::Impl::init(std::string& error) {
   meshes.init(!config.legacy);
   std::vector<std::filesystem::path> sprite_dirs;
   for (const auto& folder : current_data_path().folders) sprite_dirs.push_back(folder / "sprites");
-  textures.init(std::move(sprite_dirs));
+  textures.init(std::move(sprite_dirs), config.legacy ? 1.f : budget.anisotropy);
   font = textures.refresh_font();
   return true;
 }
