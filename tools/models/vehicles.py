@@ -9,7 +9,8 @@ import math
 import os
 import tomllib
 
-from glb import Material, Mesh, Node
+import decals
+from glb import Material, Mesh, Node, png
 from shapes import lathe, loft, rounded_box as _rounded_box, tube
 
 
@@ -19,7 +20,7 @@ def rounded_box(mesh, center, size, radius, seg=1, uv_scale=None):
 
 PAINT = Material("paint", (1, 1, 1), metallic=0.35, roughness=0.35)
 ACCENT = Material("accent", (1, 1, 1), metallic=0.2, roughness=0.5)
-GLASS = Material("glass", (0.07, 0.09, 0.12), metallic=0.0, roughness=0.08)
+GLASS = Material("glass", (0.11, 0.14, 0.18), metallic=0.0, roughness=0.05)
 TRIM = Material("trim", (0.05, 0.05, 0.06), roughness=0.75)
 CHROME = Material("chrome", (0.82, 0.83, 0.86), metallic=1.0, roughness=0.2)
 HEAD = Material("headlight", (1, 0.97, 0.86), roughness=0.1, emissive=(0.9, 0.86, 0.62))
@@ -46,28 +47,103 @@ CABINS = {
     "buggy": (-0.45, 0.25, 0.55, 0.8), "super": (-0.45, 0.25, 0.40, 0.72),
 }
 # Each vehicle's own details, by name (anything absent takes its style's defaults).
+# number: a racing number on a board on each door (the buggy's on its nose); livery: the
+# accent-coloured band between the wheels (decals.livery's patterns); flares: wheel arches
+# swelled out in paint; company: a name along the sides; spoiler: "roof" or "ducktail".
 DETAILS = {
-    "Pocket Hatch": {"roof_rails": False},
-    "Street Coupe": {"lip": True},
-    "Family Sedan": {"chrome_strip": True},
-    "Dust Rally": {"light_bar": True, "mudflaps": True},
-    "Work Pickup": {"roll_bar": True},
-    "Night Muscle": {"scoop": True, "stripes": True},
-    "Courier Van": {"roof_rack": True},
-    "Canyon Buggy": {"cage": True},
-    "Touring GT": {"wing": "low", "chrome_strip": True},
-    "Storm Rally": {"wing": "high", "scoop": True, "light_bar": True, "mudflaps": True},
-    "Hauler Truck": {"stacks": True},
-    "Drift King": {"wing": "high", "stripes": True, "lip": True},
-    "Silver Arrow": {"intakes": True},
-    "Venom": {"wing": "high", "intakes": True, "lip": True},
-    "Inferno": {"wing": "low", "intakes": True, "scoop": True, "stripes": True},
+    "Pocket Hatch": {"roof_rails": False, "spoiler": "roof"},
+    "Street Coupe": {"lip": True, "livery": "stripes", "spoiler": "ducktail"},
+    "Family Sedan": {"chrome_strip": True, "four_doors": True},
+    "Dust Rally": {"light_bar": True, "mudflaps": True, "number": 7, "livery": "check", "flares": True},
+    "Work Pickup": {"roll_bar": True, "livery": "stripes"},
+    "Night Muscle": {"scoop": True, "stripes": True, "spoiler": "ducktail", "flares": True, "number": 77},
+    "Courier Van": {"roof_rack": True, "company": "COURIER", "four_doors": True},
+    "Canyon Buggy": {"cage": True, "number": 23},
+    "Touring GT": {"wing": "low", "chrome_strip": True, "livery": "stripes"},
+    "Storm Rally": {"wing": "high", "scoop": True, "light_bar": True, "mudflaps": True, "number": 11,
+                    "livery": "check", "flares": True},
+    "Hauler Truck": {"stacks": True, "company": "HAULER"},
+    "Drift King": {"wing": "high", "stripes": True, "lip": True, "number": 86, "livery": "chevrons",
+                   "flares": True},
+    "Silver Arrow": {"intakes": True, "livery": "fade"},
+    "Venom": {"wing": "high", "intakes": True, "lip": True, "number": 31, "livery": "chevrons"},
+    "Inferno": {"wing": "low", "intakes": True, "scoop": True, "stripes": True, "livery": "fade"},
 }
 
 WHEEL_RADIUS = 0.4  # the shared wheel model; the game scales it to each body's wheel
 WHEEL_WIDTH = 0.28
 SUSPENSION_REST = 0.35
 WHEEL_Y = -0.15
+
+
+def decal(mesh, corners, normal, rect):
+    """A flat picture: corners bottom-left, bottom-right, top-right, top-left as seen from
+    outside; rect the atlas's (u0, v0, u1, v1), v0 at the picture's top."""
+    u0, v0, u1, v1 = rect
+    bl, br, tr, tl = corners
+    ids = [mesh.vertex(bl, normal, (u0, v1)), mesh.vertex(br, normal, (u1, v1)),
+           mesh.vertex(tr, normal, (u1, v0)), mesh.vertex(tl, normal, (u0, v0))]
+    mesh.quad(ids[1], ids[2], ids[3], ids[0])
+
+
+def side_decal(mesh, sx, x_at, y0, y1, z0, z1, rect=(0, 0, 1, 1), rear_to_front=False):
+    """A picture on the side sx (+1 right, -1 left) lying on the panel x_at(y) gives, from
+    z0 (rear) to z1 (front). It reads from outside on both sides; rear_to_front instead
+    runs its u from the rear to the front on both (a band that fades backwards)."""
+    xb, xt = sx * x_at(y0), sx * x_at(y1)
+    rb, fb, rt, ft = (xb, y0, z0), (xb, y0, z1), (xt, y1, z0), (xt, y1, z1)
+    corners = (rb, fb, ft, rt) if sx > 0 else (fb, rb, rt, ft)
+    if rear_to_front and sx < 0:
+        rect = (rect[2], rect[1], rect[0], rect[3])
+    decal(mesh, corners, (sx, 0.08, 0), rect)
+
+
+def end_decal(mesh, front, cx, cy, w, h, z, rect):
+    """A picture on the front (front True, facing +z) or the back, centred on (cx, cy)."""
+    x0, x1, y0, y1 = cx - w / 2, cx + w / 2, cy - h / 2, cy + h / 2
+    if front:  # seen from ahead, the car's right (+x) is on the left
+        corners = ((x1, y0, z), (x0, y0, z), (x0, y1, z), (x1, y1, z))
+    else:
+        corners = ((x0, y0, z), (x1, y0, z), (x1, y1, z), (x0, y1, z))
+    decal(mesh, corners, (0, 0, 1 if front else -1), rect)
+
+
+def arch(well, lip, sx, x, wy, z, radius, bottom, lip_radius, lip_out):
+    """A wheel arch on side sx: a dark well behind the tyre (an arch over the wheel down to
+    the sill) and a lip round it, the lip standing out lip_out from the panel."""
+    n = 10
+    arc = [(z + radius * math.cos(math.pi * k / n), wy + radius * math.sin(math.pi * k / n)) for k in range(n + 1)]
+    low = min(bottom, wy)
+    outline = [(z + radius, low)] + arc + [(z - radius, low)]
+    nrm = (sx, 0, 0)
+    c = well.vertex((sx * x, (low + wy) / 2, z), nrm)
+    ids = [well.vertex((sx * x, py, pz), nrm) for pz, py in outline]
+    for i in range(len(ids) - 1):
+        # Wound to face outwards on either side (the order flips with the side).
+        a, b = (ids[i], ids[i + 1]) if sx > 0 else (ids[i + 1], ids[i])
+        well.tri(c, a, b)
+    # The lip: a round section of 6 swept along the arc, one ring a point (its ends open,
+    # they sink into the sill).
+    rings = []
+    for k in range(n + 1):
+        a = math.pi * k / n
+        out = (0.0, math.sin(a), math.cos(a))  # away from the wheel's centre, in (x, y, z)
+        ring = []
+        for j in range(6):
+            b = 2 * math.pi * j / 6
+            nx, nr = math.cos(b), math.sin(b)
+            nrm = (sx * nx, out[1] * nr, out[2] * nr)
+            p = (sx * (x + lip_out) + nrm[0] * lip_radius, wy + radius * out[1] + nrm[1] * lip_radius,
+                 z + radius * out[2] + nrm[2] * lip_radius)
+            ring.append(lip.vertex(p, nrm))
+        rings.append(ring)
+    for r0, r1 in zip(rings, rings[1:]):
+        for j in range(6):
+            a, b, c, d = r0[j], r0[(j + 1) % 6], r1[(j + 1) % 6], r1[j]
+            if sx > 0:
+                lip.quad(a, b, c, d)
+            else:
+                lip.quad(a, d, c, b)
 
 
 def vehicle(name, style, index):
@@ -77,7 +153,7 @@ def vehicle(name, style, index):
     shell = {m.name: (Mesh(), m) for m in (PAINT, ACCENT, GLASS, TRIM, CHROME, HEAD)}
     paint, accent, glass, trim, chrome, head = (shell[k][0] for k in ("paint", "accent", "glass", "trim", "chrome",
                                                                         "headlight"))
-    tail, rev = Mesh(), Mesh()
+    tail, rev, marks, band = Mesh(), Mesh(), Mesh(), Mesh()
     c_rear, c_front, c_h, tumble = CABINS[style]
     low = style in ("super", "coupe", "muscle")
     bottom = -hy + 0.06
@@ -201,13 +277,101 @@ def vehicle(name, style, index):
         for sx in (-1, 1):
             tube(chrome, (sx * (hx - 0.1), belt, zc0 - 0.12), (sx * (hx - 0.1), top + 0.5, zc0 - 0.12), 0.07, 10)
 
+    # Wheel arches, door seams, decals and the livery band (not on the buggy's open tub).
+    wheel_z = (hz * 0.66, -hz * 0.64)
+    arch_r = wheel_r + 0.05
+    front_gap, rear_gap = wheel_z[0] - arch_r - 0.06, wheel_z[1] + arch_r + 0.06
+    side_top = hx - (0.02 if style in ("pickup", "truck") else 0.04)
+    flat0, flat1 = bottom + r, belt - r  # the side's flat part between its rounded edges
+
+    def x_at(y):
+        k = min(max((y - flat0) / (flat1 - flat0), 0.0), 1.0)
+        return hx + (side_top - hx) * k + 0.012
+
+    if style != "buggy":
+        flared = extra.get("flares")
+        for sx in (-1, 1):
+            for z in wheel_z:
+                arch(trim, paint if flared else trim, sx, hx + 0.006, WHEEL_Y - SUSPENSION_REST * 0.5, z, arch_r,
+                     bottom, 0.045 if flared else 0.022, 0.02 if flared else 0.006)
+            # The doors: seams front and back (and between two doors), a handle on each.
+            door_front = min(zc1 - 0.05, front_gap - 0.02)
+            door_rear = max(zc0 + 0.05, rear_gap + 0.02)
+            if style == "van":
+                door_front = min(door_front, zc0 + (zc1 - zc0) * 0.35 + 1.0)
+            seams = [door_front, door_rear]
+            if extra.get("four_doors"):
+                seams.append((door_front + door_rear) / 2)
+            for z in seams:
+                side_decal(trim, sx, lambda y: x_at(y) - 0.004, flat0 - 0.05, belt - 0.03, z - 0.008, z + 0.008)
+            handles = [door_front - 0.3] + ([(door_front + door_rear) / 2 - 0.3] if extra.get("four_doors") else [])
+            for z in handles:
+                y = belt - 0.1
+                rounded_box(chrome, (sx * (x_at(y) + 0.005), y, z), (0.025, 0.035, 0.16), 0.012)
+            if extra.get("livery"):
+                rect = (0.004, 0.03, 0.996, 0.97)
+                side_decal(band, sx, x_at, flat0 + 0.005, flat0 + 0.075, rear_gap, front_gap, rect, rear_to_front=True)
+            if extra.get("number") is not None:
+                y0 = flat0 + 0.09
+                hb = min(0.34, flat1 - 0.02 - y0)
+                zc = (door_front + door_rear) / 2
+                side_decal(marks, sx, lambda y: x_at(y) + 0.004, y0, y0 + hb, zc - hb * 2 / 3, zc + hb * 2 / 3,
+                           decals.uv_rect(decals.BOARD))
+            if extra.get("company"):
+                if style == "truck":
+                    bed_z = (zc0 - 0.08 - hz) / 2
+                    side_decal(marks, sx, lambda y: hx + 0.006, belt + 0.06, belt + 0.44, bed_z - 0.76, bed_z + 0.76,
+                               decals.uv_rect(decals.NAME))
+                else:
+                    h = min(0.42, flat1 - flat0 - 0.06)
+                    zc = (door_rear + rear_gap) / 2 - 0.1 if style == "van" else (door_front + door_rear) / 2
+                    w = min(h * 4, (front_gap - rear_gap) - 0.2)
+                    yc = (flat0 + flat1) / 2
+                    side_decal(marks, sx, x_at, yc - w / 8, yc + w / 8, zc - w / 2, zc + w / 2,
+                               decals.uv_rect(decals.NAME))
+    elif extra.get("number") is not None:
+        # The buggy's number on its nose, read from above with the front at the top.
+        y, zc, hb = hy - 0.04, hz - 0.75, 0.3
+        decal(marks, ((-0.2, y, zc - hb / 2), (0.2, y, zc - hb / 2), (0.2, y, zc + hb / 2), (-0.2, y, zc + hb / 2)),
+              (0, 1, 0), decals.uv_rect(decals.BOARD))
+    # Plates on both bumpers, the grille's mesh over the front trim.
+    bumper_face = hz - 0.02 + 0.1
+    end_decal(marks, False, 0, bottom + 0.12, 0.32, 0.08, -bumper_face - 0.006, decals.uv_rect(decals.PLATE))
+    if style != "buggy":
+        end_decal(marks, True, 0, bottom + 0.12, 0.32, 0.08, bumper_face + 0.006, decals.uv_rect(decals.PLATE))
+        end_decal(marks, True, 0, bottom + 0.3, hx * 0.9 - 0.03, 0.1, hz + 0.036, decals.uv_rect(decals.GRILLE))
+    # Lamp surrounds, a light strip across the tail of the low cars, exhaust tips.
+    for sx in (-1, 1):
+        rounded_box(trim, (sx * (hx - 0.28), light_y, hz - 0.075), (0.38, 0.15, 0.12), 0.05)
+    tail_y = deck - 0.14 if style not in ("pickup", "truck") else belt - 0.15
+    if low:
+        rounded_box(tail, (0, tail_y, -hz + 0.025), (hx * 2 - 0.9, 0.035, 0.08), 0.015)
+    if style not in ("van", "truck", "buggy"):
+        pipes = (-1, 1) if style in ("muscle", "super", "coupe", "rally") else (1,)
+        for sx in pipes:
+            tube(chrome, (sx * (hx - 0.35), bottom + 0.05, -hz + 0.1), (sx * (hx - 0.35), bottom + 0.05, -hz - 0.05),
+                 0.045, 8)
+    spoiler = extra.get("spoiler")
+    if spoiler == "roof":
+        rounded_box(paint, (0, top + 0.01, zc0 + 0.12), (roof_w * 2 - 0.04, 0.05, 0.26), 0.02)
+        rounded_box(trim, (0, top - 0.03, zc0 + 0.06), (roof_w * 2 - 0.1, 0.05, 0.06), 0.02)
+    elif spoiler == "ducktail":
+        rounded_box(paint, (0, deck + 0.025, -hz + 0.16), (hx * 2 - 0.22, 0.05, 0.22), 0.02)
+
     track = hx - 0.08
     wy = WHEEL_Y - SUSPENSION_REST * 0.5
     wheels = [Node("Wheel FL", (-track, wy, hz * 0.66)), Node("Wheel FR", (track, wy, hz * 0.66)),
               Node("Wheel RL", (-track, wy, -hz * 0.64)), Node("Wheel RR", (track, wy, -hz * 0.64))]
     lights = [Node("Tail Lights", parts=[(tail, TAIL)]), Node("Reverse Lights", parts=[(rev, REVERSE)])]
-    body = Node("Body", parts=[shell[k] for k in ("paint", "accent", "glass", "trim", "chrome", "headlight")],
-                children=lights)
+    plate = "DM %02d" % (index + 1)
+    art = decals.atlas(extra.get("number"), plate, extra.get("company"))
+    parts = [shell[k] for k in ("paint", "accent", "glass", "trim", "chrome", "headlight")]
+    parts.append((marks, Material("decal", (1, 1, 1), roughness=0.45, texture=png(decals.ATLAS, decals.ATLAS, art))))
+    if extra.get("livery"):
+        # Tinted by the accent colour like "accent", a texture of its own.
+        parts.append((band, Material("livery", (1, 1, 1), metallic=0.3, roughness=0.35,
+                                     texture=png(128, 16, decals.livery(extra["livery"])))))
+    body = Node("Body", parts=parts, children=lights)
     return [Node("Vehicle", children=[body] + wheels)]
 
 
