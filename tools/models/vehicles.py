@@ -11,7 +11,7 @@ import tomllib
 
 import decals
 from glb import Material, Mesh, Node, png
-from shapes import lathe, loft, rounded_box as _rounded_box, tube
+from shapes import box, lathe, loft, rounded_box as _rounded_box, tube
 
 
 def rounded_box(mesh, center, size, radius, seg=1, uv_scale=None):
@@ -122,15 +122,15 @@ def arch(well, lip, sx, x, wy, z, radius, bottom, lip_radius, lip_out):
         # Wound to face outwards on either side (the order flips with the side).
         a, b = (ids[i], ids[i + 1]) if sx > 0 else (ids[i + 1], ids[i])
         well.tri(c, a, b)
-    # The lip: a round section of 6 swept along the arc, one ring a point (its ends open,
-    # they sink into the sill).
+    # The lip: a round section of 4 swept along the arc, one ring a point (its ends open,
+    # they sink into the sill); smooth normals make the four sides read round.
     rings = []
     for k in range(n + 1):
         a = math.pi * k / n
         out = (0.0, math.sin(a), math.cos(a))  # away from the wheel's centre, in (x, y, z)
         ring = []
-        for j in range(6):
-            b = 2 * math.pi * j / 6
+        for j in range(4):
+            b = 2 * math.pi * j / 4 + math.pi / 4
             nx, nr = math.cos(b), math.sin(b)
             nrm = (sx * nx, out[1] * nr, out[2] * nr)
             p = (sx * (x + lip_out) + nrm[0] * lip_radius, wy + radius * out[1] + nrm[1] * lip_radius,
@@ -138,8 +138,8 @@ def arch(well, lip, sx, x, wy, z, radius, bottom, lip_radius, lip_out):
             ring.append(lip.vertex(p, nrm))
         rings.append(ring)
     for r0, r1 in zip(rings, rings[1:]):
-        for j in range(6):
-            a, b, c, d = r0[j], r0[(j + 1) % 6], r1[(j + 1) % 6], r1[j]
+        for j in range(4):
+            a, b, c, d = r0[j], r0[(j + 1) % 4], r1[(j + 1) % 4], r1[j]
             if sx > 0:
                 lip.quad(a, b, c, d)
             else:
@@ -153,7 +153,7 @@ def vehicle(name, style, index):
     shell = {m.name: (Mesh(), m) for m in (PAINT, ACCENT, GLASS, TRIM, CHROME, HEAD)}
     paint, accent, glass, trim, chrome, head = (shell[k][0] for k in ("paint", "accent", "glass", "trim", "chrome",
                                                                         "headlight"))
-    tail, rev, marks, band = Mesh(), Mesh(), Mesh(), Mesh()
+    tail, rev, marks, band, marker = Mesh(), Mesh(), Mesh(), Mesh(), Mesh()
     c_rear, c_front, c_h, tumble = CABINS[style]
     low = style in ("super", "coupe", "muscle")
     bottom = -hy + 0.06
@@ -300,6 +300,13 @@ def vehicle(name, style, index):
             if style == "van":
                 door_front = min(door_front, zc0 + (zc1 - zc0) * 0.35 + 1.0)
             seams = [door_front, door_rear]
+            # Dark posts between the side windows, where the glass reaches (not the buggy's cage).
+            if style not in ("buggy",) and not extra.get("cage"):
+                posts = [door_rear + 0.04] + ([(door_front + door_rear) / 2] if extra.get("four_doors") else [])
+                g0, g1 = zc0 + rake_r + 0.12, zc1 - rake_f - 0.12
+                for z in posts:
+                    if g0 < z < g1:
+                        tube(trim, (sx * (hx - 0.045), belt + 0.02, z), (sx * (roof_w + 0.0), top - 0.03, z), 0.035, 6)
             if extra.get("four_doors"):
                 seams.append((door_front + door_rear) / 2)
             for z in seams:
@@ -307,13 +314,13 @@ def vehicle(name, style, index):
             handles = [door_front - 0.3] + ([(door_front + door_rear) / 2 - 0.3] if extra.get("four_doors") else [])
             for z in handles:
                 y = belt - 0.1
-                rounded_box(chrome, (sx * (x_at(y) + 0.005), y, z), (0.025, 0.035, 0.16), 0.012)
+                box(chrome, (sx * (x_at(y) + 0.005), y, z), (0.025, 0.035, 0.16))
             if extra.get("livery"):
                 rect = (0.004, 0.03, 0.996, 0.97)
                 side_decal(band, sx, x_at, flat0 + 0.005, flat0 + 0.075, rear_gap, front_gap, rect, rear_to_front=True)
             if extra.get("number") is not None:
                 y0 = flat0 + 0.09
-                hb = min(0.34, flat1 - 0.02 - y0)
+                hb = min(0.4, flat1 - 0.02 - y0)
                 zc = (door_front + door_rear) / 2
                 side_decal(marks, sx, lambda y: x_at(y) + 0.004, y0, y0 + hb, zc - hb * 2 / 3, zc + hb * 2 / 3,
                            decals.uv_rect(decals.BOARD))
@@ -350,7 +357,18 @@ def vehicle(name, style, index):
         pipes = (-1, 1) if style in ("muscle", "super", "coupe", "rally") else (1,)
         for sx in pipes:
             tube(chrome, (sx * (hx - 0.35), bottom + 0.05, -hz + 0.1), (sx * (hx - 0.35), bottom + 0.05, -hz - 0.05),
-                 0.045, 8)
+                 0.045, 6)
+    if style == "super":
+        for k in range(5):
+            x = (k - 2) * (hx - 0.35) / 2
+            box(trim, (x, bottom + 0.02, -hz + 0.12), (0.03, 0.12, 0.3))
+        for sx in (-1, 1):
+            end_decal(trim, True, sx * (hx - 0.42), bottom + 0.17, 0.34, 0.08, hz + 0.005, (0, 0, 1, 1))
+    if style == "truck":
+        for sx in (-1, 1):
+            tube(chrome, (sx * (hx + 0.02), bottom + 0.16, -0.1), (sx * (hx + 0.02), bottom + 0.16, 1.15), 0.2, 12)
+        for k in range(5):
+            box(marker, ((k - 2) * 0.28, top + 0.04, zc1 - 0.25), (0.12, 0.06, 0.08))
     spoiler = extra.get("spoiler")
     if spoiler == "roof":
         rounded_box(paint, (0, top + 0.01, zc0 + 0.12), (roof_w * 2 - 0.04, 0.05, 0.26), 0.02)
@@ -367,6 +385,8 @@ def vehicle(name, style, index):
     art = decals.atlas(extra.get("number"), plate, extra.get("company"))
     parts = [shell[k] for k in ("paint", "accent", "glass", "trim", "chrome", "headlight")]
     parts.append((marks, Material("decal", (1, 1, 1), roughness=0.45, texture=png(decals.ATLAS, decals.ATLAS, art))))
+    if not marker.empty():
+        parts.append((marker, Material("marker_light", (1.0, 0.6, 0.1), roughness=0.3, emissive=(0.8, 0.42, 0.05))))
     if extra.get("livery"):
         # Tinted by the accent colour like "accent", a texture of its own.
         parts.append((band, Material("livery", (1, 1, 1), metallic=0.3, roughness=0.35,
