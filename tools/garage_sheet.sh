@@ -3,6 +3,7 @@
 # vehicle reached the way a player reaches it (PLAY, then NEXT CAR as many times), caught
 # off-screen at 1280x720 through Mesa's software renderer, cropped to the turntable and laid
 # out in pairs (the first build left, the second right) with ImageMagick's montage.
+# QUALITY=low|medium|high (default medium) is the level both are drawn at.
 #   tools/garage_sheet.sh BEFORE_GAME AFTER_GAME [OUT]   (OUT: docs/garage-before-after.png)
 #   e.g. tools/garage_sheet.sh "$(bench/build_baseline.sh main)" build/drift-missions
 set -euo pipefail
@@ -22,7 +23,7 @@ shot() {
   for ((i = 0; i < k; i++)); do
     echo "$(awk "BEGIN { print 6.8 + 0.4 * $i }") click NextTruckSkin" >>"$script"
   done
-  "$game" --headless --data-dir "$store" --script "$script" --screenshot "$work/$tag-$k.png" \
+  "$game" --headless --quality "${QUALITY:-medium}" --data-dir "$store" --script "$script" --screenshot "$work/$tag-$k.png" \
     --at "$(awk "BEGIN { print 7.8 + 0.4 * $k }")" >/dev/null 2>&1
   # The turntable and the car on it, half size.
   convert "$work/$tag-$k.png" -crop 700x330+290+160 +repage -resize 50% "$work/$tag-$k-crop.png"
