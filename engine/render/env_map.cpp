@@ -20,12 +20,18 @@ Vec3 cube_face_direction(int face, float s, float t) {
   // The inverse of GL's face selection (sc, tc per major axis, OpenGL 3.3 table 3.21).
   const float u = 2 * s - 1, v = 2 * t - 1;
   switch (face) {
-    case 0: return {1, -v, -u};
-    case 1: return {-1, -v, u};
-    case 2: return {u, 1, v};
-    case 3: return {u, -1, -v};
-    case 4: return {u, -v, 1};
-    default: return {-u, -v, -1};
+    case 0:
+      return {1, -v, -u};
+    case 1:
+      return {-1, -v, u};
+    case 2:
+      return {u, 1, v};
+    case 3:
+      return {u, -1, -v};
+    case 4:
+      return {u, -v, 1};
+    default:
+      return {-u, -v, -1};
   }
 }
 
@@ -71,8 +77,8 @@ void EnvMap::update(const SkyLook& look) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (int face = 0; face < 6; ++face) {
     const auto texels = env_face_texels(look, face, kSize);
-    glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texels.data());
+    glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA8, kSize, kSize, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   }
   glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
   made_ = true;

@@ -39,7 +39,8 @@ eng::SkyLook day() {
 }
 
 eng::Vec3 texel(const std::vector<std::uint8_t>& t, int size, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4;
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4;
   const auto lin = [](std::uint8_t b) { return (b / 255.f) * (b / 255.f); };
   return {lin(t[i]), lin(t[i + 1]), lin(t[i + 2])};
 }
@@ -66,7 +67,8 @@ TEST(EnvMap, TheFacesHoldTheSkyAboveTheHorizonAndTheGroundBelow) {
   // Facing away from the sun (-X): the middle rows are the horizon, the top row higher sky.
   const auto away = eng::env_face_texels(look, 1, n);
   const eng::Vec3 horizon = texel(away, n, n / 2, n / 2 - 1), above = texel(away, n, n / 2, 0);
-  EXPECT_LT(glm::distance(horizon, look.horizon), glm::distance(horizon, look.zenith)) << "the horizon's pale";
+  EXPECT_LT(glm::distance(horizon, look.horizon), glm::distance(horizon, look.zenith))
+      << "the horizon's pale";
   EXPECT_GT(above[2] - above[0], horizon[2] - horizon[0]) << "bluer as it climbs";
   // The sun's side (+X) is lit by its haze.
   const auto toward = eng::env_face_texels(look, 0, n);
@@ -82,7 +84,8 @@ TEST(EnvMap, BrightColoursClampAndTheStudioHasNoSun) {
   EXPECT_EQ(side[(1 * n + 1) * 4], 255);
   look = day();
   look.studio = true;
-  const eng::Vec3 toward = eng::sky_radiance(look, {1, 0.4f, 0}), away = eng::sky_radiance(look, {-1, 0.4f, 0});
+  const eng::Vec3 toward = eng::sky_radiance(look, {1, 0.4f, 0}),
+                  away = eng::sky_radiance(look, {-1, 0.4f, 0});
   EXPECT_EQ(toward, away) << "a studio backdrop lights no side";
 }
 
