@@ -331,7 +331,7 @@ def vehicle(name, style, index):
                                decals.uv_rect(decals.NAME))
                 else:
                     h = min(0.42, flat1 - flat0 - 0.06)
-                    zc = (door_rear + rear_gap) / 2 - 0.1 if style == "van" else (door_front + door_rear) / 2
+                    zc = (front_gap + rear_gap) / 2 if style == "van" else (door_front + door_rear) / 2
                     w = min(h * 4, (front_gap - rear_gap) - 0.2)
                     yc = (flat0 + flat1) / 2
                     side_decal(marks, sx, x_at, yc - w / 8, yc + w / 8, zc - w / 2, zc + w / 2,
