@@ -15,7 +15,8 @@ command -v montage >/dev/null || { echo "garage_sheet: ImageMagick's montage is 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# shot GAME TAG K: the garage showing vehicle K (K presses of NEXT CAR after PLAY).
+# shot GAME TAG K: the garage showing vehicle K (K presses of NEXT CAR after PLAY), caught at
+# the same moment for every K so the turntable shows each car from the same side.
 shot() {
   local game=$1 tag=$2 k=$3 script="$work/$2-$3.txt" store="$work/store-$2-$3"
   mkdir -p "$store"
@@ -24,9 +25,9 @@ shot() {
     echo "$(awk "BEGIN { print 6.8 + 0.4 * $i }") click NextTruckSkin" >>"$script"
   done
   "$game" --headless --quality "${QUALITY:-medium}" --data-dir "$store" --script "$script" --screenshot "$work/$tag-$k.png" \
-    --at "$(awk "BEGIN { print 7.8 + 0.4 * $k }")" >/dev/null 2>&1
+    --at 21.6 >/dev/null 2>&1
   # The turntable and the car on it, half size.
-  convert "$work/$tag-$k.png" -crop 700x330+290+160 +repage -resize 50% "$work/$tag-$k-crop.png"
+  convert "$work/$tag-$k.png" -crop 760x340+260+190 +repage -resize 50% "$work/$tag-$k-crop.png"
 }
 
 tiles=()
@@ -38,5 +39,6 @@ for k in $(seq 0 14); do
 done
 mkdir -p "$(dirname "$out")"
 montage "${tiles[@]}" -tile 6x5 -geometry +4+4 -background '#202024' \
-  -font assets/fonts/DejaVuSans.ttf -title "The garage, today (left of each pair) and after (right)" -fill white -pointsize 20 "$out"
+  -font assets/fonts/DejaVuSans.ttf -title "The garage, today (left of each pair) and after (right)" -fill white -pointsize 20 \
+  -define png:compression-level=9 "$out"
 echo "garage_sheet: $out"
