@@ -64,8 +64,11 @@ bool LitPass::init(Quality quality, bool shadows, bool encode_srgb, std::string&
           }
   if (reflects) {
     env_.init();
-    // Desktop GL filters across a cube's faces only when asked; ES 3 always does.
+    // Desktop GL filters across a cube's faces only when asked; ES 3 always does (and its
+    // headers have no name for the switch).
+#ifndef __EMSCRIPTEN__
     if (!context_is_es()) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+#endif
   }
   return true;
 }
