@@ -1,5 +1,7 @@
 #include "engine/render/lit_pass.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/gfx/mesh_renderer.h"
@@ -60,8 +62,14 @@ bool LitPass::init(Quality quality, bool shadows, bool encode_srgb, std::string&
         for (bool fogged : {false, true})
           for (bool env : {false, true}) {
             if ((!shadows && shadowed) || (env && (!reflects || textured == 1))) continue;
-            if (!link_variant({textured, shadowed, fill, fogged, env}, error)) return false;
+            const LitKey key{textured, shadowed, fill, fogged, env};
+            if (env) {
+              env_pending_.push_back(key);
+            } else if (!link_variant(key, error)) {
+              return false;
+            }
           }
+  std::reverse(env_pending_.begin(), env_pending_.end());  // linked in the order above
   if (reflects) {
     env_.init();
     // Desktop GL filters across a cube's faces only when asked; ES 3 always does (and its
@@ -79,7 +87,24 @@ void LitPass::release() {
     p = {};
   }
   env_.release();
+  env_pending_.clear();
   current_ = nullptr;
+}
+
+void LitPass::link_reflecting(bool all) {
+  while (!env_pending_.empty()) {
+    const LitKey key = env_pending_.back();
+    env_pending_.pop_back();
+    std::string error;
+    if (!link_variant(key, error)) {
+      std::fprintf(stderr, "renderer: reflections off, a reflecting shader does not link: %s\n",
+                   error.c_str());
+      env_pending_.clear();
+      env_.release();
+      return;
+    }
+    if (!all) return;
+  }
 }
 
 void LitPass::begin(const Mat4& view_proj, Vec3 eye, const SceneLight& l, const SkyLook& look, Vec2 fog,
@@ -139,8 +164,12 @@ void LitPass::draw(const MeshDraw& d, TextureCache& textures, RenderStats& stats
   const float farthest = glm::distance(frame_state_.eye, d.bounds.center) + d.bounds.radius;
   const bool fogged = farthest * 1.01f + 0.01f >= frame_state_.fog.x;
   const Surface surf = surface_of(d.material);
-  const bool env = env_.texture() && textured != 1 && material_reflects(surf.roughness, surf.metallic);
-  use({textured, d.shadowed, !(frame_state_.light->fill_color == kBlack), fogged, env});
+  LitKey key{textured, d.shadowed, !(frame_state_.light->fill_color == kBlack), fogged, false};
+  if (env_.texture() && textured != 1 && material_reflects(surf.roughness, surf.metallic)) {
+    key.env = true;
+    if (!programs_[key.index()].prog) key.env = false;  // not linked yet: drawn without
+  }
+  use(key);
   const Uniforms& u = current_->u;
   glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(d.model));
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));

@@ -4,6 +4,7 @@
 // the quality level, and the frame's view, light and fog handed to a variant when it is
 // first used in the frame. Needs a current GL context.
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/fx/quality.h"
@@ -53,8 +54,13 @@ std::string lit_defines(LitKey key, Quality q, bool encode_srgb);
 class LitPass {
  public:
   // Links every variant the quality can use (shadowed ones only with shadows), so a driver
-  // that cannot run one says so before the first frame.
+  // that cannot run one says so before the first frame. The reflecting ones wait for
+  // link_reflecting, so a start at medium shows its splash as soon as one at low.
   bool init(Quality quality, bool shadows, bool encode_srgb, std::string& error);
+  // Links the reflecting variants still waiting: all of them (before the first frame that
+  // shows the world), or one (a frame behind the splash). One that fails to link turns
+  // reflections off and says why on standard error; the draws go on without them.
+  void link_reflecting(bool all);
   void release();
   // Takes the frame's view, light, sky and fog for the variants; shadow: the sun's map of
   // this frame, bound to unit 1 (nullptr without shadows).
@@ -81,7 +87,8 @@ class LitPass {
   Quality quality_ = Quality::Medium;
   bool encode_srgb_ = false;
   Program programs_[kLitVariants];
-  EnvMap env_;  // made at medium and high only
+  EnvMap env_;                       // made at medium and high only
+  std::vector<LitKey> env_pending_;  // reflecting variants still to link, the next last
   Program* current_ = nullptr;
   int frame_ = 0;
   // What begin was given, for the variants first used later in the frame.

@@ -386,8 +386,11 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     const bool hidden = covers_window(m.batch, static_cast<float>(width), static_cast<float>(height),
                                       [&m](const std::string& t) { return m.textures.sprite_opaque(t); });
     if (game.has_scene() && !hidden) {
+      m.lit.link_reflecting(true);  // the world is seen: every shader it may need is linked
       m.draw_lit(game, game.scene(), width, height);
     } else {
+      // Behind the splash, the reflecting shaders are linked one a frame.
+      m.lit.link_reflecting(false);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       glViewport(0, 0, width, height);
       glClearColor(0, 0, 0, 1);

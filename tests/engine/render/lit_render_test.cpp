@@ -217,7 +217,8 @@ TEST_F(RenderGlTest, AMeshDrawsItsVertexColours) {
 
 // A panel tilted to mirror the sky overhead into the camera, under a sun off to the side
 // (no highlight of its own): polished chrome shows the blue zenith at medium and high, where
-// the sky's cube is reflected, and not at low; a matte panel looks the same at every level.
+// the sky's cube is reflected (from the first frame that shows the world), and not at low; a
+// matte panel looks the same at every level.
 TEST_F(RenderGlTest, PolishedMetalReflectsTheSkyAtMediumAndHighOnly) {
   const auto panel = [&](eng::Quality q, float roughness, float metallic) {
     use({.quality = q});
