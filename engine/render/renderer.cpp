@@ -91,7 +91,7 @@ bool Renderer::Impl::init(std::string& error) {
   meshes.init(!config.legacy);
   std::vector<std::filesystem::path> sprite_dirs;
   for (const auto& folder : current_data_path().folders) sprite_dirs.push_back(folder / "sprites");
-  textures.init(std::move(sprite_dirs));
+  textures.init(std::move(sprite_dirs), config.legacy ? 1.f : budget.anisotropy);
   font = textures.refresh_font();
   return true;
 }
@@ -386,8 +386,11 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     const bool hidden = covers_window(m.batch, static_cast<float>(width), static_cast<float>(height),
                                       [&m](const std::string& t) { return m.textures.sprite_opaque(t); });
     if (game.has_scene() && !hidden) {
+      m.lit.link_reflecting(true);  // the world is seen: every shader it may need is linked
       m.draw_lit(game, game.scene(), width, height);
     } else {
+      // Behind the splash, the reflecting shaders are linked one a frame.
+      m.lit.link_reflecting(false);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       glViewport(0, 0, width, height);
       glClearColor(0, 0, 0, 1);

@@ -1,27 +1,14 @@
 // The lit world: linear light from the sun (GGX specular, PCF-filtered shadow map), a
 // second studio light, hemisphere ambient and emissive; fogged towards the sky colour of
 // the view direction; tone mapped (a filmic curve) and written as sRGB.
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-layout(location = 3) in vec3 a_tint;
-uniform mat4 u_model;
-uniform mat4 u_view_proj;
-uniform mat3 u_normal_mat;
+#include "mesh_vertex.glsl"
 uniform mat4 u_shadow_mat;
-out vec3 v_world;
-out vec3 v_normal;
 out vec4 v_shadow;
-out vec2 v_uv;
-out vec3 v_tint;
 void main() {
-  v_uv = a_uv;
+  vec4 w = world_vertex();
+  place_vertex(w);
   v_tint = a_tint * a_tint;  // picked colours to linear, as u_color is
-  vec4 w = u_model * vec4(a_pos, 1.0);
-  v_world = w.xyz;
-  v_normal = u_normal_mat * a_normal;
   // Looked up off the surface along its normal, by about three shadow texels (0.09 m at
   // medium): less left the models' curved panels mottled with self-shadowing.
   v_shadow = u_shadow_mat * vec4(w.xyz + normalize(v_normal) * 0.3, 1.0);
-  gl_Position = u_view_proj * w;
 }
