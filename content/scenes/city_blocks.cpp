@@ -91,10 +91,14 @@ void flat_roof(eng::MeshData& m, const Section& s, float y) {
 
 int storey_row(FacadeStyle style) {
   switch (style) {
-    case FacadeStyle::Brick: return kRowBrick;
-    case FacadeStyle::Concrete: return kRowConcrete;
-    case FacadeStyle::Glass: return kRowGlass;
-    case FacadeStyle::Plaster: return kRowPlaster;
+    case FacadeStyle::Brick:
+      return kRowBrick;
+    case FacadeStyle::Concrete:
+      return kRowConcrete;
+    case FacadeStyle::Glass:
+      return kRowGlass;
+    case FacadeStyle::Plaster:
+      return kRowPlaster;
   }
   return kRowBrick;
 }
@@ -112,7 +116,8 @@ void storeys(eng::MeshData& m, const Section& s, float y0, float y1, const Block
   for (int i = 0; i < n; ++i) {
     const float a = y0 + h * static_cast<float>(i), b = a + h;
     if (i == 0 && street)
-      storey_ring(m, s, a, b, look.shops ? storey_row(look.style) : street_row(look), look.front, street_row(look));
+      storey_ring(m, s, a, b, look.shops ? storey_row(look.style) : street_row(look), look.front,
+                  street_row(look));
     else
       storey_ring(m, s, a, b, storey_row(look.style));
   }
@@ -145,7 +150,8 @@ void pitched_roof(BlockMeshes& out, const Section& s, float eaves, float top, co
     return along_x ? eng::Vec3{s.cx + along, y, s.cz + across} : eng::Vec3{s.cx + across, y, s.cz + along};
   };
   for (float side : {-1.f, 1.f}) {
-    const eng::Vec3 n = glm::normalize(along_x ? eng::Vec3{0, span, side * rise} : eng::Vec3{side * rise, span, 0});
+    const eng::Vec3 n =
+        glm::normalize(along_x ? eng::Vec3{0, span, side * rise} : eng::Vec3{side * rise, span, 0});
     Quad q;
     q.normal = n;
     q.p[0] = at(-len, side * span, eaves), q.p[1] = at(len, side * span, eaves);
@@ -157,7 +163,8 @@ void pitched_roof(BlockMeshes& out, const Section& s, float eaves, float top, co
   const eng::Vec2 plain{0.02f, row_v(look.style == FacadeStyle::Brick ? kRowParapet : kRowPlaster).x};
   for (float end : {-1.f, 1.f}) {
     const eng::Vec3 n = along_x ? eng::Vec3{end, 0, 0} : eng::Vec3{0, 0, end};
-    add_triangle(out.walls, at(end * len, -span, eaves), at(end * len, span, eaves), at(end * len, 0, top), n, plain);
+    add_triangle(out.walls, at(end * len, -span, eaves), at(end * len, span, eaves), at(end * len, 0, top), n,
+                 plain);
   }
 }
 
@@ -199,7 +206,8 @@ BlockMeshes build_block(const BlockLook& look) {
     // One awning along the front, 2.9 to 3.3 m up, reaching a metre over the pavement.
     const eng::Vec3 n = side_normal(look.front);
     const eng::Vec3 t{-n.z, 0, n.x};
-    const float depth = look.front % 2 ? lot.hx : lot.hz, half_len = (look.front % 2 ? lot.hz : lot.hx) - 0.5f;
+    const float depth = look.front % 2 ? lot.hx : lot.hz,
+                half_len = (look.front % 2 ? lot.hz : lot.hx) - 0.5f;
     const eng::Vec3 wall = n * depth;
     const float stripes = std::round(half_len);  // two metres of stripes a repeat
     Quad slope;

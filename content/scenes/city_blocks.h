@@ -44,7 +44,16 @@ struct BlockMeshes {
 
 // The atlas's rows, one storey each, top first, as tools/models/city.py paints them.
 inline constexpr int kFacadeRows = 8;
-enum FacadeRow { kRowBrick, kRowConcrete, kRowGlass, kRowPlaster, kRowShop, kRowBrickGround, kRowOffice, kRowParapet };
+enum FacadeRow {
+  kRowBrick,
+  kRowConcrete,
+  kRowGlass,
+  kRowPlaster,
+  kRowShop,
+  kRowBrickGround,
+  kRowOffice,
+  kRowParapet
+};
 
 // Storeys of about 3 m fill the height, so the windows keep their shape on every lot.
 BlockMeshes build_block(const BlockLook& look);

@@ -58,12 +58,21 @@ struct CityDressing {
   }
 };
 
-// Leaves, needles and cloth move in the wind (metres per metre of height squared).
-void add_wind(eng::Material& mat) {
-  if (mat.name == "leaves") mat.sway = 0.004f;
-  if (mat.name == "needles") mat.sway = 0.0025f;
-  if (mat.name == "bush_leaves") mat.sway = 0.03f;
-  if (mat.name == "flag_cloth") mat.sway = 0.0025f;
+// The small things of the street in few draws: every plain, unlit material of a prop, a
+// tree or a roof fitting becomes one matte "prop" material (its colour goes to the batch's
+// vertices), and leaves and needles one swaying "leaves" (metres per metre of height
+// squared); bushes sway more, being low, and flags move as cloth. A cell of the batch then
+// draws in a handful of calls however many kinds of prop stand in it.
+void street_look(eng::Material& mat) {
+  if (mat.name == "leaves" || mat.name == "needles") {
+    mat.name = "leaves", mat.sway = 0.0035f, mat.roughness = 0.95f, mat.metallic = 0;
+  } else if (mat.name == "bush_leaves") {
+    mat.sway = 0.03f;
+  } else if (mat.name == "flag_cloth") {
+    mat.sway = 0.0025f;
+  } else if (!mat.base_texture && mat.texture.empty() && mat.emissive == eng::kBlack && mat.color.a >= 1) {
+    mat.name = "prop", mat.roughness = 0.8f, mat.metallic = 0;
+  }
 }
 
 eng::Mat4 placement(eng::Vec3 at, float yaw_deg, eng::Vec3 scale = eng::Vec3(1)) {
@@ -127,8 +136,9 @@ void dress_building(CityDressing& city, const MapData& map, eng::Vec2 c, eng::Ve
   }
   for (const RoofProp& prop : block.props)
     if (const eng::Model* m = city.model(prop.model))
-      city.batch.add(
-          *m, placement({c.x + prop.at.x, prop.at.y, c.y + prop.at.z}, 90.f * static_cast<float>(pick % 4)));
+      city.details.add(
+          *m, placement({c.x + prop.at.x, prop.at.y, c.y + prop.at.z}, 90.f * static_cast<float>(pick % 4)),
+          street_look);
 }
 
 void place_buildings(eng::Scene& scene, eng::Object& parent, const MapData& map, const BuildingArea& area,
@@ -332,14 +342,15 @@ void dress_green(CityDressing& city, const MapData& map) {
       const eng::Vec2 at = p + eng::Vec2(d.y, -d.x) * sideSign * (r.def().width / 2 + 2.2f);
       // Where roads meet, a post would stand in the other road.
       if (distance_to_roads(map.roads, at) < r.def().width / 2 + 1.5f) continue;
-      city.details.add(*lamp, placement({at.x, 0, at.y}, r.yaw_at(s) + (sideSign > 0 ? -90.f : 90.f)));
+      city.details.add(*lamp, placement({at.x, 0, at.y}, r.yaw_at(s) + (sideSign > 0 ? -90.f : 90.f)),
+                       street_look);
     }
   }
   eng::Random rng(977);
   const char* kinds[] = {"tree", "pine", "birch", "oak", "tree", "bush", "bush"};
   const float half = map.size / 2 - 6;
   int planted = 0;
-  for (int attempt = 0; attempt < 2400 && planted < 190; ++attempt) {
+  for (int attempt = 0; attempt < 2400 && planted < 150; ++attempt) {
     const eng::Vec2 p{rng.range(-half, half), rng.range(-half, half)};
     const int kind = rng.range(0, 7);
     const bool bush = kind >= 5;
@@ -348,7 +359,7 @@ void dress_green(CityDressing& city, const MapData& map) {
     if (city.on_lot(p, bush ? 1.f : 3.f) || city.near_play(p, 12)) continue;
     if (const eng::Model* t = city.model(kinds[kind]))
       city.details.add(*t, placement({p.x, 0, p.y}, rng.range(0.f, 360.f), eng::Vec3(rng.range(0.8f, 1.3f))),
-                       add_wind);
+                       street_look);
     ++planted;
   }
   if (const eng::Model* hills = city.model("hills")) city.batch.add(*hills, eng::Mat4(1));
@@ -374,7 +385,7 @@ void dress_street(CityDressing& city, const MapData& map) {
       // Facing the road: the props' fronts look along +z.
       const float yaw = glm::degrees(std::atan2(-right.x * side, -right.y * side));
       if (const eng::Model* m = city.model(props[k % 4]))
-        city.details.add(*m, placement({at.x, 0, at.y}, yaw));
+        city.details.add(*m, placement({at.x, 0, at.y}, yaw), street_look);
     }
     k = 0;
     for (float s = 35; s < r.length(); s += 37, ++k) {
@@ -387,6 +398,7 @@ void dress_street(CityDressing& city, const MapData& map) {
         city.details.add(*m, placement({at.x, 0, at.y}, r.yaw_at(s) + (k % 2 ? 180.f : 0.f)),
                          [paint](eng::Material& mat) {
                            if (mat.name == "car_paint") mat.color = paint;
+                           street_look(mat);
                          });
     }
   }
@@ -400,8 +412,8 @@ void dress_street(CityDressing& city, const MapData& map) {
       const eng::Color cloth = flags[z];
       if (const eng::Model* m = city.model("flag"))
         city.details.add(*m, placement({at.x, 0, at.y}, map.zones[z].yaw_deg), [cloth](eng::Material& mat) {
-          add_wind(mat);
           if (mat.name == "flag_cloth") mat.color = cloth;
+          street_look(mat);
         });
     }
   }
@@ -436,7 +448,7 @@ float ground_height(float map_size, eng::Vec2 p) {
 }
 
 eng::Color ground_colour(eng::Color grass, float map_size, eng::Vec2 p) {
-  const float patch = ground_noise(p, 60, 1), fine = ground_noise(p, 17, 2);
+  const float patch = ground_noise(p, 70, 1), fine = ground_noise(p, 36, 2);
   // Lighter and darker grass, with worn patches of dirt where the patch noise peaks.
   const float shade = 0.7f + 0.35f * fine + 0.3f * patch;
   eng::Vec3 c = eng::Vec3(grass.r, grass.g, grass.b) * shade;
@@ -450,10 +462,10 @@ eng::Color ground_colour(eng::Color grass, float map_size, eng::Vec2 p) {
 
 namespace {
 
-// The ground's look: a grid of 10 m squares with the grass and dirt in its vertex colours,
+// The ground's look: a grid of 20 m squares with the grass and dirt in its vertex colours,
 // flat inside the walls (where the ground's box collides) and rising gently beyond them.
 void dress_ground(CityDressing& city, const MapData& map) {
-  constexpr float kCell = 10, kChunk = 80, kReach = 480;
+  constexpr float kCell = 20, kChunk = 80, kReach = 480;
   const eng::Material grass{.name = "ground", .texture = "grass"};
   for (float cx = -kReach; cx < kReach; cx += kChunk)
     for (float cz = -kReach; cz < kReach; cz += kChunk) {

@@ -367,11 +367,9 @@ def city_kit():
 def roof_tank():
     """A water tank on four legs, 3 m tall."""
     wood, metal = Mesh(), Mesh()
-    cylinder(wood, (0, 2.1, 0), 0.9, 1.8, 10)
-    lathe(metal, [(0.95, 3.0), (0.5, 3.35), (0, 3.4)], 10)
-    for sx in (-1, 1):
-        for sz in (-1, 1):
-            box(metal, (sx * 0.6, 0.6, sz * 0.6), (0.12, 1.2, 0.12))
+    lathe(wood, [(0.9, 1.2), (0.9, 3.0)], 8)
+    lathe(metal, [(0.95, 3.0), (0.5, 3.35), (0, 3.4)], 8)
+    box(metal, (0, 0.6, 0), (1.3, 1.2, 1.3))
     return [Node("Roof Tank", parts=[(wood, Material("tank_wood", (0.52, 0.38, 0.26), roughness=0.9)),
                                      (metal, Material("roof_metal", (0.38, 0.4, 0.43), metallic=0.6, roughness=0.5))])]
 
@@ -380,14 +378,14 @@ def roof_unit():
     """A rooftop air-conditioning unit with its fan grille."""
     body, grille = Mesh(), Mesh()
     box(body, (0, 0.55, 0), (1.8, 1.1, 1.2))
-    cylinder(grille, (0, 1.12, 0), 0.42, 0.04, 10)
+    box(grille, (0, 1.12, 0), (0.8, 0.04, 0.8))
     return [Node("Roof Unit", parts=[(body, Material("roof_metal", (0.38, 0.4, 0.43), metallic=0.6, roughness=0.5)),
                                      (grille, Material("grille", (0.12, 0.12, 0.13), roughness=0.6))])]
 
 
 def antenna():
     mast = Mesh()
-    cylinder(mast, (0, 2.5, 0), 0.05, 5.0, 5)
+    lathe(mast, [(0.05, 0), (0.05, 5.0)], 4)
     for k, w in enumerate((1.2, 0.9, 0.6)):
         box(mast, (0, 3.2 + k * 0.6, 0), (w, 0.04, 0.04))
     return [Node("Antenna", parts=[(mast, Material("roof_metal", (0.38, 0.4, 0.43), metallic=0.6, roughness=0.5))])]
@@ -416,8 +414,8 @@ def bench():
 
 def litter_bin():
     body, lid = Mesh(), Mesh()
-    lathe(body, [(0, 0), (0.26, 0), (0.3, 0.9), (0, 0.9)], 10)
-    lathe(lid, [(0.32, 0.9), (0.32, 0.98), (0.1, 1.05), (0, 1.05)], 10)
+    lathe(body, [(0.26, 0), (0.3, 0.9)], 8)
+    lathe(lid, [(0.32, 0.9), (0.32, 0.98), (0, 1.05)], 8)
     return [Node("Bin", parts=[(body, Material("bin_green", (0.16, 0.34, 0.22), metallic=0.3, roughness=0.6)),
                                (lid, Material("street_iron", (0.14, 0.16, 0.15), metallic=0.7, roughness=0.5))])]
 
@@ -436,9 +434,8 @@ def street_sign():
 def flag():
     """A 9 m flagpole and its flag; the flag's material waves in the wind shader."""
     pole, cloth = Mesh(), Mesh()
-    cylinder(pole, (0, 4.5, 0), 0.06, 9.0, 6)
-    lathe(pole, [(0.1, 9.0), (0.1, 9.1), (0, 9.15)], 6)
-    cols, rows = 6, 3
+    lathe(pole, [(0.06, 0), (0.06, 9.0), (0, 9.15)], 5)
+    cols, rows = 6, 2
     ids = [[cloth.vertex((0, 8.8 - 1.2 * j / rows, 0.08 + 1.9 * i / cols), (1, 0, 0), (i / cols, j / rows))
             for i in range(cols + 1)] for j in range(rows + 1)]
     for j in range(rows):
@@ -452,12 +449,13 @@ def parked_car():
     """A parked car for the kerbside: a plain hatchback of about 150 triangles, paint tinted
     by the map."""
     paint, glass, dark = Mesh(), Mesh(), Mesh()
-    rounded_box(paint, (0, 0.62, 0), (1.7, 0.6, 4.0), 0.12)
-    rounded_box(glass, (0, 1.12, -0.25), (1.5, 0.45, 2.1), 0.12)
-    rounded_box(paint, (0, 1.36, -0.3), (1.46, 0.06, 1.6), 0.03)
+    # The body's section lofted nose to tail, a glasshouse box, wheels as six-sided drums.
+    box(paint, (0, 0.62, 0), (1.7, 0.6, 4.0))
+    box(glass, (0, 1.12, -0.25), (1.5, 0.42, 2.1))
+    box(paint, (0, 1.35, -0.3), (1.46, 0.06, 1.7))
     for sx in (-1, 1):
         for z in (-1.3, 1.3):
-            cylinder(dark, (sx * 0.78, 0.32, z), 0.32, 0.22, 8, axis="x")
+            lathe(dark, [(0, -0.11), (0.32, -0.11), (0.32, 0.11), (0, 0.11)], 6, axis="x", center=(sx * 0.78, 0.32, z))
     return [Node("Parked Car", parts=[(paint, Material("car_paint", (1, 1, 1), metallic=0.3, roughness=0.4)),
                                       (glass, Material("car_glass", (0.1, 0.13, 0.17), roughness=0.1)),
                                       (dark, Material("car_tyre", (0.05, 0.05, 0.06), roughness=0.9))])]
@@ -467,9 +465,9 @@ def birch(seed):
     """A tall, thin tree: a pale trunk and a narrow crown of leaf clumps."""
     rng = random.Random(seed)
     trunk, leaves = Mesh(), Mesh()
-    cylinder(trunk, (0, 2.5, 0), 0.14, 5.0, 6)
-    for k in range(4):
-        sphere(leaves, (rng.uniform(-0.4, 0.4), 3.6 + k * 1.1, rng.uniform(-0.4, 0.4)), 1.1 - k * 0.15, 6, 4)
+    lathe(trunk, [(0.14, 0), (0.1, 5.0)], 5)
+    for k in range(3):
+        sphere(leaves, (rng.uniform(-0.4, 0.4), 3.8 + k * 1.3, rng.uniform(-0.4, 0.4)), 1.2 - k * 0.2, 6, 3)
     return [Node("Birch", parts=[(trunk, Material("birch_bark", (0.86, 0.84, 0.8), roughness=0.8)),
                                  (leaves, Material("leaves", (0.42, 0.6, 0.24), roughness=0.95))])]
 
@@ -478,11 +476,11 @@ def oak(seed):
     """A broad tree: a short thick trunk under a wide crown."""
     rng = random.Random(seed)
     trunk, leaves = Mesh(), Mesh()
-    cylinder(trunk, (0, 1.3, 0), 0.32, 2.6, 7)
-    for k in range(5):
-        a = 2 * math.pi * k / 5
-        sphere(leaves, (1.4 * math.cos(a), 3.6 + rng.uniform(-0.3, 0.5), 1.4 * math.sin(a)), 1.6, 7, 4)
-    sphere(leaves, (0, 4.6, 0), 1.8, 7, 4)
+    lathe(trunk, [(0.34, 0), (0.26, 3.0)], 6)
+    for k in range(3):
+        a = 2 * math.pi * k / 3
+        sphere(leaves, (1.3 * math.cos(a), 3.7 + rng.uniform(-0.3, 0.5), 1.3 * math.sin(a)), 1.7, 7, 4)
+    sphere(leaves, (0, 4.8, 0), 1.9, 7, 4)
     return [Node("Oak", parts=[(trunk, Material("bark", (0.35, 0.24, 0.16))),
                                (leaves, Material("leaves", (0.25, 0.42, 0.17), roughness=0.95))])]
 
@@ -490,8 +488,8 @@ def oak(seed):
 def bush(seed):
     rng = random.Random(seed)
     leaves = Mesh()
-    for k in range(3):
-        sphere(leaves, (rng.uniform(-0.6, 0.6), 0.5, rng.uniform(-0.6, 0.6)), rng.uniform(0.6, 0.9), 6, 3)
+    for k in range(2):
+        sphere(leaves, (rng.uniform(-0.5, 0.5), 0.5, rng.uniform(-0.5, 0.5)), rng.uniform(0.7, 0.9), 6, 3)
     return [Node("Bush", parts=[(leaves, Material("bush_leaves", (0.24, 0.44, 0.2), roughness=0.95))])]
 
 

@@ -22,10 +22,11 @@ struct Case {
 
 const Case kCases[] = {
     {"a low plaster house", {.size = {9, 6, 8}, .front = 0, .style = FacadeStyle::Plaster, .house = true}},
-    {"a narrow brick house facing -x", {.size = {6, 5, 11}, .front = 3, .style = FacadeStyle::Brick, .house = true}},
+    {"a narrow brick house facing -x",
+     {.size = {6, 5, 11}, .front = 3, .style = FacadeStyle::Brick, .house = true}},
     {"a row of shops", {.size = {14, 5, 10}, .front = 2, .style = FacadeStyle::Brick, .shops = true}},
-    {"a mid-rise with shops facing +x", {.size = {12, 15, 18}, .front = 1, .style = FacadeStyle::Concrete,
-                                         .shops = true, .seed = 4}},
+    {"a mid-rise with shops facing +x",
+     {.size = {12, 15, 18}, .front = 1, .style = FacadeStyle::Concrete, .shops = true, .seed = 4}},
     {"a glass tower on a podium", {.size = {20, 26, 16}, .front = 0, .style = FacadeStyle::Glass, .seed = 9}},
     {"a tower too narrow for a setback", {.size = {12, 24, 22}, .front = 2, .style = FacadeStyle::Concrete}},
 };

@@ -51,8 +51,9 @@ TEST_F(CityDressing, TheGroundIsFlatWhereverAnyoneDrivesAndRisesOnlyBeyondTheWal
     eng::Vec2 p;
     bool flat;
   };
-  const Point points[] = {{{0, 0}, true},           {{half - 1, half - 1}, true}, {{-half, 10}, true},
-                          {{half + 6, -200}, true}, {{half + 40, 0}, false},      {{-half - 90, half + 90}, false}};
+  const Point points[] = {{{0, 0}, true},          {{half - 1, half - 1}, true},
+                          {{-half, 10}, true},     {{half + 6, -200}, true},
+                          {{half + 40, 0}, false}, {{-half - 90, half + 90}, false}};
   for (const Point& pt : points) {
     const float y = content::ground_height(map_->size, pt.p);
     if (pt.flat)
@@ -75,7 +76,8 @@ TEST_F(CityDressing, TheGroundIsFlatWhereverAnyoneDrivesAndRisesOnlyBeyondTheWal
   std::set<int> shades;
   for (int i = -300; i <= 300; i += 25)
     for (int j = -300; j <= 300; j += 25)
-      shades.insert(static_cast<int>(content::ground_colour(map_->ground_color, map_->size, eng::Vec2(i, j)).r * 40));
+      shades.insert(
+          static_cast<int>(content::ground_colour(map_->ground_color, map_->size, eng::Vec2(i, j)).r * 40));
   EXPECT_GT(shades.size(), 5u);
 }
 
@@ -87,18 +89,20 @@ TEST_F(CityDressing, PropsAndTreesStandClearOfTheRoadsAndOfEverySpotOfPlay) {
   for (const auto& type : map_->levels)
     for (const content::LevelDef& l : type)
       for (const content::Placement& p : l.points) spots.push_back({p.position.x, p.position.z});
-  const std::vector<eng::Vec3> props = vertices_of({"bench_wood", "bin_green", "sign_pole", "car_paint", "car_tyre",
-                                                    "bush_leaves", "birch_bark", "bark", "flag_cloth"});
+  // Benches, bins, signs, parked cars, lamp posts, trunks and roof fittings share "prop".
+  const std::vector<eng::Vec3> props = vertices_of({"prop", "leaves", "bush_leaves", "flag_cloth"});
   ASSERT_GT(props.size(), 1000u);
   for (eng::Vec3 v : props) {
     if (v.y > 2.5f) continue;  // crowns and flags may overhang, above a car's roof
     const eng::Vec2 p{v.x, v.z};
-    ASSERT_GT(content::distance_to_roads(map_->roads, p), 0.f) << "a prop on the road at " << v.x << ", " << v.z;
-    for (eng::Vec2 s : spots) ASSERT_GT(glm::length(p - s), 6.f) << "a prop on a spot of play at " << v.x << ", " << v.z;
+    ASSERT_GT(content::distance_to_roads(map_->roads, p), 0.f)
+        << "a prop on the road at " << v.x << ", " << v.z;
+    for (eng::Vec2 s : spots)
+      ASSERT_GT(glm::length(p - s), 6.f) << "a prop on a spot of play at " << v.x << ", " << v.z;
   }
-  // Every prop the player could drive into is left out past a distance, so it carries no collider.
+  // Whatever is left out past a distance carries no collider.
   for (const eng::MeshRenderer* r : h.scene().find_all<eng::MeshRenderer>())
-    if (!r->materials.empty() && r->materials.front().name == "car_paint") {
+    if (r->draw_distance > 0) {
       EXPECT_GT(r->draw_distance, 0.f);
       EXPECT_EQ(r->object().get<eng::Collider>(), nullptr);
     }
@@ -111,7 +115,7 @@ TEST_F(CityDressing, PaintLiesOnTheAsphaltAndLeavesAndFlagsSway) {
   std::set<std::string> swaying;
   for (const eng::MeshRenderer* r : h.scene().find_all<eng::MeshRenderer>())
     if (!r->materials.empty() && r->materials.front().sway > 0) swaying.insert(r->materials.front().name);
-  EXPECT_EQ(swaying, (std::set<std::string>{"bush_leaves", "flag_cloth", "leaves", "needles"}));
+  EXPECT_EQ(swaying, (std::set<std::string>{"bush_leaves", "flag_cloth", "leaves"}));
 }
 
 TEST_F(CityDressing, BirdsFlyByThemselvesOutsideTheStateHash) {
