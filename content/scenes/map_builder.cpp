@@ -363,7 +363,13 @@ void dress_green(CityDressing& city, const MapData& map) {
     ++planted;
   }
   if (const eng::Model* hills = city.model("hills")) city.batch.add(*hills, eng::Mat4(1));
-  if (const eng::Model* far = city.model("skyline")) city.batch.add(*far, eng::Mat4(1));
+  // The skyline by its sectors, each in the cell of its place.
+  if (const eng::Model* far = city.model("skyline")) {
+    const std::vector<eng::Mat4> world = far->world_matrices();
+    for (std::size_t i = 0; i < far->nodes.size(); ++i)
+      for (const eng::ModelPart& part : far->nodes[i].parts)
+        city.batch.add(*part.mesh, part.material, world[i]);
+  }
 }
 
 // Benches, bins and signs on the pavements, parked cars at the kerbside beyond them, flags
@@ -462,36 +468,57 @@ eng::Color ground_colour(eng::Color grass, float map_size, eng::Vec2 p) {
 
 namespace {
 
-// The ground's look: a grid of 20 m squares with the grass and dirt in its vertex colours,
-// flat inside the walls (where the ground's box collides) and rising gently beyond them.
-void dress_ground(CityDressing& city, const MapData& map) {
-  constexpr float kCell = 20, kChunk = 80, kReach = 480;
-  const eng::Material grass{.name = "ground", .texture = "grass"};
-  for (float cx = -kReach; cx < kReach; cx += kChunk)
-    for (float cz = -kReach; cz < kReach; cz += kChunk) {
-      eng::MeshData m;
-      constexpr int n = static_cast<int>(kChunk / kCell) + 1;
-      for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-          const eng::Vec2 p{cx + kCell * static_cast<float>(i), cz + kCell * static_cast<float>(j)};
-          const float y = ground_height(map.size, p);
-          // The normal from the height's slope.
-          const float dx =
-              ground_height(map.size, p + eng::Vec2(1, 0)) - ground_height(map.size, p - eng::Vec2(1, 0));
-          const float dz =
-              ground_height(map.size, p + eng::Vec2(0, 1)) - ground_height(map.size, p - eng::Vec2(0, 1));
-          m.vertices.push_back({kCell * static_cast<float>(i), y, kCell * static_cast<float>(j)});
-          m.normals.push_back(glm::normalize(eng::Vec3(-dx / 2, 1, -dz / 2)));
-          const eng::Color c = ground_colour(map.ground_color, map.size, p);
-          m.colors.push_back({c.r, c.g, c.b});
-        }
-      for (int i = 0; i + 1 < n; ++i)
-        for (int j = 0; j + 1 < n; ++j) {
-          const auto a = static_cast<unsigned>(i * n + j), b = a + static_cast<unsigned>(n);
-          m.indices.insert(m.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
-        }
-      city.batch.add(m, grass, glm::translate(eng::Mat4(1), {cx, 0, cz}));
+// One piece of the ground's grid: n x n squares of `cell` metres from corner (x0, z0), the
+// grass and dirt in its vertex colours; keep(i, j) picks the squares.
+template <typename Keep>
+void ground_piece(CityDressing& city, const MapData& map, const eng::Material& mat, eng::Vec2 corner, int n,
+                  float cell, Keep keep) {
+  eng::MeshData m;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) {
+      const eng::Vec2 p = corner + eng::Vec2(static_cast<float>(i), static_cast<float>(j)) * cell;
+      const float y = ground_height(map.size, p);
+      // The normal from the height's slope.
+      const float dx =
+          ground_height(map.size, p + eng::Vec2(1, 0)) - ground_height(map.size, p - eng::Vec2(1, 0));
+      const float dz =
+          ground_height(map.size, p + eng::Vec2(0, 1)) - ground_height(map.size, p - eng::Vec2(0, 1));
+      m.vertices.push_back({p.x - corner.x, y, p.y - corner.y});
+      m.normals.push_back(glm::normalize(eng::Vec3(-dx / 2, 1, -dz / 2)));
+      const eng::Color c = ground_colour(map.ground_color, map.size, p);
+      m.colors.push_back({c.r, c.g, c.b});
     }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      if (!keep(corner + eng::Vec2(static_cast<float>(i), static_cast<float>(j)) * cell)) continue;
+      const auto a = static_cast<unsigned>(i * (n + 1) + j), b = a + static_cast<unsigned>(n + 1);
+      m.indices.insert(m.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
+    }
+  if (!m.indices.empty()) city.batch.add(m, mat, glm::translate(eng::Mat4(1), {corner.x, 0, corner.y}));
+}
+
+// The ground's look in two parts. Inside the walls a flat grid (squares of 17 m, the ground
+// collider's top at 0): flat pieces are drawn after everything standing on them, so the
+// depth test spares the grass hidden under buildings. Beyond, squares of 20 m rising gently
+// to the hills, a material of their own so no flat piece is merged with them.
+void dress_ground(CityDressing& city, const MapData& map) {
+  constexpr float kInner = 340, kReach = 480;
+  const eng::Material flat{.name = "ground", .texture = "grass"};
+  const eng::Material far{.name = "ground_far", .texture = "grass"};
+  constexpr int kFlatSquares = 4;
+  constexpr float kFlatCell = 17, kFlatPiece = kFlatCell * kFlatSquares;  // 2 x 340 = 10 pieces
+  for (float x = -kInner; x < kInner - 1; x += kFlatPiece)
+    for (float z = -kInner; z < kInner - 1; z += kFlatPiece)
+      ground_piece(city, map, flat, {x, z}, kFlatSquares, kFlatCell, [](eng::Vec2) { return true; });
+  constexpr int kFarSquares = 4;
+  constexpr float kFarCell = 20, kFarPiece = kFarCell * kFarSquares;
+  for (float x = -kReach; x < kReach - 1; x += kFarPiece)
+    for (float z = -kReach; z < kReach - 1; z += kFarPiece)
+      ground_piece(city, map, far, {x, z}, kFarSquares, kFarCell, [&](eng::Vec2 p) {
+        // A square wholly inside the flat part is the flat grid's.
+        return !(p.x >= -kInner - 0.5f && p.x + kFarCell <= kInner + 0.5f && p.y >= -kInner - 0.5f &&
+                 p.y + kFarCell <= kInner + 0.5f);
+      });
 }
 
 // Flocks of gulls circling over the city.
@@ -656,7 +683,8 @@ BuiltMap build_map(eng::Scene& scene, const MapData& map) {
     for (eng::Object* part : whole.transform().children()) {
       auto* r = part->get<eng::MeshRenderer>();
       const std::string& m = r->materials.front().name;
-      if (m == "ground" || m == "lane_paint" || m == "crossing" || m == "kerb" || m == "pavement")
+      if (m == "ground" || m == "ground_far" || m == "lane_paint" || m == "crossing" || m == "kerb" ||
+          m == "pavement")
         r->cast_shadows = false;
     }
     eng::Object& details = city.details.build(scene, &root, "City details");

@@ -505,19 +505,30 @@ def bird():
 
 
 def skyline():
-    """Far towers past the walls, 380 to 450 m out: boxes with lit window bands, read through
-    the fog as a city beyond the map."""
-    towers, roofs = Mesh(), Mesh()
+    """Far towers past the walls, 385 to 450 m out: boxes with lit window bands, read through
+    the fog as a city beyond the map. One node a sector of the ring, placed at its middle, so
+    the game can leave out the sectors behind the camera and draw each after what hides it."""
+    sectors = 8
+    parts = [(Mesh(), Mesh()) for _ in range(sectors)]
     rng = random.Random(11)
     for k in range(56):
         a = 2 * math.pi * (k + rng.uniform(-0.3, 0.3)) / 56
         r = rng.uniform(385, 450)
         w, d, h = rng.uniform(14, 30), rng.uniform(14, 30), rng.uniform(25, 80) * (0.6 if k % 3 else 1.0)
-        c = (r * math.cos(a), 0, r * math.sin(a))
+        sector = int((a % (2 * math.pi)) / (2 * math.pi / sectors)) % sectors
+        mid = 2 * math.pi * (sector + 0.5) / sectors
+        ox, oz = 420 * math.cos(mid), 420 * math.sin(mid)
+        c = (r * math.cos(a) - ox, 0, r * math.sin(a) - oz)
+        towers, roofs = parts[sector]
         box(towers, (c[0], h / 2 - 4, c[2]), (w, h + 8, d), uv_tile=(3.0, 3.2))
         box(roofs, (c[0], h + 0.4, c[2]), (w + 0.6, 0.8, d + 0.6))
-    return [Node("Skyline", parts=[(towers, Material("skyline", (1, 1, 1), roughness=0.9, texture=FAR_WINDOWS)),
-                                   (roofs, Material("skyline_roof", (0.42, 0.43, 0.46), roughness=0.9))])]
+    nodes = []
+    for sector, (towers, roofs) in enumerate(parts):
+        mid = 2 * math.pi * (sector + 0.5) / sectors
+        nodes.append(Node("Skyline %d" % sector, translation=(420 * math.cos(mid), 0, 420 * math.sin(mid)),
+                          parts=[(towers, Material("skyline", (1, 1, 1), roughness=0.9, texture=FAR_WINDOWS)),
+                                 (roofs, Material("skyline_roof", (0.42, 0.43, 0.46), roughness=0.9))]))
+    return [Node("Skyline", children=nodes)]
 
 
 def far_windows_png():

@@ -62,7 +62,9 @@ TEST_F(CityDressing, TheGroundIsFlatWhereverAnyoneDrivesAndRisesOnlyBeyondTheWal
       EXPECT_GT(y, 1.f) << pt.p.x << ", " << pt.p.y;
     EXPECT_LT(y, 20.f);
   }
-  const std::vector<eng::Vec3> ground = vertices_of({"ground"});
+  // The flat pieces are flat throughout (the renderer draws them after what stands on them).
+  for (eng::Vec3 v : vertices_of({"ground"})) ASSERT_EQ(v.y, 0.f) << v.x << ", " << v.z;
+  const std::vector<eng::Vec3> ground = vertices_of({"ground", "ground_far"});
   ASSERT_GT(ground.size(), 1000u);
   int beyond = 0;
   for (eng::Vec3 v : ground) {
