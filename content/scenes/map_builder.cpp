@@ -350,7 +350,7 @@ void dress_green(CityDressing& city, const MapData& map) {
   const char* kinds[] = {"tree", "pine", "birch", "oak", "tree", "bush", "bush"};
   const float half = map.size / 2 - 6;
   int planted = 0;
-  for (int attempt = 0; attempt < 2400 && planted < 150; ++attempt) {
+  for (int attempt = 0; attempt < 2400 && planted < 120; ++attempt) {
     const eng::Vec2 p{rng.range(-half, half), rng.range(-half, half)};
     const int kind = rng.range(0, 7);
     const bool bush = kind >= 5;
