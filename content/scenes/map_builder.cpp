@@ -456,10 +456,10 @@ float ground_height(float map_size, eng::Vec2 p) {
 eng::Color ground_colour(eng::Color grass, float map_size, eng::Vec2 p) {
   const float patch = ground_noise(p, 70, 1), fine = ground_noise(p, 36, 2);
   // Lighter and darker grass, with worn patches of dirt where the patch noise peaks.
-  const float shade = 0.7f + 0.35f * fine + 0.3f * patch;
+  const float shade = 0.8f + 0.4f * fine + 0.3f * patch;
   eng::Vec3 c = eng::Vec3(grass.r, grass.g, grass.b) * shade;
-  const float dirt = glm::smoothstep(0.6f, 0.72f, patch) * (0.5f + 0.5f * fine);
-  c = glm::mix(c, eng::Vec3(0.52f, 0.42f, 0.28f), dirt);
+  const float dirt = glm::smoothstep(0.56f, 0.68f, patch) * (0.4f + 0.6f * fine);
+  c = glm::mix(c, eng::Vec3(0.6f, 0.5f, 0.34f), dirt);
   // Past the walls: fields, a little greener.
   if (std::max(std::abs(p.x), std::abs(p.y)) > map_size / 2 + 2)
     c = glm::mix(c, eng::Vec3(0.3f, 0.5f, 0.24f), 0.4f);
