@@ -25,9 +25,10 @@ for at in "${views[@]}"; do
     XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" "$bin" --headless --autopilot --seed 7 \
       --quality medium --data-dir "$work/data-$who-$at" --screenshot "$work/$who-$at.png" --at "$at" \
       --seconds "$((at + 1))" >/dev/null 2>&1
-    tiles+=("$work/$who-$at.png")
+    label="today"; [ "$who" = new ] && label="after"
+    tiles+=(-label "$label, $at s into the drive" "$work/$who-$at.png")
   done
 done
-montage -label '%t' "${tiles[@]}" -tile 2x3 -geometry 640x360+4+4 -background '#202024' -fill white \
-  -title "before (left) and after (right)" "$out"
+montage -font assets/fonts/DejaVuSans.ttf -pointsize 16 "${tiles[@]}" -tile 2x3 -geometry 640x360+4+4 \
+  -background '#202024' -fill white "$out"
 echo "city_sheet: $out"

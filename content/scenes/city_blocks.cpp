@@ -19,6 +19,13 @@ struct Quad {
   eng::Vec3 normal;
 };
 
+// Whether triangle (a, b, c) faces along n as the renderer counts front faces (the roads'
+// winding: (b - a) x (c - a) points out of the surface). The lit shader turns a back face's
+// normal over, so a wall wound the wrong way would be lit from inside.
+bool faces(eng::Vec3 a, eng::Vec3 b, eng::Vec3 c, eng::Vec3 n) {
+  return glm::dot(glm::cross(b - a, c - a), n) > 0;
+}
+
 void add_quad(eng::MeshData& m, const Quad& q) {
   const auto base = static_cast<unsigned>(m.vertices.size());
   for (int i = 0; i < 4; ++i) {
@@ -26,7 +33,10 @@ void add_quad(eng::MeshData& m, const Quad& q) {
     m.normals.push_back(q.normal);
     m.uvs.push_back(q.uv[i]);
   }
-  m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  if (faces(q.p[0], q.p[1], q.p[2], q.normal))
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  else
+    m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
 }
 
 void add_triangle(eng::MeshData& m, eng::Vec3 a, eng::Vec3 b, eng::Vec3 c, eng::Vec3 n, eng::Vec2 uv) {
@@ -36,7 +46,10 @@ void add_triangle(eng::MeshData& m, eng::Vec3 a, eng::Vec3 b, eng::Vec3 c, eng::
     m.normals.push_back(n);
     m.uvs.push_back(uv);
   }
-  m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+  if (faces(a, b, c, n))
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+  else
+    m.indices.insert(m.indices.end(), {base, base + 2, base + 1});
 }
 
 // The v range of an atlas row: top and bottom of its storey.

@@ -247,7 +247,7 @@ void road_strip(eng::StaticBatch& batch, const Road& r, float s0, float s1, floa
     }
     for (unsigned q = 0; q < rows; ++q) {
       const unsigned i = 2 * q, j = i + 2;
-      m.indices.insert(m.indices.end(), {i, i + 1, j + 1, i, j + 1, j});
+      m.indices.insert(m.indices.end(), {i, j + 1, i + 1, i, j, j + 1});  // wound as the roads are
     }
     batch.add(m, mat, glm::translate(eng::Mat4(1), {origin.x, 0, origin.y}));
   }
@@ -296,7 +296,7 @@ void dress_crossings(CityDressing& city, const MapData& map, const Road& r) {
             m.uvs.push_back({(side * half + half), t == a ? 0.f : 1.f});
           }
         }
-        m.indices = {0, 1, 3, 0, 3, 2};
+        m.indices = {0, 3, 1, 0, 2, 3};  // wound as the roads are
         city.batch.add(m, zebra, glm::translate(eng::Mat4(1), {o.x, 0, o.y}));
       }
     }
@@ -492,7 +492,7 @@ void ground_piece(CityDressing& city, const MapData& map, const eng::Material& m
     for (int j = 0; j < n; ++j) {
       if (!keep(corner + eng::Vec2(static_cast<float>(i), static_cast<float>(j)) * cell)) continue;
       const auto a = static_cast<unsigned>(i * (n + 1) + j), b = a + static_cast<unsigned>(n + 1);
-      m.indices.insert(m.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
+      m.indices.insert(m.indices.end(), {a, b + 1, b, a, a + 1, b + 1});  // wound as the roads are
     }
   if (!m.indices.empty()) city.batch.add(m, mat, glm::translate(eng::Mat4(1), {corner.x, 0, corner.y}));
 }

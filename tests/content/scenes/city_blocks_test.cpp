@@ -82,6 +82,22 @@ TEST(CityBlocks, WallsAndRoofsStayInsideTheColliderAndKeepTheirStoreys) {
   }
 }
 
+// Front faces as the renderer counts them (the roads' winding): the lit shader turns a back
+// face's normal over, so a wall wound the other way would be lit from inside.
+TEST(CityBlocks, EveryTriangleFacesAlongItsNormal) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const content::BlockMeshes b = content::build_block(c.look);
+    for (const eng::MeshData* m : {&b.walls, &b.roofs, &b.awnings})
+      for (std::size_t i = 0; i + 2 < m->indices.size(); i += 3) {
+        const eng::Vec3 p0 = m->vertices[m->indices[i]], p1 = m->vertices[m->indices[i + 1]],
+                        p2 = m->vertices[m->indices[i + 2]];
+        ASSERT_GT(glm::dot(glm::cross(p1 - p0, p2 - p0), m->normals[m->indices[i]]), 0)
+            << "triangle " << i / 3;
+      }
+  }
+}
+
 TEST(CityBlocks, OnlyShopsHaveAwningsAndTheyHangOverTheirFrontAboveACar) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -40,6 +40,22 @@ class CityDressing : public ::testing::Test {
     return out;
   }
 
+  // Triangles of the meshes whose material is named in `names` that face away from their
+  // normals (the lit shader would light them from behind).
+  int back_faces(const std::set<std::string>& names) {
+    int n = 0;
+    for (const eng::MeshRenderer* r : h.scene().find_all<eng::MeshRenderer>()) {
+      if (!r->mesh || r->materials.empty() || !names.count(r->materials.front().name)) continue;
+      const eng::MeshData& m = *r->mesh;
+      for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const eng::Vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]],
+                        c = m.vertices[m.indices[i + 2]];
+        n += glm::dot(glm::cross(b - a, c - a), m.normals[m.indices[i]]) <= 0;
+      }
+    }
+    return n;
+  }
+
   static content::MapData* map_;
   test::Harness h;
 };
@@ -114,6 +130,7 @@ TEST_F(CityDressing, PaintLiesOnTheAsphaltAndLeavesAndFlagsSway) {
   const std::vector<eng::Vec3> paint = vertices_of({"lane_paint", "crossing"});
   ASSERT_GT(paint.size(), 100u);
   for (eng::Vec3 v : paint) ASSERT_LT(content::distance_to_roads(map_->roads, {v.x, v.z}), 0.01f);
+  EXPECT_EQ(back_faces({"ground", "ground_far", "lane_paint", "crossing", "facade", "roof", "awning"}), 0);
   std::set<std::string> swaying;
   for (const eng::MeshRenderer* r : h.scene().find_all<eng::MeshRenderer>())
     if (!r->materials.empty() && r->materials.front().sway > 0) swaying.insert(r->materials.front().name);
