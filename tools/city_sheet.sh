@@ -17,7 +17,7 @@ if ! command -v montage >/dev/null; then
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-views=(16 30 40)  # seconds into the drive: the avenue of towers, a junction, the fire zone's street
+views=(16 24 30)  # seconds into the drive: a bend by the towers, a junction, the fire zone's street
 tiles=()
 for at in "${views[@]}"; do
   for who in base new; do
@@ -29,6 +29,6 @@ for at in "${views[@]}"; do
     tiles+=(-label "$label, $at s into the drive" "$work/$who-$at.png")
   done
 done
-montage -font assets/fonts/DejaVuSans.ttf -pointsize 16 "${tiles[@]}" -tile 2x3 -geometry 640x360+4+4 \
+montage -font assets/fonts/DejaVuSans.ttf -pointsize 16 "${tiles[@]}" -tile 2x3 -geometry 560x315+4+4 \
   -background '#202024' -fill white "$out"
 echo "city_sheet: $out"
