@@ -35,6 +35,12 @@ struct CityDressing {
   eng::StaticBatch details{60};
   std::vector<std::pair<eng::Vec2, eng::Vec2>> lots;  // every building's centre and half size
   std::vector<eng::Vec2> play_spots;                  // zones, spawns, gifts, courses: kept clear
+  struct Garden {
+    eng::Vec2 centre;
+    eng::Vec3 size;
+    int front;
+  };
+  std::vector<Garden> gardens;  // the houses, fenced once every lot is known
 
   const eng::Model* model(const std::string& name) { return find_model(game, name); }
   bool on() { return model_library(game) != nullptr; }
@@ -81,6 +87,25 @@ eng::Mat4 placement(eng::Vec3 at, float yaw_deg, eng::Vec3 scale = eng::Vec3(1))
   return glm::scale(m, scale);
 }
 
+// A garden fence along a house's back, 3 m behind its wall, in modules of 4 m: only where
+// the fence stands off the roads, the other lots and the spots of play.
+void fence_garden(CityDressing& city, const MapData& map, eng::Vec2 c, eng::Vec3 size, int front) {
+  const eng::Model* fence = city.model("fence");
+  if (!fence) return;
+  const eng::Vec2 dirs[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+  const eng::Vec2 back = -dirs[front], along{back.y, -back.x};
+  const float depth = front % 2 ? size.x / 2 : size.z / 2, half_len = front % 2 ? size.z / 2 : size.x / 2;
+  const float yaw = glm::degrees(std::atan2(-along.y, along.x));  // the model runs along its x
+  for (float u = -half_len + 2; u <= half_len - 2 + 0.01f; u += 4) {
+    const eng::Vec2 at = c + back * (depth + 3) + along * u;
+    if (distance_to_roads(map.roads, at) < 4 || city.near_play(at, 10)) continue;
+    bool other_lot = false;
+    for (auto& [lc, lh] : city.lots)
+      if (lc != c && std::abs(at.x - lc.x) < lh.x + 1 && std::abs(at.y - lc.y) < lh.y + 1) other_lot = true;
+    if (!other_lot) city.details.add(*fence, placement({at.x, 0, at.y}, yaw), street_look);
+  }
+}
+
 // The look of a lot, built to its collider's box from the facade atlas: its style by height
 // (houses and shops low, brick and plaster mid-rise, concrete and glass towers), its street
 // floor facing the nearest road.
@@ -120,6 +145,7 @@ void dress_building(CityDressing& city, const MapData& map, eng::Vec2 c, eng::Ve
     tint = {0.55f + wall.r * 0.45f, 0.55f + wall.g * 0.45f, 0.55f + wall.b * 0.45f, 1};
   }
   const BlockMeshes block = build_block(look);
+  if (look.house) city.gardens.push_back({c, size, best});
   const eng::Mat4 at = glm::translate(eng::Mat4(1), {c.x, 0, c.y});
   eng::Material facade = city.kit("facade");
   facade.color = tint;
@@ -674,6 +700,7 @@ BuiltMap build_map(eng::Scene& scene, const MapData& map) {
     }
   }
   if (city.on()) {
+    for (const CityDressing::Garden& g : city.gardens) fence_garden(city, map, g.centre, g.size, g.front);
     dress_roads(city, map);
     dress_green(city, map);
     dress_street(city, map);
