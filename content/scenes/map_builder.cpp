@@ -23,6 +23,9 @@ eng::Color shade(eng::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a
 // Metres from the eye within which trees, lamp posts and cones are drawn at the medium
 // quality: past the fog's start, where a tree is a few pixels tall.
 constexpr float kDetailDistance = 180;
+// The same for what is a metre or two across (benches, bins, signs, fences, roof fittings):
+// past 90 m such a thing is a pixel or two.
+constexpr float kSmallDistance = 90;
 
 // The city's decoration, merged into a few meshes; nullptr models mean the plain look.
 struct CityDressing {
@@ -33,6 +36,7 @@ struct CityDressing {
   // The small decoration nobody can hit, in smaller cells: the renderer leaves out the
   // cells beyond their draw distance.
   eng::StaticBatch details{60};
+  eng::StaticBatch small{60};
   std::vector<std::pair<eng::Vec2, eng::Vec2>> lots;  // every building's centre and half size
   std::vector<eng::Vec2> play_spots;                  // zones, spawns, gifts, courses: kept clear
   struct Garden {
@@ -102,7 +106,7 @@ void fence_garden(CityDressing& city, const MapData& map, eng::Vec2 c, eng::Vec3
     bool other_lot = false;
     for (auto& [lc, lh] : city.lots)
       if (lc != c && std::abs(at.x - lc.x) < lh.x + 1 && std::abs(at.y - lc.y) < lh.y + 1) other_lot = true;
-    if (!other_lot) city.details.add(*fence, placement({at.x, 0, at.y}, yaw), street_look);
+    if (!other_lot) city.small.add(*fence, placement({at.x, 0, at.y}, yaw), street_look);
   }
 }
 
@@ -162,7 +166,7 @@ void dress_building(CityDressing& city, const MapData& map, eng::Vec2 c, eng::Ve
   }
   for (const RoofProp& prop : block.props)
     if (const eng::Model* m = city.model(prop.model))
-      city.details.add(
+      city.small.add(
           *m, placement({c.x + prop.at.x, prop.at.y, c.y + prop.at.z}, 90.f * static_cast<float>(pick % 4)),
           street_look);
 }
@@ -376,7 +380,7 @@ void dress_green(CityDressing& city, const MapData& map) {
   const char* kinds[] = {"tree", "pine", "birch", "oak", "tree", "bush", "bush"};
   const float half = map.size / 2 - 6;
   int planted = 0;
-  for (int attempt = 0; attempt < 2400 && planted < 120; ++attempt) {
+  for (int attempt = 0; attempt < 2400 && planted < 100; ++attempt) {
     const eng::Vec2 p{rng.range(-half, half), rng.range(-half, half)};
     const int kind = rng.range(0, 7);
     const bool bush = kind >= 5;
@@ -417,7 +421,7 @@ void dress_street(CityDressing& city, const MapData& map) {
       // Facing the road: the props' fronts look along +z.
       const float yaw = glm::degrees(std::atan2(-right.x * side, -right.y * side));
       if (const eng::Model* m = city.model(props[k % 4]))
-        city.details.add(*m, placement({at.x, 0, at.y}, yaw), street_look);
+        city.small.add(*m, placement({at.x, 0, at.y}, yaw), street_look);
     }
     k = 0;
     for (float s = 35; s < r.length(); s += 37, ++k) {
@@ -717,6 +721,9 @@ BuiltMap build_map(eng::Scene& scene, const MapData& map) {
     eng::Object& details = city.details.build(scene, &root, "City details");
     for (eng::Object* part : details.transform().children())
       part->get<eng::MeshRenderer>()->draw_distance = kDetailDistance;
+    eng::Object& small = city.small.build(scene, &root, "City small details");
+    for (eng::Object* part : small.transform().children())
+      part->get<eng::MeshRenderer>()->draw_distance = kSmallDistance;
     add_flocks(scene, root, city);
   }
   return out;
