@@ -44,7 +44,8 @@ struct CityDressing {
     eng::Vec3 size;
     int front;
   };
-  std::vector<Garden> gardens;  // the houses, fenced once every lot is known
+  std::vector<Garden> gardens;      // the houses, fenced once every lot is known
+  std::vector<eng::Vec3> chimneys;  // where their smoke leaves them
 
   const eng::Model* model(const std::string& name) { return find_model(game, name); }
   bool on() { return model_library(game) != nullptr; }
@@ -164,6 +165,9 @@ void dress_building(CityDressing& city, const MapData& map, eng::Vec2 c, eng::Ve
     awning.color = colours[pick % 4];
     city.batch.add(block.awnings, awning, at);
   }
+  for (const RoofProp& prop : block.props)
+    if (prop.model == "chimney")
+      city.chimneys.push_back({c.x + prop.at.x, prop.at.y + 2.2f, c.y + prop.at.z});
   for (const RoofProp& prop : block.props)
     if (const eng::Model* m = city.model(prop.model))
       city.small.add(
@@ -573,6 +577,7 @@ void add_flocks(eng::Scene& scene, eng::Object& root, CityDressing& city) {
     fly.degrees_per_second = f % 2 ? -7.f : 9.f;
     fly.phase = 11.f * static_cast<float>(f);
   }
+  life.add<ChimneySmoke>().tops = city.chimneys;
 }
 
 // A barrier's run of two-metre modules from a to b.

@@ -11,6 +11,7 @@
 #include "content/scenes/city_life.h"
 #include "content/scenes/map_builder.h"
 #include "content/scenes/scenes.h"
+#include "engine/fx/effects.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/physics.h"
 #include "engine/replay/state_hash.h"
@@ -151,6 +152,32 @@ TEST_F(CityDressing, BirdsFlyByThemselvesOutsideTheStateHash) {
   content::add_scenes(plain.game());
   plain.game().load_scene_now(plain.game().scene_index(content::kGameplayScene));
   EXPECT_TRUE(plain.scene().find_all<content::Flock>().empty()) << "headless runs build no life";
+}
+
+TEST_F(CityDressing, ChimneysNearTheCameraSmoke) {
+  auto* smoke = h.scene().find_first<content::ChimneySmoke>();
+  ASSERT_NE(smoke, nullptr);
+  ASSERT_FALSE(smoke->tops.empty()) << "the houses have chimneys";
+  auto* fx = h.scene().find_first<eng::FxField>();
+  auto* cam = h.scene().find_first<eng::Camera>();
+  ASSERT_NE(fx, nullptr);
+  ASSERT_NE(cam, nullptr);
+  // Bring every chimney within reach, then count the puffs that leave a chimney top.
+  smoke->reach = 1e6f;
+  h.step(60);
+  int puffs = 0;
+  for (const eng::Particle& p : fx->particles.slots()) {
+    if (!p.alive() || p.kind != eng::ParticleKind::Smoke) continue;
+    const bool atTop = std::any_of(smoke->tops.begin(), smoke->tops.end(),
+                                   [&](eng::Vec3 t) { return glm::length(p.position - t) < 3.f; });
+    puffs += atTop;
+  }
+  EXPECT_GE(puffs, static_cast<int>(smoke->tops.size()));
+  // Out of reach, none.
+  fx->particles.set_capacity(fx->particles.capacity());
+  smoke->reach = 0;
+  h.step(60);
+  EXPECT_EQ(fx->particles.alive_count(), 0);
 }
 
 }  // namespace
