@@ -76,7 +76,7 @@ play() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "window runs of $seconds s on $DISPLAY${WINDOW:+ at $WINDOW}, $runs each, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "window runs of $seconds s on $DISPLAY${WINDOW:+ at $WINDOW}${QUALITY:+, quality $QUALITY}, $runs each, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "(steady part: frames shown, cpu s, wall s)"
 for kind in ${KINDS:-menu garage gameplay paused idle autopilot}; do
   : >"$work/base.$kind"

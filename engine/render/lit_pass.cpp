@@ -26,6 +26,11 @@ Surface surface_of(const Material& m) {
   return {m.roughness, m.metallic};
 }
 
+// Leaves and flags sway at medium and high; at low the wind's lines compile away.
+std::string wind_define(Quality q) {
+  return std::string("#define SWAY ") + (q == Quality::Low ? "0" : "1") + "\n";
+}
+
 }  // namespace
 
 bool quality_reflects(Quality q) { return q != Quality::Low; }
@@ -37,7 +42,8 @@ std::string lit_defines(LitKey key, Quality q, bool encode_srgb) {
   const bool env = key.env && quality_reflects(q) && key.textured != 1;
   return "#define TEXTURED " + std::to_string(key.textured) + "\n#define SHADOW_TAPS " +
          std::to_string(taps) + "\n#define FILL " + (key.fill ? "1" : "0") + "\n#define FOG " +
-         (key.fogged ? "1" : "0") + "\n#define ENV " + (env ? "1" : "0") + "\n" + srgb_define(encode_srgb);
+         (key.fogged ? "1" : "0") + "\n#define ENV " + (env ? "1" : "0") + "\n" + wind_define(q) +
+         srgb_define(encode_srgb);
 }
 
 bool LitPass::link_variant(LitKey key, std::string& error) {
@@ -48,7 +54,8 @@ bool LitPass::link_variant(LitKey key, std::string& error) {
   p.u = {u("u_model"),       u("u_view_proj"),   u("u_normal_mat"), u("u_shadow_mat"),   u("u_color"),
          u("u_emissive"),    u("u_light_color"), u("u_fill_dir"),   u("u_fill_color"),   u("u_hemi_sky"),
          u("u_hemi_ground"), u("u_fog"),         u("u_eye"),        u("u_tile"),         u("u_tex"),
-         u("u_roughness"),   u("u_metallic"),    u("u_shadow"),     u("u_shadow_texel"), u("u_env")};
+         u("u_roughness"),   u("u_metallic"),    u("u_shadow"),     u("u_shadow_texel"), u("u_env"),
+         u("u_sway"),        u("u_wind_time")};
   return true;
 }
 
@@ -151,6 +158,7 @@ void LitPass::use(LitKey key) {
   glUniform1i(u.tex, 0);
   glUniform1i(u.shadow, 1);
   glUniform1i(u.env, 2);
+  if (u.wind_time >= 0) glUniform1f(u.wind_time, wind_time_);
   if (const ShadowMap* shadow = frame_state_.shadow) {
     glUniformMatrix4fv(u.shadow_mat, 1, GL_FALSE, glm::value_ptr(shadow->matrix()));
     glUniform1f(u.shadow_texel, 1.f / static_cast<float>(shadow->size()));
@@ -180,6 +188,7 @@ void LitPass::draw(const MeshDraw& d, TextureCache& textures, RenderStats& stats
   glUniform3fv(u.emissive, 1, glm::value_ptr(em));
   glUniform1f(u.roughness, surf.roughness);
   glUniform1f(u.metallic, surf.metallic);
+  if (u.sway >= 0) glUniform1f(u.sway, d.material.sway);
   if (textured == 1) glUniform1f(u.tile, texture_tile_metres(d.material.texture));
   draw_gpu_mesh(*d.mesh, stats);
 }

@@ -68,13 +68,16 @@ class LitPass {
              const ShadowMap* shadow);
   // Draws one mesh with the variant its material and place need.
   void draw(const MeshDraw& d, TextureCache& textures, RenderStats& stats);
+  // Seconds of the wind's clock for this frame's swaying leaves and flags (before begin).
+  void set_wind_time(float seconds) { wind_time_ = seconds; }
   // Another program was used since the last draw: the next draw binds its own again.
   void forget_program() { current_ = nullptr; }
 
  private:
   struct Uniforms {
     GLint model, view_proj, normal_mat, shadow_mat, color, emissive, light_color, fill_dir, fill_color,
-        hemi_sky, hemi_ground, fog, eye, tile, tex, roughness, metallic, shadow, shadow_texel, env;
+        hemi_sky, hemi_ground, fog, eye, tile, tex, roughness, metallic, shadow, shadow_texel, env, sway,
+        wind_time;
   };
   struct Program {
     GLuint prog = 0;
@@ -91,6 +94,7 @@ class LitPass {
   std::vector<LitKey> env_pending_;  // reflecting variants still to link, the next last
   Program* current_ = nullptr;
   int frame_ = 0;
+  float wind_time_ = 0;
   // What begin was given, for the variants first used later in the frame.
   struct {
     Mat4 view_proj{1};

@@ -321,6 +321,7 @@ void Renderer::Impl::draw_world(Scene& scene, const WorldView& v, const FxField*
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
   glFrontFace(GL_CW);
+  lit.set_wind_time(v.now);
   lit.begin(v.view_proj, v.eye, l, v.look, v.fog, shadows ? &shadow : nullptr);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
