@@ -14,6 +14,7 @@
 #include "engine/render/fx_draw.h"
 #include "engine/render/gl_util.h"
 #include "engine/render/gpu_mesh.h"
+#include "engine/render/held_world.h"
 #include "engine/render/line_pass.h"
 #include "engine/render/lit_pass.h"
 #include "engine/render/plain_pass.h"
@@ -51,6 +52,7 @@ struct Renderer::Impl {
   std::optional<Frustum> shadow_box;  // what the shadow map covers this frame
   FxDrawer fx;
   StillFrame still;
+  HeldWorld held;
   bool srgb_framebuffer = false;
   const FontAtlas* font = nullptr;
   UiBatch batch;
@@ -65,6 +67,11 @@ struct Renderer::Impl {
   void build_ui_batch(Game& game, int width, int height, const UiState& ui_state);
   void draw_plain(Game& game, int width, int height);
   void draw_lit(Game& game, Scene& scene, int width, int height);
+  // The world's view as draw_lit sees it.
+  Mat4 world_view_proj(const CameraView& cv, int width, int height) const;
+  // The held picture's view of this frame; nullopt when it may not be held (a celebration
+  // flies in real time).
+  std::optional<HeldView> held_view(Game& game, Scene& scene, int width, int height) const;
   // still_only: only what the still layer holds casts.
   void shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light, bool still_only = false);
   // Marks the draws that reach into this frame's shadow map.
@@ -113,6 +120,7 @@ bool Renderer::Impl::init_lit(std::string& error) {
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);
   still.configure(samples == 0, srgb_framebuffer);
+  held.configure(samples == 0, srgb_framebuffer);
   return true;
 }
 
@@ -127,6 +135,7 @@ void Renderer::Impl::release() {
   shadow.release();
   fx.release();
   still.release();
+  held.release();
 }
 
 void Renderer::Impl::purge() {
@@ -162,6 +171,19 @@ void Renderer::Impl::draw_plain(Game& game, int width, int height) {
   stats.prepare_ms += ms_since(prep);
   plain.draw(list, view_proj, cv.eye, light, textures, stats);
   lines.draw(scene, view_proj);
+}
+
+Mat4 Renderer::Impl::world_view_proj(const CameraView& cv, int width, int height) const {
+  return view_projection(cv, width, height, std::min(cv.far_clip, budget.draw_distance));
+}
+
+std::optional<HeldView> Renderer::Impl::held_view(Game& game, Scene& scene, int width, int height) const {
+  if (const FxField* field = scene.find_first<FxField>(); field && field->particles.celebrating() > 0)
+    return std::nullopt;
+  return HeldView{.width = width,
+                  .height = height,
+                  .scene = game.scenes_loaded(),
+                  .view_proj = world_view_proj(camera_view(scene_camera(scene)), width, height)};
 }
 
 void Renderer::Impl::shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light, bool still_only) {
@@ -201,7 +223,7 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   const SceneLight& l = lp ? *lp : fallback;
   const CameraView cv = camera_view(scene_camera(scene));
   const float far_clip = std::min(cv.far_clip, budget.draw_distance);
-  const Mat4 view_proj = view_projection(cv, width, height, far_clip);
+  const Mat4 view_proj = world_view_proj(cv, width, height);
   const Vec3 to_light = -glm::normalize(glm::length(l.direction) > 0 ? l.direction : Vec3(0, -1, 0));
   SkyLook look;
   look.horizon = linear(l.fog_color);
@@ -369,7 +391,7 @@ std::unique_ptr<Renderer> Renderer::create(std::string& error, const RenderConfi
   return r;
 }
 
-void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
+void Renderer::draw(Game& game, int width, int height, const UiState& ui, bool hold_world) {
   const auto start = std::chrono::steady_clock::now();
   Impl& m = *impl_;
   m.stats = {};
@@ -386,8 +408,20 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
     const bool hidden = covers_window(m.batch, static_cast<float>(width), static_cast<float>(height),
                                       [&m](const std::string& t) { return m.textures.sprite_opaque(t); });
     if (game.has_scene() && !hidden) {
-      m.draw_lit(game, game.scene(), width, height);
+      const std::optional<HeldView> view =
+          hold_world && m.held.capable() ? m.held_view(game, game.scene(), width, height) : std::nullopt;
+      if (view && m.held.holds(*view)) {
+        m.held.copy_to_window();
+        m.stats.from_held_world = true;
+      } else {
+        m.draw_lit(game, game.scene(), width, height);
+        if (view)
+          m.held.keep(*view);
+        else
+          m.held.forget();
+      }
     } else {
+      m.held.forget();
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       glViewport(0, 0, width, height);
       glClearColor(0, 0, 0, 1);
