@@ -88,10 +88,16 @@ TEST_F(HeldWorldRender, WhatTheHeldPictureCannotShowDrawsTheWorldAnew) {
     std::function<void()> change;
     int width, height;
   } cases[] = {
-      {"the camera moved", [&] { scene->find("Cam")->transform().set_position({2, 4, -10}); }, kWidth, kHeight},
+      {"the camera moved",
+       [&] {
+         scene->find("Cam")->transform().set_position({2, 4, -10});
+       },
+       kWidth, kHeight},
       {"a smaller window", [] {}, kWidth / 2, kHeight / 2},
       {"confetti in the air",
-       [&] { scene->create("Fx").add<eng::FxField>().burst(eng::ParticleKind::Confetti, {0, 3, 0}, 50, 2); },
+       [&] {
+         scene->create("Fx").add<eng::FxField>().burst(eng::ParticleKind::Confetti, {0, 3, 0}, 50, 2);
+       },
        kWidth, kHeight},
   };
   for (const auto& c : cases) {
