@@ -1,20 +1,13 @@
 #include "engine/render/held_world.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/render/gl_util.h"
+#include "engine/render/still_layer.h"
 
 namespace eng {
 
 bool same_held_view(const HeldView& held, const HeldView& now) {
-  if (held.width != now.width || held.height != now.height || held.scene != now.scene) return false;
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) {
-      const float a = held.view_proj[c][r], b = now.view_proj[c][r];
-      if (!(std::abs(a - b) <= 1e-4f * std::max(1.f, std::abs(a)))) return false;  // NaN: not the same
-    }
-  return true;
+  return held.width == now.width && held.height == now.height && held.scene == now.scene &&
+         nearly_same(held.view_proj, now.view_proj, 1e-4f);
 }
 
 void HeldWorld::configure(bool capable, bool srgb) {

@@ -86,6 +86,11 @@ struct Renderer::Impl {
     SkyLook look;
     Vec2 fog;
     float now;
+    // The open sky's clouds drift a thousandth of their pattern in this step of game time
+    // (under a pixel where the camera looks): moved in steps, a picture that stands still
+    // otherwise can be kept in the still layer between them.
+    static constexpr float kCloudStep = 0.25f;
+    float sky_time() const { return std::floor(now / kCloudStep) * kCloudStep; }
   };
   void draw_world(Scene& scene, const WorldView& v, const FxField* field, int width, int height,
                   bool still_only);
@@ -256,20 +261,24 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
     if (config.time_passes) glFinish();
   };
   const WorldView wv{view_proj, cv.eye, cv.forward, cv.up, &l, look, fog, game.clock().time()};
-  // The still layer while nothing but the draws themselves can change the picture: effects,
-  // debug lines and the open sky's drifting clouds change it by themselves.
+  // The still layer while nothing but the draws themselves can change the picture: effects
+  // in the air or on the ground and debug lines change it by themselves (each step of the
+  // clouds is a new view).
   const auto* world = scene.find_system<PhysicsWorld>();
+  const bool no_effects = !field || (field->particles.alive_count() == 0 && field->marks.count() == 0);
   const bool keep_still =
-      config.still_layer && still.capable() && !field && !(world && !world->debug_lines().empty());
+      config.still_layer && still.capable() && no_effects && !(world && !world->debug_lines().empty());
   PixelRect redraw;
   StillFrame::Use use = StillFrame::Use::None;
   if (keep_still) {
     Hash64 view;
-    view.add(width), view.add(height), view.add(view_proj), view.add(cv.eye), view.add(fog);
+    // The view itself (view_proj, and the eye within it) is compared by the layer, to
+    // within the ulps a camera following a parked car wobbles by.
+    view.add(width), view.add(height), view.add(fog);
     view.add(look.zenith), view.add(look.horizon), view.add(look.ground), view.add(look.to_light);
     view.add(look.sun_color), view.add(look.studio), view.add(l.fill_direction), view.add(l.fill_color);
     view.add(l.ambient);
-    if (!look.studio) view.add(wv.now);
+    if (!look.studio) view.add(wv.sky_time());
     // The shadow map's look-up point lies 0.3 m off the surface, and its filter reaches
     // about two texels around it.
     const float texel =
@@ -348,7 +357,7 @@ void Renderer::Impl::draw_world(Scene& scene, const WorldView& v, const FxField*
   glDisable(GL_BLEND);
   for (const MeshDraw& d : list.opaque)
     if (!still_only || d.still) lit.draw(d, textures, stats);
-  sky.draw(glm::inverse(v.view_proj), v.eye, v.look, v.now);
+  sky.draw(glm::inverse(v.view_proj), v.eye, v.look, v.sky_time());
   FxView fv;
   fv.view_proj = v.view_proj;
   fv.eye = v.eye;
