@@ -27,12 +27,12 @@
 #include "content/features/guidance.h"
 #include "content/features/replay_menu.h"
 #include "content/scenes/scenes.h"
-#include "engine/core/file_io.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
 #include "engine/input/ui_input.h"
 #include "engine/paths/data_root.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/files/file_io.h"
 #include "engine/platform/game_models.h"
 #include "engine/render/renderer.h"
 #include "engine/replay/state_hash.h"
@@ -1022,9 +1022,9 @@ int play_window(std::unique_ptr<ReplaySession>& s, const std::string& file, cons
       return 2;
     }
   }
-  // Left early: the rest still runs, so the end state and its check are the recording's.
-  while (s->step()) {
-  }
+  // Left early: the rest still runs, as the headless replay does (unpaced), so the end state
+  // and its check are the recording's.
+  play_headless(*s, std::nullopt);
   return 0;
 }
 

@@ -313,19 +313,28 @@ ThrottleAuthority throttle_authority(int vehicle) {
       rig.drive(cruise(rig, kEntry), 0, false);
       rig.step();
     }
-    for (int i = 0; i < 2 * kPerSecond && rig.slip_deg() < kAngle; ++i) {
+    for (int i = 0; i < 3 * kPerSecond / 2 && rig.slip_deg() < 0.6f * kAngle; ++i) {
       rig.drive(0, -1, true);
       rig.step();
     }
+    // The slide is first held at the angle for 1.5 s by the PD driver (middle gains), so both
+    // runs start from the same settled slide rather than from the flick's swing.
     const float lock = std::max(rig.vehicle().def.max_steer_deg, 1.f);
-    // The wheel held along the velocity, as a driver catching the slide would.
-    const float steer = std::clamp(rig.slip_deg() / lock, -1.f, 1.f);
-    const float v0 = rig.speed_kmh();
+    float prev = rig.slip_deg(), steer = 0;
+    for (int i = 0; i < 3 * kPerSecond / 2; ++i) {
+      const float s = rig.slip_deg(), rate = (s - prev) / kStep;
+      prev = s;
+      steer = std::clamp((s + (s - kAngle) + 0.1f * rate) / lock, -1.f, 1.f);
+      rig.drive(std::clamp(0.7f + 0.05f * (kAngle - s), 0.f, 1.f), steer, false);
+      rig.step();
+    }
+    // Then 0.6 s at full or no throttle with the wheel held where the driver left it.
+    const float s0 = rig.slip_deg(), v0 = rig.speed_kmh();
     for (int i = 0; i < 3 * kPerSecond / 5; ++i) {
       rig.drive(full ? 1.f : 0.f, steer, false);
       rig.step();
     }
-    slip[full] = rig.slip_deg();
+    slip[full] = rig.slip_deg() - s0;
     change[full] = (rig.speed_kmh() - v0) / 0.6f;
   }
   return {slip[1] - slip[0], change[1] - change[0]};

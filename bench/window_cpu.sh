@@ -17,8 +17,9 @@
 #
 #   DISPLAY=:22 bench/window_cpu.sh BASELINE_BINARY [NEW_BINARY] [SECONDS] [RUNS]
 #
-# WINDOW=WxH plays in a window of that size; KINDS="menu paused" measures those alone
-# (default: all six).
+# WINDOW=WxH plays in a window of that size; QUALITY=medium at that quality level (default:
+# each build's own choice, low on a software renderer); KINDS="menu paused" measures those
+# alone (default: all six).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base="${1:?usage: DISPLAY=:N bench/window_cpu.sh BASELINE_BINARY [NEW_BINARY] [SECONDS] [RUNS]}"
@@ -61,6 +62,7 @@ play() {
     *) args+=(--script "$work/$kind.script") ;;
   esac
   [ -n "${WINDOW:-}" ] && args+=(--window "$WINDOW")
+  [ -n "${QUALITY:-}" ] && args+=(--quality "$QUALITY")
   rm -rf "$work/dir" "$work/swaps" "$work/mark" "$work/config"
   XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" SWAP_COUNT_FILE="$work/swaps" \
     SWAP_MARK_FILE="$work/mark" SWAP_MARK_AT="$(mark_at "$kind")" LD_PRELOAD="$work/swap_count.so" \
@@ -74,7 +76,7 @@ play() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "window runs of $seconds s on $DISPLAY${WINDOW:+ at $WINDOW}, $runs each, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "window runs of $seconds s on $DISPLAY${WINDOW:+ at $WINDOW}${QUALITY:+, quality $QUALITY}, $runs each, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "(steady part: frames shown, cpu s, wall s)"
 for kind in ${KINDS:-menu garage gameplay paused idle autopilot}; do
   : >"$work/base.$kind"

@@ -5,6 +5,7 @@
 # does, on the splash; "menu" starts on the menu scene, whose models cannot wait.
 #
 #   DISPLAY=:22 bench/window_startup.sh BASELINE_BINARY [NEW_BINARY] [RUNS]
+# QUALITY=medium starts both at that quality level (default: each build's own choice).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base="${1:?usage: DISPLAY=:N bench/window_startup.sh BASELINE_BINARY [NEW_BINARY] [RUNS]}"
@@ -20,6 +21,7 @@ start() {
   local bin="$1" kind="$2"
   local args=(--seconds 1.5 --seed 7 --data-dir "$work/dir")
   [ "$kind" = menu ] && args+=(--scene Menu_scene)
+  [ -n "${QUALITY:-}" ] && args+=(--quality "$QUALITY")
   rm -rf "$work/dir" "$work/first" "$work/config"
   local t0
   t0="$(date +%s.%N)"

@@ -4,6 +4,7 @@
 
 #include "engine/core/game.h"
 #include "engine/core/scene.h"
+#include "engine/physics/physics.h"
 
 void DriftFeed::on_create() {
   manager_ = scene().find_first<DriftManager>();
@@ -23,13 +24,38 @@ void DriftFeed::physics_step() {
   const eng::Wheel& rearRight = vehicle_->wheel(eng::WheelPos::RearRight);
   // A wheel in the air has no contact to slip on.
   const float slip = rearRight.grounded ? std::fabs(rearRight.sideways_slip) : 0.0f;
-  if (slip > kSlipThreshold) {
+  // pinned() keeps its count every step, slipping or not.
+  const bool isPinned = pinned();
+  if (slip > kSlipThreshold && !isPinned) {
     sliding_ = true;
     manager->StartDrfit();
   } else {
     sliding_ = false;
     manager->StopDrift();
   }
+}
+
+bool DriftFeed::pinned() {
+  if (vehicle_->speed_kmh() >= kPinnedKmh) {
+    stepsSinceStanding_ = kPinnedSteps;
+    return false;
+  }
+  if (touchesStanding())
+    stepsSinceStanding_ = 0;
+  else if (stepsSinceStanding_ < kPinnedSteps)
+    ++stepsSinceStanding_;
+  return stepsSinceStanding_ < kPinnedSteps;
+}
+
+bool DriftFeed::touchesStanding() const {
+  const auto* world = scene().find_system<eng::PhysicsWorld>();
+  const eng::RigidBody* body = vehicle_->body();
+  if (!world || !body) return false;
+  // A contact whose normal is mostly level is with something standing; the ground, a ramp
+  // or a kerb the chassis rests on points up.
+  for (const eng::Collision& c : world->touching(*body))
+    if (std::abs(c.normal.y) < 0.6f) return true;
+  return false;
 }
 
 void DriftFeed::update() {

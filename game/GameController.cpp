@@ -176,6 +176,9 @@ void GameController::setUpLevel() {
       mission_car->take_check_fade(entry(CheckFades, row->fadeIndex));
   if (eng::Object* start = entry(*row->placements, LevelNo)) placeVehicle(*start);
   for (auto& level : *row->levels) setActive(level, false);
+  // The course reports its size (StartTotalCheckInfo), which shows the count: at once when
+  // it was built before, else on its first active frame.
+  countAwaitsCourse = true;
   currentLevel = entry(*row->levels, LevelNo);
   setActive(currentLevel, true);
   if (static_cast<std::size_t>(LevelNo) < row->times->size())
@@ -183,7 +186,6 @@ void GameController::setUpLevel() {
   // The countdown shows the time this run starts with, not what the last run left.
   writeTimerText(std::max(timerTime, 0.0f));
   setActive(TimerObj, true);
-  setActive(CheckObj, true);
 }
 
 eng::Sequence GameController::LoadingToMission() {
@@ -193,6 +195,10 @@ eng::Sequence GameController::LoadingToMission() {
   setActive(LevelInfoSphere, false);
   setActive(LevelInfoPower, false);
   setActive(AllControls, false);
+  // The last run's timer and count must not show through the loading panel (after NEXT
+  // LEVEL they are still up): the level's set-up shows them again with its own time.
+  setActive(TimerObj, false);
+  setActive(CheckObj, false);
   setVehicleDrag(kDefaultDrag);
   if (eng::RigidBody* body = vehicleBody()) {
     // Kinematic on and off in one step brings the car to rest.
@@ -262,6 +268,10 @@ void GameController::writeTimerText(float t) {
 
 void GameController::StartTotalCheckInfo(std::int32_t GetCheck) {
   setText(TotalCheckText, twoDigits(GetCheck));
+  if (countAwaitsCourse) {
+    countAwaitsCourse = false;
+    setActive(CheckObj, true);
+  }
 }
 
 void GameController::UpdateCheckInfo(std::int32_t GetCheck) { setText(GetCheckText, twoDigits(GetCheck)); }
@@ -407,6 +417,7 @@ void GameController::LeaveLevelBtn() {
   setActive(MissionObject, true);
   setActive(TimerObj, false);
   setActive(CheckObj, false);
+  countAwaitsCourse = false;
   // The course left behind must not be finishable in free roam; starting the level again
   // rebuilds it.
   setActive(currentLevel, false);

@@ -179,6 +179,9 @@ class GameController : public eng::Component {
 
   // The timer ran out or the mission was failed; cleared by the next mission start.
   bool missionFailed = false;
+  // A level was set up and its course has not yet reported its size: the checkpoint count
+  // is shown with that report, not a frame before with the last course's (or no) total.
+  bool countAwaitsCourse = false;
   // The level object set up by the last mission start; hidden when the player leaves.
   eng::Ref<eng::Object> currentLevel;
   // The out-of-range stored values already reported, so the log says it once.

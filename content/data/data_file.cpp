@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/core/file_io.h"
 #include "engine/paths/data_root.h"
+#include "engine/platform/files/file_io.h"
 
 namespace content {
 

@@ -12,10 +12,37 @@ namespace content {
 
 const std::vector<std::string>& game_model_names() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> n = {
-        "wheel",     "house",         "shop",  "block_low", "block_mid",       "block_tall", "tree",
-        "pine",      "lamp_post",     "fence", "cone",      "barrier",         "ramp",       "arch",
-        "power_box", "energy_sphere", "gift",  "coin",      "checkpoint_gate", "turntable",  "hills"};
+    std::vector<std::string> n = {"wheel",
+                                  "tree",
+                                  "pine",
+                                  "birch",
+                                  "oak",
+                                  "bush",
+                                  "lamp_post",
+                                  "fence",
+                                  "cone",
+                                  "barrier",
+                                  "ramp",
+                                  "arch",
+                                  "power_box",
+                                  "energy_sphere",
+                                  "gift",
+                                  "coin",
+                                  "checkpoint_gate",
+                                  "turntable",
+                                  "hills",
+                                  "skyline",
+                                  "city_kit",
+                                  "roof_tank",
+                                  "roof_unit",
+                                  "antenna",
+                                  "chimney",
+                                  "bench",
+                                  "bin",
+                                  "street_sign",
+                                  "flag",
+                                  "parked_car",
+                                  "bird"};
     for (int i = 0; i < 15; ++i) n.push_back(vehicle_model_name(i));
     return n;
   }();

@@ -8,8 +8,8 @@
 
 #include "content/data/models.h"
 #include "content/ui_kit/ui_kit.h"
-#include "engine/core/file_io.h"
 #include "engine/gfx/mesh_renderer.h"
+#include "engine/platform/files/file_io.h"
 #include "engine/platform/user_settings.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/state_hash.h"

@@ -11,6 +11,7 @@
 #include "engine/core/presentation.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/user_settings.h"
 #include "engine/replay/state_hash.h"
 #include "engine/ui/gui.h"
@@ -29,6 +30,8 @@ constexpr float kBigHalfPx = 320;
 constexpr float kMarkerMargin = 70;  // zone markers stay this far inside the edge
 constexpr float kMarkerW = 120, kMarkerH = 84;
 constexpr float kMarkerLowest = 160;
+constexpr float kZoneAnchorY = 8;   // metres: where a zone marker points, over the zone's middle
+constexpr float kZoneHalfSize = 8;  // metres: the zone's trigger reaches this far from its middle
 const eng::Color kMapBack{0.05f, 0.06f, 0.09f, 0.72f};
 const eng::Color kMapRoad{0.78f, 0.8f, 0.86f, 0.9f};
 const eng::Color kCourse{1, 0.83f, 0.2f, 0.95f};
@@ -365,6 +368,38 @@ eng::Vec2 Guidance::minimapCentre() const {
   return kMiniCentre;
 }
 
+bool Guidance::hiddenFromCamera(const CameraPose& cam, eng::Vec3 anchor, float zoneReach) const {
+  const auto* world = scene().find_system<eng::PhysicsWorld>();
+  if (!world) return false;
+  const eng::Vec3 to = anchor - cam.position;
+  const float reach = glm::length(to) - zoneReach;
+  if (reach <= 0) return false;
+  // Drawn frames only, and picture_only: the ray changes nothing the simulation sees.
+  eng::RaycastFilter filter{.hit_triggers = false, .picture_only = true};
+  if (const eng::Object* car = controller ? controller->PlayerVehicle() : nullptr)
+    if (const auto* vehicle = car->get<eng::Vehicle>()) filter.ignore = vehicle->body();
+  const auto hit = world->raycast(cam.position, to / glm::length(to), reach, filter);
+  // Cars come and go in front of the camera; only the map's own standing parts hide a zone.
+  return hit && hit->collider && !hit->collider->attached_body();
+}
+
+void Guidance::fadeMarker(std::size_t z, bool hidden) {
+  float& alpha = markerAlpha_[z];
+  const float want = hidden ? kHiddenZoneAlpha : 1.f;
+  const float step = kZoneFadePerSecond * game().clock().unscaled_delta();
+  alpha = want > alpha ? std::min(want, alpha + step) : std::max(want, alpha - step);
+  if (!zoneMarkers[z]) return;
+  if (eng::Object* icon = zoneMarkers[z]->transform().find_child("Icon"))
+    if (auto* img = icon->get<eng::Image>()) img->color.a = alpha;
+  if (eng::Text* text = zoneMarkerTexts[z].get()) {
+    eng::Color c = text->color();
+    if (c.a != alpha) {
+      c.a = alpha;
+      text->set_color(c);
+    }
+  }
+}
+
 void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car, bool zonesShown,
                              const std::optional<eng::Vec3>& next) {
   std::array<eng::Vec2, 3> placed{};
@@ -372,8 +407,11 @@ void Guidance::layoutMarkers(const std::optional<CameraPose>& cam, eng::Vec3 car
     const bool on = zonesShown && cam && !bigOpen_;
     show(zoneMarkers[z], on);
     if (!on || !zoneMarkers[z]) continue;
-    const eng::Vec3 zone{zones[z].x, 8, zones[z].y};
+    const eng::Vec3 zone{zones[z].x, kZoneAnchorY, zones[z].y};
     ScreenSpot s = screen_spot(*cam, zone, kMarkerMargin);
+    // A marker on the edge points the way to a zone out of view; one over the zone itself
+    // fades while the map stands between it and the camera.
+    fadeMarker(z, s.on_screen && hiddenFromCamera(*cam, zone, kZoneHalfSize));
     // Above the speedometer and the drive buttons along the bottom.
     s.at.y = std::max(s.at.y, kMarkerLowest);
     s.at = settleMarker(s.at);

@@ -2,7 +2,8 @@
 // Where to go: the minimap in the corner (roads around the car, its heading, the mission
 // zones, the next checkpoint and the course line), the large map on M while free-roaming,
 // the arrow over the car towards the next checkpoint and the zone markers that stay on
-// the screen's edge when a zone is out of view. All of it is UI widgets laid out each frame
+// the screen's edge when a zone is out of view, and fade while a building or another
+// standing part of the map hides their zone from the camera. All of it is UI widgets laid out each frame
 // in the 1280x720 reference space, so it reads the same headless and in a window.
 #include <array>
 #include <optional>
@@ -102,6 +103,12 @@ class Guidance : public eng::Component {
   // they are shown.
   std::vector<eng::Ref<eng::Object>> keepAbove;
 
+  // How opaque a zone marker is while the map hides its zone from the camera, and how fast
+  // (opacity a real second) it fades between that and whole, so a ray grazing a corner
+  // does not make it blink.
+  static constexpr float kHiddenZoneAlpha = 0.3f;
+  static constexpr float kZoneFadePerSecond = 4.f;
+
   // Whether the large map is open (M while free-roaming).
   bool big_map_open() const { return bigOpen_; }
   // The due checkpoint's world position while a course runs.
@@ -131,6 +138,11 @@ class Guidance : public eng::Component {
   std::vector<eng::Vec3> remainingOf(const Checkpint_Manager* cm) const;
   std::optional<CameraPose> cameraPose() const;
   float belowPanels(eng::Vec2 at) const;
+  // Whether a static collider of the map stands between the camera and anchor, short of
+  // the zone itself (the ray stops zoneReach metres before the anchor).
+  bool hiddenFromCamera(const CameraPose& cam, eng::Vec3 anchor, float zoneReach) const;
+  // Eases zone z's marker towards whole or the hidden opacity and applies it.
+  void fadeMarker(std::size_t z, bool hidden);
   // A marker's place clear of the drive buttons (above them), the minimap (left of it) and
   // the panels at the top (below them).
   eng::Vec2 settleMarker(eng::Vec2 at) const;
@@ -146,6 +158,7 @@ class Guidance : public eng::Component {
   mutable eng::Ref<eng::FollowCamera> camera_;
   bool bigOpen_ = false;
   bool lookApplied_ = false, lookCB_ = false;
+  std::array<float, 3> markerAlpha_{1, 1, 1};  // by zone
 };
 
 // Builds the guidance canvas (under the HUD's panels) for the gameplay scene.

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "content/ui_kit/ui_kit.h"
-#include "engine/core/file_io.h"
+#include "engine/platform/files/file_io.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/state_hash.h"
 #include "engine/ui/widgets.h"

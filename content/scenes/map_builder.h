@@ -13,6 +13,12 @@ struct BuiltMap {
 
 BuiltMap build_map(eng::Scene& scene, const MapData& map);
 
+// The ground's drawn height at p (x, z) on a map map_size metres across: 0 inside the walls
+// and for 6 m past them (where the ground's collider lies), gentle downs beyond.
+float ground_height(float map_size, eng::Vec2 p);
+// The ground's colour at p: the map's grass, lighter and darker, with patches of dirt.
+eng::Color ground_colour(eng::Color grass, float map_size, eng::Vec2 p);
+
 // A wedge rising along +Z: width x height x length, its base centred on the origin.
 std::shared_ptr<eng::MeshData> ramp_mesh(eng::Vec3 size);
 

@@ -94,7 +94,9 @@ constexpr float kWheelModelRadius = 0.4f;
 
 void build_model_look(eng::Object& root, const VehicleData& data, const eng::Model& model,
                       const eng::Model& wheel) {
-  eng::Object& look = place_model(root, model, {{"paint", data.color}, {"accent", data.accent}});
+  // The livery band is the accent colour on a patterned texture of its own.
+  eng::Object& look =
+      place_model(root, model, {{"paint", data.color}, {"accent", data.accent}, {"livery", data.accent}});
   auto& moving = root.add<VehicleLook>();
   moving.body = find_descendant(look, "Body");
   moving.tailLights = find_descendant(look, "Tail Lights");

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/core/file_io.h"
+#include "engine/core/escape.h"
 
 namespace eng {
 

@@ -30,7 +30,8 @@ QualityBudget quality_budget(Quality quality) {
               .msaa_samples = 0,
               .draw_distance = 350,
               .detail_scale = 0.6f,
-              .detail_shadows = false};
+              .detail_shadows = false,
+              .anisotropy = 1};
     case Quality::Medium:
       return {.shadow_size = 1024,
               .particle_cap = 1024,
@@ -38,7 +39,8 @@ QualityBudget quality_budget(Quality quality) {
               .msaa_samples = 0,
               .draw_distance = 600,
               .detail_scale = 1,
-              .detail_shadows = false};
+              .detail_shadows = false,
+              .anisotropy = 4};
     case Quality::High:
       return {.shadow_size = 2048,
               .particle_cap = 4096,
@@ -46,7 +48,8 @@ QualityBudget quality_budget(Quality quality) {
               .msaa_samples = 4,
               .draw_distance = 800,
               .detail_scale = 1.8f,
-              .detail_shadows = true};
+              .detail_shadows = true,
+              .anisotropy = 8};
   }
   return quality_budget(Quality::Medium);
 }

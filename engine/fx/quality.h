@@ -29,6 +29,7 @@ struct QualityBudget {
   float draw_distance;  // metres to the far clip (fog ends just before it)
   float detail_scale;   // times a small decoration's own draw distance
   bool detail_shadows;  // whether small decoration casts shadows
+  float anisotropy;     // texels a texture look-up may average along a slant (1: trilinear only)
 };
 
 QualityBudget quality_budget(Quality quality);

@@ -8,7 +8,7 @@ bool MeshRenderer::add_look(Hash64& key) const {
   key.add(shape), key.add(size), key.add(mesh.get()), key.add(cast_shadows), key.add(draw_distance);
   for (const Material& m : materials) {
     key.add(m.texture);
-    key.add(m.color), key.add(m.emissive), key.add(m.metallic), key.add(m.roughness),
+    key.add(m.color), key.add(m.emissive), key.add(m.metallic), key.add(m.roughness), key.add(m.sway),
         key.add(m.base_texture.get());
   }
   return true;

@@ -31,6 +31,9 @@ struct Material {
   // A model's base colour picture, multiplied with color and mapped by the mesh's uvs;
   // drawn in place of the procedural texture when both are set.
   std::shared_ptr<const TextureImage> base_texture;
+  // Leaves and cloth that move in the wind at medium and high: metres a vertex sways per
+  // metre of its height above the ground, squared (so a trunk's foot stays put). 0: still.
+  float sway = 0;
   friend bool operator==(const Material&, const Material&) = default;
 };
 

@@ -11,8 +11,8 @@
 #include <glm/gtx/matrix_decompose.hpp>
 #include <limits>
 
-#include "engine/core/file_io.h"
 #include "engine/core/scene.h"
+#include "engine/platform/files/file_io.h"
 
 namespace eng {
 namespace {

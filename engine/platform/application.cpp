@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/file_io.h"
+#include "engine/platform/files/file_io.h"
 
 namespace eng {
 

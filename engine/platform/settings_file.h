@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/core/file_io.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/files/file_io.h"
 
 namespace eng {
 

@@ -1,6 +1,7 @@
 #include "engine/render/gl_util.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace eng {
 
@@ -10,6 +11,38 @@ bool context_is_es() {
 #else
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   return version && std::strncmp(version, "OpenGL ES", 9) == 0;
+#endif
+}
+
+bool software_renderer() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!name) return false;
+  const std::string_view n(name);
+  return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos || n.find("SwiftShader") != n.npos;
+}
+
+float max_anisotropy() {
+#ifdef __EMSCRIPTEN__
+  return 1;
+#else
+  // The extension's enums are the 4.6 core ones (GL_TEXTURE_MAX_ANISOTROPY, 0x84FE).
+  if (software_renderer()) return 1;
+  if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") &&
+      !epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
+    return 1;
+  GLfloat most = 1;
+  glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+  return most > 1 ? most : 1;
+#endif
+}
+
+void set_mipmap_filtering(float anisotropy) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+#ifndef __EMSCRIPTEN__
+  const float most = max_anisotropy();
+  if (anisotropy > 1 && most > 1)
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy < most ? anisotropy : most);
 #endif
 }
 

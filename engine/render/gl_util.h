@@ -30,6 +30,17 @@ GLuint link_files(std::string_view vs, std::string_view fs, std::string& error,
 void set_srgb_writes(bool on);
 // The default framebuffer's colour buffer as glGetFramebufferAttachmentParameteriv names it.
 GLenum default_color_attachment();
+// Whether the context draws on the CPU (Mesa's llvmpipe and softpipe, SwiftShader).
+bool software_renderer();
+// The most texels one anisotropic look-up may average on this context: 1 where the GL has
+// neither GL_EXT_texture_filter_anisotropic nor OpenGL 4.6, in a browser (WebGL offers it
+// only as an extension the page must turn on) and on a software renderer, which would take
+// every extra tap on the CPU for every textured pixel (and whose anisotropic footprint
+// rounds differently into an offscreen layer than into the window).
+float max_anisotropy();
+// Trilinear filtering of the bound 2D texture's mip levels, anisotropic up to `anisotropy`
+// (clamped to what the context offers; 1 or less: none).
+void set_mipmap_filtering(float anisotropy);
 // A depth renderbuffer format of that many bits (ES has no 32-bit fixed-point depth: 24).
 GLenum depth_format_of_bits(int bits);
 

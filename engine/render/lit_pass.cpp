@@ -1,5 +1,7 @@
 #include "engine/render/lit_pass.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/gfx/mesh_renderer.h"
@@ -24,13 +26,24 @@ Surface surface_of(const Material& m) {
   return {m.roughness, m.metallic};
 }
 
+// Leaves and flags sway at medium and high; at low the wind's lines compile away.
+std::string wind_define(Quality q) {
+  return std::string("#define SWAY ") + (q == Quality::Low ? "0" : "1") + "\n";
+}
+
 }  // namespace
+
+bool quality_reflects(Quality q) { return q != Quality::Low; }
+
+bool material_reflects(float roughness, float metallic) { return roughness <= 0.5f || metallic >= 0.5f; }
 
 std::string lit_defines(LitKey key, Quality q, bool encode_srgb) {
   const int taps = key.shadowed ? (q == Quality::High ? 4 : 1) : 0;
+  const bool env = key.env && quality_reflects(q) && key.textured != 1;
   return "#define TEXTURED " + std::to_string(key.textured) + "\n#define SHADOW_TAPS " +
          std::to_string(taps) + "\n#define FILL " + (key.fill ? "1" : "0") + "\n#define FOG " +
-         (key.fogged ? "1" : "0") + "\n" + srgb_define(encode_srgb);
+         (key.fogged ? "1" : "0") + "\n#define ENV " + (env ? "1" : "0") + "\n" + wind_define(q) +
+         srgb_define(encode_srgb);
 }
 
 bool LitPass::link_variant(LitKey key, std::string& error) {
@@ -38,22 +51,40 @@ bool LitPass::link_variant(LitKey key, std::string& error) {
   p.prog = link_files("lit.vert", "lit.frag", error, lit_defines(key, quality_, encode_srgb_));
   if (!p.prog) return false;
   auto u = [&p](const char* n) { return glGetUniformLocation(p.prog, n); };
-  p.u = {u("u_model"),       u("u_view_proj"),   u("u_normal_mat"), u("u_shadow_mat"),  u("u_color"),
-         u("u_emissive"),    u("u_light_color"), u("u_fill_dir"),   u("u_fill_color"),  u("u_hemi_sky"),
-         u("u_hemi_ground"), u("u_fog"),         u("u_eye"),        u("u_tile"),        u("u_tex"),
-         u("u_roughness"),   u("u_metallic"),    u("u_shadow"),     u("u_shadow_texel")};
+  p.u = {u("u_model"),       u("u_view_proj"),   u("u_normal_mat"), u("u_shadow_mat"),   u("u_color"),
+         u("u_emissive"),    u("u_light_color"), u("u_fill_dir"),   u("u_fill_color"),   u("u_hemi_sky"),
+         u("u_hemi_ground"), u("u_fog"),         u("u_eye"),        u("u_tile"),         u("u_tex"),
+         u("u_roughness"),   u("u_metallic"),    u("u_shadow"),     u("u_shadow_texel"), u("u_env"),
+         u("u_sway"),        u("u_wind_time")};
   return true;
 }
 
 bool LitPass::init(Quality quality, bool shadows, bool encode_srgb, std::string& error) {
   quality_ = quality;
   encode_srgb_ = encode_srgb;
+  const bool reflects = quality_reflects(quality);
   for (int textured = 0; textured < 3; ++textured)
     for (bool shadowed : {false, true})
       for (bool fill : {false, true})
         for (bool fogged : {false, true})
-          if ((shadows || !shadowed) && !link_variant({textured, shadowed, fill, fogged}, error))
-            return false;
+          for (bool env : {false, true}) {
+            if ((!shadows && shadowed) || (env && (!reflects || textured == 1))) continue;
+            const LitKey key{textured, shadowed, fill, fogged, env};
+            if (env) {
+              env_pending_.push_back(key);
+            } else if (!link_variant(key, error)) {
+              return false;
+            }
+          }
+  std::reverse(env_pending_.begin(), env_pending_.end());  // linked in the order above
+  if (reflects) {
+    env_.init();
+    // Desktop GL filters across a cube's faces only when asked; ES 3 always does (and its
+    // headers have no name for the switch).
+#ifndef __EMSCRIPTEN__
+    if (!context_is_es()) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+#endif
+  }
   return true;
 }
 
@@ -62,7 +93,25 @@ void LitPass::release() {
     if (p.prog) glDeleteProgram(p.prog);
     p = {};
   }
+  env_.release();
+  env_pending_.clear();
   current_ = nullptr;
+}
+
+void LitPass::link_reflecting(bool all) {
+  while (!env_pending_.empty()) {
+    const LitKey key = env_pending_.back();
+    env_pending_.pop_back();
+    std::string error;
+    if (!link_variant(key, error)) {
+      std::fprintf(stderr, "renderer: reflections off, a reflecting shader does not link: %s\n",
+                   error.c_str());
+      env_pending_.clear();
+      env_.release();
+      return;
+    }
+    if (!all) return;
+  }
 }
 
 void LitPass::begin(const Mat4& view_proj, Vec3 eye, const SceneLight& l, const SkyLook& look, Vec2 fog,
@@ -73,6 +122,11 @@ void LitPass::begin(const Mat4& view_proj, Vec3 eye, const SceneLight& l, const 
   if (shadow) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow->texture());
+  }
+  if (env_.texture()) {
+    glActiveTexture(GL_TEXTURE2);
+    env_.update(look);  // binds the cube to the active unit
+    glBindTexture(GL_TEXTURE_CUBE_MAP, env_.texture());
   }
   glActiveTexture(GL_TEXTURE0);
 }
@@ -103,6 +157,8 @@ void LitPass::use(LitKey key) {
   glUniform3fv(u.eye, 1, glm::value_ptr(frame_state_.eye));
   glUniform1i(u.tex, 0);
   glUniform1i(u.shadow, 1);
+  glUniform1i(u.env, 2);
+  if (u.wind_time >= 0) glUniform1f(u.wind_time, wind_time_);
   if (const ShadowMap* shadow = frame_state_.shadow) {
     glUniformMatrix4fv(u.shadow_mat, 1, GL_FALSE, glm::value_ptr(shadow->matrix()));
     glUniform1f(u.shadow_texel, 1.f / static_cast<float>(shadow->size()));
@@ -115,7 +171,13 @@ void LitPass::draw(const MeshDraw& d, TextureCache& textures, RenderStats& stats
   // it gives the same picture (a hundredth kept for the rounding of interpolated positions).
   const float farthest = glm::distance(frame_state_.eye, d.bounds.center) + d.bounds.radius;
   const bool fogged = farthest * 1.01f + 0.01f >= frame_state_.fog.x;
-  use({textured, d.shadowed, !(frame_state_.light->fill_color == kBlack), fogged});
+  const Surface surf = surface_of(d.material);
+  LitKey key{textured, d.shadowed, !(frame_state_.light->fill_color == kBlack), fogged, false};
+  if (env_.texture() && textured != 1 && material_reflects(surf.roughness, surf.metallic)) {
+    key.env = true;
+    if (!programs_[key.index()].prog) key.env = false;  // not linked yet: drawn without
+  }
+  use(key);
   const Uniforms& u = current_->u;
   glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(d.model));
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
@@ -124,9 +186,9 @@ void LitPass::draw(const MeshDraw& d, TextureCache& textures, RenderStats& stats
   glUniform4f(u.color, base.x, base.y, base.z, d.alpha);
   const Vec3 em = linear(d.material.emissive);
   glUniform3fv(u.emissive, 1, glm::value_ptr(em));
-  const Surface surf = surface_of(d.material);
   glUniform1f(u.roughness, surf.roughness);
   glUniform1f(u.metallic, surf.metallic);
+  if (u.sway >= 0) glUniform1f(u.sway, d.material.sway);
   if (textured == 1) glUniform1f(u.tile, texture_tile_metres(d.material.texture));
   draw_gpu_mesh(*d.mesh, stats);
 }

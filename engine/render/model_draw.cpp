@@ -2,6 +2,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/gl_util.h"
+
 namespace eng {
 
 bool sphere_outside_view(const Mat4& view_proj, Vec3 center, float radius) {
@@ -33,8 +35,7 @@ GLuint ModelTextures::texture(const std::shared_ptr<const TextureImage>& image) 
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                image->rgba.data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  set_mipmap_filtering(anisotropy_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   cached_.emplace(image.get(), Cached{image, t});

@@ -21,6 +21,8 @@ class ModelTextures {
   ModelTextures& operator=(const ModelTextures&) = delete;
   ~ModelTextures() { release(); }
 
+  // Anisotropic filtering of the textures made from now on (see set_mipmap_filtering).
+  void set_anisotropy(float anisotropy) { anisotropy_ = anisotropy; }
   // The GL texture of image (repeating, mipmapped); 0 for none.
   GLuint texture(const std::shared_ptr<const TextureImage>& image);
   // Frees the textures of pictures nobody holds.
@@ -34,6 +36,7 @@ class ModelTextures {
     GLuint id = 0;
   };
   std::unordered_map<const TextureImage*, Cached> cached_;
+  float anisotropy_ = 1;
 };
 
 }  // namespace eng

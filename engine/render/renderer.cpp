@@ -103,7 +103,7 @@ bool Renderer::Impl::init(std::string& error) {
   meshes.init(!config.legacy);
   std::vector<std::filesystem::path> sprite_dirs;
   for (const auto& folder : current_data_path().folders) sprite_dirs.push_back(folder / "sprites");
-  textures.init(std::move(sprite_dirs));
+  textures.init(std::move(sprite_dirs), config.legacy ? 1.f : budget.anisotropy);
   font = textures.refresh_font();
   return true;
 }
@@ -278,7 +278,9 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
     view.add(look.zenith), view.add(look.horizon), view.add(look.ground), view.add(look.to_light);
     view.add(look.sun_color), view.add(look.studio), view.add(l.fill_direction), view.add(l.fill_color);
     view.add(l.ambient);
-    if (!look.studio) view.add(wv.sky_time());
+    // Under the open sky the clouds step; where leaves and flags sway (above low quality)
+    // the wind moves the picture every frame.
+    if (!look.studio) view.add(config.quality == Quality::Low ? wv.sky_time() : wv.now);
     // The shadow map's look-up point lies 0.3 m off the surface, and its filter reaches
     // about two texels around it.
     const float texel =
@@ -352,6 +354,7 @@ void Renderer::Impl::draw_world(Scene& scene, const WorldView& v, const FxField*
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
   glFrontFace(GL_CW);
+  lit.set_wind_time(v.now);
   lit.begin(v.view_proj, v.eye, l, v.look, v.fog, shadows ? &shadow : nullptr);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
@@ -417,6 +420,7 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui, bool h
     const bool hidden = covers_window(m.batch, static_cast<float>(width), static_cast<float>(height),
                                       [&m](const std::string& t) { return m.textures.sprite_opaque(t); });
     if (game.has_scene() && !hidden) {
+      m.lit.link_reflecting(true);  // the world is seen: every shader it may need is linked
       const std::optional<HeldView> view =
           hold_world && m.held.capable() ? m.held_view(game, game.scene(), width, height) : std::nullopt;
       if (view && m.held.holds(*view)) {
@@ -431,6 +435,8 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui, bool h
       }
     } else {
       m.held.forget();
+      // Behind the splash, the reflecting shaders are linked one a frame.
+      m.lit.link_reflecting(false);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       glViewport(0, 0, width, height);
       glClearColor(0, 0, 0, 1);

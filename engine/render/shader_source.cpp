@@ -25,6 +25,7 @@ std::string shader_source(GlslDialect dialect, std::string_view body, std::strin
                                                     "precision highp int;\n"
                                                     "precision highp sampler2D;\n"
                                                     "precision highp sampler2DShadow;\n"
+                                                    "precision highp samplerCube;\n"
                                                   : "#version 330 core\n";
   out += defines;
   out += body;

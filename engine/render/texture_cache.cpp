@@ -1,5 +1,6 @@
 #include "engine/render/texture_cache.h"
 
+#include "engine/render/gl_util.h"
 #include "engine/render/pixels.h"
 #include "engine/render/ui_batch.h"
 #include "engine/ui/font.h"
@@ -7,15 +8,14 @@
 namespace eng {
 namespace {
 
-GLuint make_gl_texture(const Pixels& p, bool repeat) {
+GLuint make_gl_texture(const Pixels& p, bool repeat, float anisotropy) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  set_mipmap_filtering(anisotropy);
   const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -24,8 +24,10 @@ GLuint make_gl_texture(const Pixels& p, bool repeat) {
 
 }  // namespace
 
-void TextureCache::init(std::vector<std::filesystem::path> sprite_dirs) {
+void TextureCache::init(std::vector<std::filesystem::path> sprite_dirs, float anisotropy) {
   sprite_dirs_ = std::move(sprite_dirs);
+  anisotropy_ = anisotropy;
+  model_textures_.set_anisotropy(anisotropy);
 }
 
 void TextureCache::release() {
@@ -46,7 +48,7 @@ GLuint TextureCache::material(const std::string& name) {
   auto it = materials_.find(name);
   if (it != materials_.end()) return it->second;
   const Pixels p = make_texture(name);
-  const GLuint t = p.empty() ? 0 : make_gl_texture(p, true);
+  const GLuint t = p.empty() ? 0 : make_gl_texture(p, true, anisotropy_);
   materials_.emplace(name, t);
   return t;
 }
@@ -58,7 +60,7 @@ GLuint TextureCache::sprite(const std::string& name) {
   Pixels p = make_sprite(name);
   if (p.empty()) p = load_sprite_file(name, sprite_dirs_);
   if (p.empty()) p = make_sprite("white");
-  const GLuint t = make_gl_texture(p, false);
+  const GLuint t = make_gl_texture(p, false, 1);
   sprites_.emplace(name, t);
   bool opaque = true;
   for (std::size_t i = 3; i < p.rgba.size() && opaque; i += 4) opaque = p.rgba[i] == 255;

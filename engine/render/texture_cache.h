@@ -17,8 +17,9 @@ class FontAtlas;
 
 class TextureCache {
  public:
-  // Sprite files are looked up in these folders, in order.
-  void init(std::vector<std::filesystem::path> sprite_dirs);
+  // Sprite files are looked up in these folders, in order; the world's textures (materials
+  // and models' pictures) are filtered with that anisotropy (UI sprites are drawn flat, with none).
+  void init(std::vector<std::filesystem::path> sprite_dirs, float anisotropy = 1);
   void release();
   // A procedural material texture by name (repeating, mipmapped); 0 for none of that name.
   GLuint material(const std::string& name);
@@ -39,6 +40,7 @@ class TextureCache {
 
  private:
   std::vector<std::filesystem::path> sprite_dirs_;
+  float anisotropy_ = 1;
   std::unordered_map<std::string, GLuint> materials_;  // 0: none of that name
   ModelTextures model_textures_;
   std::unordered_map<std::string, GLuint> sprites_;

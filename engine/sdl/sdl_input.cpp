@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/core/file_io.h"
 #include "engine/input/input.h"
+#include "engine/platform/files/file_io.h"
 
 namespace eng {
 namespace {

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/core/file_io.h"
 #include "engine/paths/data_root.h"
+#include "engine/platform/files/file_io.h"
 
 namespace eng {
 

@@ -33,7 +33,7 @@ float engine_torque(const EngineDef& def, float rpm, float throttle) {
 }
 
 void Gearbox::update(const GearboxDef& def, const EngineDef& engine, float rpm_per_ratio, float throttle,
-                     bool reverse, float dt) {
+                     bool reverse, float dt, int hold) {
   shifting = std::max(shifting - dt, 0.f);
   held += dt;
   const int top = static_cast<int>(def.ratios.size());
@@ -57,15 +57,29 @@ void Gearbox::update(const GearboxDef& def, const EngineDef& engine, float rpm_p
   const float redline = engine.redline_rpm;
   const float rpm = rpm_per_ratio * def.ratios[static_cast<std::size_t>(gear - 1)];
   const bool settled = held >= def.hold_seconds;
-  if (gear < top && throttle > 0.05f && rpm > def.shift_up_share * redline &&
-      (settled || rpm > 0.99f * redline)) {
+  if (hold >= 1 && hold <= top) {
+    if (hold != gear && (settled || rpm > 0.99f * redline)) change(hold);
+    return;
+  }
+  const float up_share = def.shift_up_share;
+  const float down_share = def.shift_down_share;
+  if (gear < top && throttle > 0.05f && rpm > up_share * redline && (settled || rpm > 0.99f * redline)) {
     change(gear + 1);
   } else if (gear > 1) {
     // Down when the gear below stays clear of the change up, so the box never hunts.
     const float below = rpm_per_ratio * def.ratios[static_cast<std::size_t>(gear - 2)];
-    const bool low = rpm < def.shift_down_share * redline && (settled || rpm < 1.2f * engine.idle_rpm);
-    if (low && below < 0.85f * def.shift_up_share * redline) change(gear - 1);
+    const bool low = rpm < down_share * redline && (settled || rpm < 1.2f * engine.idle_rpm);
+    if (low && below < 0.85f * up_share * redline) change(gear - 1);
   }
+}
+
+int slide_gear(const GearboxDef& def, const EngineDef& engine, float rpm_per_ratio) {
+  const int top = static_cast<int>(def.ratios.size());
+  for (int g = 1; g <= top; ++g)
+    if (rpm_per_ratio * def.ratios[static_cast<std::size_t>(g - 1)] <=
+        def.slide_rev_share * engine.redline_rpm)
+      return g;
+  return top;
 }
 
 float Gearbox::ratio(const GearboxDef& def, float final_drive) const {

@@ -16,7 +16,7 @@ struct EngineDef {
   float inertia = 0.15f;     // kg m^2, crank and flywheel
   // The closed throttle's drag at the redline as a share of the peak torque (engine braking);
   // it falls linearly to a third of that at idle.
-  float engine_brake = 0.3f;
+  float engine_brake = 0.55f;
 };
 
 struct GearboxDef {
@@ -33,6 +33,7 @@ struct GearboxDef {
   // (the limiter, near idle): a wheel spinning up and gripping again in a slide never makes
   // it hunt between two gears.
   float hold_seconds = 1.0f;
+  float slide_rev_share = 0.65f;  // see slide_gear
 };
 
 // How the driven axle shares its torque between its wheels.
@@ -47,6 +48,12 @@ struct DiffDef {
   float preload = 150;  // N m
   float lock = 0.5f;    // share of the input torque the clutch pack can carry across
 };
+
+// The gear a driver holds through a slide at a road speed (rpm_per_ratio: the driven wheels'
+// rpm through the final drive, at the road's speed): the lowest, so the most torque, that
+// keeps the revs under slide_rev_share of the redline, so the wheels can spin up well past
+// the road's speed before the limiter and the throttle swings the tail; top when none does.
+int slide_gear(const GearboxDef& def, const EngineDef& engine, float rpm_per_ratio);
 
 // Full-throttle torque (N m) at rpm, from the curve, before the rev limiter.
 float curve_torque(const EngineDef& def, float rpm);
@@ -65,9 +72,10 @@ struct Gearbox {
 
   // Chooses the gear for the engine speed the driven wheels give (rpm_per_ratio: their rpm
   // through the final drive, i.e. rpm at a gear ratio of 1), and counts the clutch down.
-  // reverse: the driver asks to go backwards.
+  // reverse: the driver asks to go backwards; hold: in a slide, the gear to hold (see
+  // slide_gear), 0 otherwise.
   void update(const GearboxDef& def, const EngineDef& engine, float rpm_per_ratio, float throttle,
-              bool reverse, float dt);
+              bool reverse, float dt, int hold = 0);
   // Ratio of the gear engaged, including the final drive; negative in reverse.
   float ratio(const GearboxDef& def, float final_drive) const;
 };

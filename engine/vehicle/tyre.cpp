@@ -68,3 +68,38 @@ TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreParams&
 }
 
 }  // namespace eng
+
+namespace eng {
+
+TyreTable tyre_table(const TyreParams& p) {
+  TyreTable t;
+  t.params = p;
+  t.peaks = tyre_peaks(p);
+  for (int i = 0; i <= TyreTable::kPoints; ++i) {
+    const float rho = static_cast<float>(i) * (TyreTable::kMaxRho / TyreTable::kPoints);
+    t.longitudinal[static_cast<std::size_t>(i)] = shape(rho * t.peaks.ratio, p.Bx, p.Cx, p.Ex);
+    t.lateral[static_cast<std::size_t>(i)] = shape(rho * t.peaks.angle, p.By, p.Cy, p.Ey);
+  }
+  return t;
+}
+
+TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreTable& t) {
+  if (!std::isfinite(slip_angle) || !std::isfinite(slip_ratio) || !std::isfinite(load) || load <= 0)
+    return {};
+  const TyreParams& p = t.params;
+  const float sy = slip_angle / t.peaks.angle;
+  const float sx = slip_ratio / t.peaks.ratio;
+  const float rho = std::sqrt(sx * sx + sy * sy);
+  const float fy_max = load_friction(p.Dy, load, p) * load;
+  const float fx_max = load_friction(p.Dx, load, p) * load;
+  if (rho < 1e-6f) return {fx_max * p.Bx * p.Cx * slip_ratio, -fy_max * p.By * p.Cy * slip_angle};
+  const float at = std::min(rho, TyreTable::kMaxRho) * (TyreTable::kPoints / TyreTable::kMaxRho);
+  const int i = std::min(static_cast<int>(at), TyreTable::kPoints - 1);
+  const float w = at - static_cast<float>(i);
+  const auto k = static_cast<std::size_t>(i);
+  const float lon = t.longitudinal[k] + (t.longitudinal[k + 1] - t.longitudinal[k]) * w;
+  const float lat = t.lateral[k] + (t.lateral[k + 1] - t.lateral[k]) * w;
+  return {fx_max * lon * sx / rho, -fy_max * lat * sy / rho};
+}
+
+}  // namespace eng

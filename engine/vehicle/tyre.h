@@ -10,6 +10,8 @@
 // shapes the fall from the peak to sliding friction directly (C), which is what a drift is
 // balanced on; a brush model needs a second friction coefficient and a pressure profile to
 // give the same curve.
+#include <array>
+
 namespace eng {
 
 struct TyreParams {
@@ -22,6 +24,8 @@ struct TyreParams {
   // load (and rises below it): a loaded tyre grips less per newton.
   float load_sensitivity = 0.1f;
   float nominal_load = 3500;  // N
+
+  bool operator==(const TyreParams&) const = default;
 };
 
 struct TyreForce {
@@ -52,5 +56,20 @@ float peak_slip_ratio(const TyreParams& params);
 
 // The friction coefficient the tyre has at this load (D scaled by the load sensitivity).
 float load_friction(float D, float load, const TyreParams& params);
+
+// The same tyre with both curves' shapes tabulated against the length of the normalised slip
+// vector, for the vehicle's substeps: no trigonometry per call, and forces within a small
+// fraction of a per cent of tyre()'s (linear between points 1/16 apart; flat past the end,
+// where both curves have long settled to sliding friction).
+struct TyreTable {
+  static constexpr int kPoints = 1024;
+  static constexpr float kMaxRho = 64;
+  TyreParams params;
+  TyrePeaks peaks;
+  std::array<float, kPoints + 1> longitudinal{};  // shape (0..1) at rho = i * kMaxRho / kPoints
+  std::array<float, kPoints + 1> lateral{};
+};
+TyreTable tyre_table(const TyreParams& params);
+TyreForce tyre(float slip_angle, float slip_ratio, float load, const TyreTable& table);
 
 }  // namespace eng

@@ -33,7 +33,7 @@ constexpr float kSlipSpeedFloor = 1.f;
 // Below this speed (m/s) the tyre's slips are measured against it: the slip of a crawling
 // car stays finite and its force becomes a firm damper instead of a switch.
 constexpr float kTyreSpeedFloor = 2.f;
-constexpr int kSubsteps = 6;        // tyre and driveline steps per body step
+constexpr int kSubsteps = 4;        // tyre and driveline steps per body step
 constexpr float kStaticSag = 0.4f;  // suspension compression at rest, share of travel
 constexpr float kDampingRatio = 0.7f;
 constexpr float kRollInfluence = 0.15f;  // share of the tyre force's roll lever kept
@@ -59,6 +59,7 @@ constexpr float kSteerSlipShare = 1.15f, kSteerSlipShareAtTop = 0.45f;
 constexpr float kFullLockBelow = 3.f, kTyreLimitFrom = 15.f;  // m/s
 // The clutch slips while the driven wheels turn slower than this share of the road's speed.
 constexpr float kClutchTakeUp = 0.8f;
+constexpr float kGearSlideDeg = 8.f;     // past this slide angle the gearbox holds by the road's speed
 constexpr float kSpinResyncSpeed = 2.f;  // m/s, see Impl::expected_forward
 constexpr float kRadPerSToRpm = 60.f / (2 * 3.14159265f);
 
@@ -67,6 +68,14 @@ constexpr float kRadPerSToRpm = 60.f / (2 * 3.14159265f);
 // the car's weight acting at half the wheelbase.
 struct AssistDef {
   float counter_share;
+  // The same for the keys' and the buttons' on/off steering, which cannot hold a
+  // counter-steer angle: with no key down the front wheels follow the front axle's travel by
+  // this share, as a real car's caster lets a wheel the driver lets go of.
+  float key_counter_share;
+  // The slide's damper: a yaw torque against the change of the slide angle (not against the
+  // angle itself), 1/s of the yaw inertia, between kSlideDampFrom and kSlideDampGone degrees
+  // of slide; it steadies a slide the driver holds and leaves an overdone one to spin.
+  float slide_damping;
   float yaw_check_deg;
   float yaw_check_torque;
   float fast_check_torque;   // the same, for the check at speed (below)
@@ -77,7 +86,10 @@ constexpr float kFastYawShare = 1.3f;
 // Light leaves the steering to the driver and only guards late and softly against a spin;
 // strong steers part of the counter-steer and checks the yaw early.
 constexpr AssistDef kAssists[] = {
-    {0, 180, 0, 0, 0}, {0, 65, 0.08f, 0.12f, 0.12f}, {0.5f, 38, 0.45f, 0.45f, 0.5f}};
+    {0, 0, 0, 180, 0, 0, 0}, {0, 0.8f, 4, 65, 0.08f, 0.12f, 0.12f}, {0.5f, 0.8f, 6, 38, 0.45f, 0.45f, 0.5f}};
+// Degrees of slide: the damper fades in over the first two and out over the last two, so a
+// slide pushed far past any drift's angle carries on into a spin.
+constexpr float kSlideDampFrom = 3, kSlideDampFull = 8, kSlideDampUntil = 45, kSlideDampGone = 60;
 
 Vec3 wheel_anchor(const VehicleDef& d, int i) {
   const float x = (i % 2 == 0) ? -d.track_half_width : d.track_half_width;
@@ -100,6 +112,22 @@ struct Vehicle::Impl {
   std::array<float, 4> length{};       // current suspension length, for drawing
   std::array<float, 4> compression{};  // last step's, for the damper; 0 in the air
   TouchControls touch;
+  float last_slide = std::numeric_limits<float>::quiet_NaN();  // degrees, see slide_damper
+
+  // The tyres' tables (front, rear) for the data as it is now: made again only when the data
+  // changes, which it does between steps in tests and tools, never in play.
+  const std::array<TyreTable, 2>& tyres(const VehicleDef& d) {
+    const float grip = std::max(d.grip, 0.f);
+    TyreParams front = d.tyre_front, rear = d.tyre_rear;
+    front.Dx *= grip;
+    front.Dy *= grip;
+    rear.Dx *= grip;
+    rear.Dy *= grip;
+    if (!tables || !(tables->at(0).params == front) || !(tables->at(1).params == rear))
+      tables = std::make_unique<std::array<TyreTable, 2>>(std::array{tyre_table(front), tyre_table(rear)});
+    return *tables;
+  }
+  std::unique_ptr<std::array<TyreTable, 2>> tables;
 };
 
 void Vehicle::set_controls(float throttle, float steer, bool handbrake) {
@@ -175,7 +203,10 @@ void Vehicle::on_enable() {
 
 void Vehicle::on_disable() {
   applied_steer_ = 0;
-  if (impl_) impl_->expected_valid = false;
+  if (impl_) {
+    impl_->expected_valid = false;
+    impl_->last_slide = std::numeric_limits<float>::quiet_NaN();
+  }
   key_steer_ = 0;
   for (Wheel& w : wheels_) {
     w.grounded = false;
@@ -311,9 +342,10 @@ float effective_mass(const StepFrame& f, Vec3 arm, Vec3 dir) {
 // can carry it: within their peak slip angle (a little past it) of the direction the front
 // axle travels, so full lock at speed asks for the most grip, not for a slide of the front,
 // and counter-steer into a slide stays free. The assist steers part of the front's slide
-// angle while the driver's hands are off.
+// angle while the driver's hands are off; keys: whether the steering is the on/off steering
+// of the keys and the buttons alone; front_peak: the front tyres' peak slip angle (radians).
 void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, const Transform& t,
-                 float input, float& steer_deg) {
+                 float input, bool keys, float front_peak, float& steer_deg) {
   const float lock = def.max_steer_deg;
   const Vec3 front_axle = t.transform_point({0, 0, def.axle_front});
   const Vec3 vf = f.body->point_velocity(front_axle);
@@ -325,7 +357,8 @@ void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, 
     // The assist's counter-steer fades out as the driver steers: it catches a slide the
     // driver lets go of and leaves a driver steering (either way) in charge.
     const float at_speed = std::clamp((vf_fwd / f.top - 0.5f) * 4, 0.f, 1.f);
-    const float counter = std::max(a.counter_share, a.fast_counter_share * at_speed);
+    float counter = std::max(a.counter_share, a.fast_counter_share * at_speed);
+    if (keys) counter = std::max(counter, a.key_counter_share);
     wanted += counter * travel * (1 - std::fabs(input));
     const float open = std::clamp((kTyreLimitFrom - vf_fwd) / (kTyreLimitFrom - kFullLockBelow), 0.f, 1.f);
     // The share of the peak narrows towards the top speed, where a little front slip already
@@ -333,7 +366,7 @@ void steer_front(const StepFrame& f, const VehicleDef& def, DriftAssist assist, 
     const float fast =
         std::clamp((vf_fwd - kTyreLimitFrom) / std::max(f.top - kTyreLimitFrom, 1.f), 0.f, 1.f);
     const float share = kSteerSlipShare + (kSteerSlipShareAtTop - kSteerSlipShare) * fast;
-    const float window = glm::degrees(peak_slip_angle(def.tyre_front)) * share + 2 * lock * open;
+    const float window = glm::degrees(front_peak) * share + 2 * lock * open;
     wanted = std::clamp(wanted, travel - window, travel + window);
   }
   wanted = std::clamp(wanted, -lock, lock);
@@ -349,6 +382,7 @@ struct Substeps {
   const Derived& derived;
   const Gearbox& gearbox;
   std::array<float, 4>& spin;
+  const std::array<TyreTable, 2>& tyres;  // front, rear, with the grip in
   Contact* at_wheel[4];
   std::size_t grounded;
   float engine_rpm = 0;
@@ -359,8 +393,7 @@ struct Substeps {
  private:
   float drive_torque(float& drive_inertia);
   float launch_rpm(const EngineDef& e) const;
-  Vec3 wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, float torque, float inertia, float h,
-             Vec3 v, Vec3 w);
+  Vec3 wheel(Contact& c, const TyreTable& tyres, float torque, float inertia, float h, Vec3 v, Vec3 w);
   void differential(float axle_torque, float inertia, float h);
 };
 
@@ -409,8 +442,10 @@ float Substeps::drive_torque(float& drive_inertia) {
 
 // One wheel on the ground for one substep: its spin against the drive, the brakes and its
 // tyre, then the tyre's force at the new spin. Returns the force (N, world).
-Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, float torque, float inertia,
-                     float h, Vec3 v, Vec3 w) {
+Vec3 Substeps::wheel(Contact& c, const TyreTable& tyres, float torque, float inertia, float h, Vec3 v,
+                     Vec3 w) {
+  const TyreParams& p = tyres.params;
+  const TyrePeaks& peaks = tyres.peaks;
   const float r = std::max(def.wheel_radius, 0.05f);
   const Vec3 pv = v + glm::cross(w, c.arm);
   c.v_long = glm::dot(pv, c.along);
@@ -419,13 +454,14 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, fl
   const float alpha = std::atan2(c.v_lat, denom);
   float& om = spin[c.index];
   if (!std::isfinite(c.last_long))
-    c.last_long = tyre(alpha, (om * r - c.v_long) / denom, c.load, p, peaks).longitudinal;
+    c.last_long = tyre(alpha, (om * r - c.v_long) / denom, c.load, tyres).longitudinal;
   // The tyre's slope against the wheel's spin at zero slip, its steepest: stepping the spin
   // against it (backward Euler, linearised) cannot overshoot, however stiff the tyre.
   // Past the peak the curve flattens: deep in a slide (the normalised slip rho well over 1)
   // the slope falls at least as 1 / rho, and so does the damping, or a wheel let go in a
   // slide would take seconds to spin back up to the road.
-  const float rho = std::hypot((om * r - c.v_long) / denom / peaks.ratio, alpha / peaks.angle);
+  const float sx = (om * r - c.v_long) / denom / peaks.ratio, sy = alpha / peaks.angle;
+  const float rho = std::sqrt(sx * sx + sy * sy);
   const float slope = load_friction(p.Dx, c.load, p) * c.load * p.Bx * p.Cx * r / denom / std::max(rho, 1.f);
   const float inv = h / (inertia + h * r * slope);
   const float free = om + (torque - r * c.last_long) * inv;
@@ -435,7 +471,7 @@ Vec3 Substeps::wheel(Contact& c, const TyreParams& p, const TyrePeaks& peaks, fl
   const float hold = ((anti_lock ? 0.f : c.brake_torque) + c.hold_torque) * inv;
   om = std::fabs(free) <= hold ? 0.f : free - std::copysign(hold, free);
   const float slide = om * r - c.v_long;
-  TyreForce force = tyre(alpha, slide / denom, c.load, p, peaks);
+  TyreForce force = tyre(alpha, slide / denom, c.load, tyres);
   c.last_long = force.longitudinal;
   const float share = 1.f / (static_cast<float>(grounded) * h);
   if (f.parked) {
@@ -475,13 +511,6 @@ void Substeps::differential(float axle_torque, float inertia, float h) {
 void Substeps::run(Vec3 accel, Vec3 spin_accel) {
   const float h = f.dt / kSubsteps;
   const float inv_mass = 1.f / std::max(f.body->mass, 1.f);
-  const float grip = std::max(def.grip, 0.f);
-  TyreParams front = def.tyre_front, rear = def.tyre_rear;
-  front.Dx *= grip;
-  front.Dy *= grip;
-  rear.Dx *= grip;
-  rear.Dy *= grip;
-  const TyrePeaks front_peaks = tyre_peaks(front), rear_peaks = tyre_peaks(rear);
   Vec3 v = f.velocity, w = f.body->angular_velocity();
   for (int s = 0; s < kSubsteps; ++s) {
     float drive_inertia = 0;
@@ -493,8 +522,7 @@ void Substeps::run(Vec3 accel, Vec3 spin_accel) {
       const float torque = driven ? 0.5f * axle : 0.f;
       const float inertia = driven ? rear_inertia : std::max(def.wheel_inertia, 0.05f);
       if (Contact* c = at_wheel[i]) {
-        const Vec3 force =
-            wheel(*c, driven ? rear : front, driven ? rear_peaks : front_peaks, torque, inertia, h, v, w);
+        const Vec3 force = wheel(*c, driven ? tyres[1] : tyres[0], torque, inertia, h, v, w);
         c->impulse += force * h;
         dv += force * (h * inv_mass);
         dtorque += glm::cross(c->arm, force) * h;
@@ -545,6 +573,40 @@ void stability_aid(const StepFrame& f, const VehicleDef& def, DriftAssist assist
   f.body->add_force_at(-force, f.com - f.fwd);
 }
 
+// The assist's slide damper (see AssistDef): against the slide angle's change since the last
+// step, a yaw torque of slide_damping x the yaw inertia x that rate, faded in with the angle,
+// never more than stops the change within the step. last: the slide angle of the last step
+// (degrees), NaN when there was none; it is set to this step's.
+void slide_damper(const StepFrame& f, DriftAssist assist, std::size_t grounded, float& last) {
+  const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
+  const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
+  const float speed = glm::length(planar);
+  const float before = last;
+  last = std::numeric_limits<float>::quiet_NaN();
+  if (a.slide_damping <= 0 || speed <= 5.f || grounded < 2) return;
+  const float slide = glm::degrees(std::atan2(glm::dot(planar, f.right), glm::dot(planar, f.fwd)));
+  last = slide;
+  if (!std::isfinite(before)) return;
+  float change = slide - before;
+  change -= 360.f * std::round(change / 360.f);
+  const float angle = std::fabs(slide);
+  const float fade = std::clamp((angle - kSlideDampFrom) / (kSlideDampFull - kSlideDampFrom), 0.f, 1.f) *
+                     std::clamp((kSlideDampGone - angle) / (kSlideDampGone - kSlideDampUntil), 0.f, 1.f);
+  // The handbrake is the driver's own way to turn the car: while it is pulled the damper
+  // stands aside, and a slide swung past the damper's range that way goes on into a spin.
+  if (fade <= 0 || f.handbrake) return;
+  const float rate = glm::radians(change) / f.dt;  // rad/s
+  const float yaw_inertia = 1.f / std::max(glm::dot(f.up, f.body->inverse_inertia_times(f.up)), 1e-6f);
+  // A growing angle (rate > 0, the velocity turning right of the heading) is met by turning the
+  // heading right: a positive yaw torque about up.
+  const float wanted = a.slide_damping * fade * rate * yaw_inertia;
+  const float torque =
+      std::copysign(std::min(std::fabs(wanted), std::fabs(rate) * yaw_inertia / f.dt), wanted);
+  const Vec3 force = f.right * (torque * 0.5f);
+  f.body->add_force_at(force, f.com + f.fwd);
+  f.body->add_force_at(-force, f.com - f.fwd);
+}
+
 }  // namespace
 
 void Vehicle::physics_step() {
@@ -569,6 +631,7 @@ void Vehicle::physics_step() {
   f.forward_speed = glm::dot(f.velocity, f.fwd);
   f.top = std::max(def.top_speed_kmh, 1.f) / 3.6f;
   key_steer_ = ramp_steer(key_steer_, ctl.keys, f.speed / f.top, f.dt, steer_ramp);
+  const bool key_steering = player_controlled && ctl.steer == 0;
   ctl.steer = clamp1(ctl.steer + key_steer_);
   applied_steer_ = ctl.steer;
   f.wheel_mass = std::max(def.mass, 1.f) / 4;
@@ -581,19 +644,28 @@ void Vehicle::physics_step() {
   pedals(f, ctl.throttle);
   const Derived derived = derive(def);
   const float radius = std::max(def.wheel_radius, 0.05f);
-  if (!impl_->expected_valid || std::fabs(f.forward_speed - impl_->expected_forward) > kSpinResyncSpeed)
+  if (!impl_->expected_valid || std::fabs(f.forward_speed - impl_->expected_forward) > kSpinResyncSpeed) {
     impl_->spin.fill(f.forward_speed / radius);
+    impl_->last_slide = std::numeric_limits<float>::quiet_NaN();  // set moving by something else
+  }
   // The automatic reads its output shaft, the driven wheels' speed, as a real one does: a
   // wheel spinning in a slide keeps the engine in its band instead of dropping a gear into
   // the limiter.
   // A wheel held still by the handbrake reads the road's speed, so locking the rear does not
   // drop the box into first for the throttle to meet when it is let go.
-  const float wheels =
-      std::max(std::fabs(0.5f * (impl_->spin[2] + impl_->spin[3])), std::fabs(f.forward_speed) / radius);
-  const float axle_rpm = wheels * kRadPerSToRpm * derived.final_drive;
-  gearbox_.update(def.gearbox, def.engine, std::fabs(axle_rpm), f.drive, f.reverse, f.dt);
+  // In a slide the box goes by the road's speed instead, as a driver holds the gear through a
+  // drift: changing up as the wheels spin would take away the torque that holds the angle.
+  const Vec3 ground_velocity = f.velocity - f.up * glm::dot(f.velocity, f.up);
+  const bool sliding = glm::length(ground_velocity) > 5.f &&
+                       std::fabs(glm::degrees(std::atan2(glm::dot(ground_velocity, f.right),
+                                                         glm::dot(ground_velocity, f.fwd)))) > kGearSlideDeg;
+  const float road = std::fabs(f.forward_speed) / radius;
+  const float wheels = sliding ? road : std::max(std::fabs(0.5f * (impl_->spin[2] + impl_->spin[3])), road);
+  const float axle_rpm = std::fabs(wheels * kRadPerSToRpm * derived.final_drive);
+  const int hold = sliding && !f.reverse ? slide_gear(def.gearbox, def.engine, axle_rpm) : 0;
+  gearbox_.update(def.gearbox, def.engine, axle_rpm, f.drive, f.reverse, f.dt, hold);
 
-  steer_front(f, def, assist, t, ctl.steer, impl_->steer_deg);
+  steer_front(f, def, assist, t, ctl.steer, key_steering, impl_->tyres(def)[0].peaks.angle, impl_->steer_deg);
 
   PhysicsWorld& world = scene().system<PhysicsWorld>();
   const RaycastFilter filter{.layer_mask = kAllLayers, .ignore = b, .hit_triggers = false};
@@ -652,7 +724,7 @@ void Vehicle::physics_step() {
     if ((f.handbrake && !front) || f.parked) c.hold_torque += def.mass * kGravity * radius;
   }
   const Vec3 gravity = b->use_gravity ? world.gravity : Vec3(0);
-  Substeps sub{f, def, derived, gearbox_, impl_->spin, {}, n};
+  Substeps sub{f, def, derived, gearbox_, impl_->spin, impl_->tyres(def), {}, n};
   for (std::size_t k = 0; k < n; ++k) sub.at_wheel[contacts[k].index] = &contacts[k];
   sub.run(gravity + push * inv_mass, b->inverse_inertia_times(twist));
   engine_rpm_ = sub.engine_rpm;
@@ -679,6 +751,7 @@ void Vehicle::physics_step() {
   const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
   b->add_force(-planar * (glm::length(planar) * derived.aero));
   stability_aid(f, def, assist);
+  slide_damper(f, assist, n, impl_->last_slide);
 }
 
 void Vehicle::late_update() {

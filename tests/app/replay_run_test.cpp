@@ -432,13 +432,13 @@ TEST_F(ReplayFiles, TheCommandLineRefusesVerifiesAndReports) {
   }
 }
 
-// The keys' steering sensitivity shapes the drive and the minimap switch which objects
+// The keys' steering sensitivity (a slow ramp) shapes the drive and the minimap switch which objects
 // exist: a run made with the player's own settings.toml replays to its state only when the
 // replay is made with them too. A recording of another build of this version plays only
 // where it reaches the state it recorded.
 TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
   std::ofstream(dir / "settings.toml")
-      << "[controls]\nsteering_sensitivity = 3.0\n[game]\nminimap = false\ndrift_assist = \"strong\"\n";
+      << "[controls]\nsteering_sensitivity = 0.25\n[game]\nminimap = false\ndrift_assist = \"strong\"\n";
   const fs::path rec = dir / "own.dmr";
   const BinaryRun made = run_binary("--headless --scene Gameplay --seed 1 --seconds 6 --script " +
                                     (kGolden / "drift-payout.script").string() + " --settings " +
@@ -448,7 +448,7 @@ TEST_F(ReplayFiles, SettingsAndTheBuildTravelWithTheRecording) {
   std::string error;
   const auto r = eng::parse_replay(read_bytes(rec), error);
   ASSERT_TRUE(r) << error;
-  EXPECT_EQ(r->header.settings.at("user.steering_sensitivity"), "3");
+  EXPECT_EQ(r->header.settings.at("user.steering_sensitivity"), "0.25");
   EXPECT_EQ(r->header.settings.at("user.minimap"), "0");
   EXPECT_EQ(r->header.settings.at("user.drift_assist"), "strong");
   EXPECT_EQ(r->header.settings.at("build.compiler"), app::build_identity()[1].second);

@@ -40,7 +40,7 @@ std::uint64_t run_hash(std::uint64_t seed) {
 // The end state of one seeded autopilot run, pinned: a change that alters the simulation
 // (physics, the rules, the autopilot, the content) changes this figure and must say so by
 // updating it, with the reason in its commit.
-constexpr std::uint64_t kGoldenRunHash = 0x12417f732d6c7e2dULL;
+constexpr std::uint64_t kGoldenRunHash = 0x6192ffb79bfa5c53ULL;
 
 TEST(Determinism, TheSeededRunEndsInThePinnedState) {
   const std::uint64_t hash = run_hash(11);

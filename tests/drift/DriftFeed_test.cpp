@@ -245,6 +245,7 @@ class DriftFeedDriving : public ::testing::Test {
     ASSERT_TRUE(h.run_until([&] { return vehicle->speed_kmh() > 60; }, 15));
   }
   void handbrakeTurn() { vehicle->set_controls(0.3f, 1, true); }
+  DriftFeed* feed() { return vehicle->object().get<DriftFeed>(); }
 };
 
 TEST_F(DriftFeedDriving, HandbrakeTurnOnRoadScoresAndBanks) {
@@ -295,6 +296,52 @@ TEST_F(DriftFeedDriving, SlidingIntoAWallWipesTheDriftsPoints) {
   wall.add_with<eng::Collider>([](eng::Collider& c) { c.size = {6, 2, 6}; });
   ASSERT_TRUE(h.run_until([&] { return p.dm->driftScore < 5; }, 2));
   EXPECT_TRUE(p.dm->isDrifting);
+}
+
+TEST_F(DriftFeedDriving, ACarHeldAgainstAWallAtWalkingPaceIsNoDrift) {
+  // Throttle held into a wall across the car's path: the spinning rear wheels shuffle the
+  // car sideways at a few km/h, a deep slip by the numbers, but the drift panel must not
+  // open and no multiplier may grow while it stays there.
+  struct Case {
+    float wallYawDeg;
+    float steer;
+  };
+  const Case cases[] = {{20, 0}, {20, 0.3f}, {45, 0.3f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "wall at " << c.wallYawDeg << " deg, steer " << c.steer);
+    build("Road");
+    eng::Object& wall = h.scene().create("Barrier");
+    wall.set_tag("Wall");
+    wall.transform().set_position({0, 2, 12});
+    wall.transform().set_rotation(eng::quat_angle_axis(c.wallYawDeg, {0, 1, 0}));
+    wall.add_with<eng::Collider>([](eng::Collider& col) { col.size = {40, 4, 2}; });
+    vehicle->set_controls(1, c.steer, false);
+    h.run_seconds(4);  // into the wall, and the drift of the hit (if any) ended
+    float fastest = 0;
+    bool opened = false;
+    for (int i = 0; i < 6 * 60; ++i) {
+      h.step();
+      fastest = std::max(fastest, vehicle->speed_kmh());
+      opened = opened || p.menu->active_self();
+    }
+    ASSERT_LT(fastest, DriftFeed::kPinnedKmh);  // it stayed at the wall
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(p.dm->currentDriftFactor(), 1);
+  }
+}
+
+TEST_F(DriftFeedDriving, TheSlowEndOfAFreeSlideStillSlides) {
+  // A handbrake turn on open ground that runs the car down to walking pace: nothing is
+  // touched, so the slide counts to its end.
+  build("Road");
+  accelerate();
+  vehicle->set_controls(0, 1, true);
+  bool slowSlide = false;
+  for (int i = 0; i < 8 * 60 && !slowSlide; ++i) {
+    h.step();
+    slowSlide = feed()->sliding() && vehicle->speed_kmh() < DriftFeed::kPinnedKmh;
+  }
+  EXPECT_TRUE(slowSlide);
 }
 
 }  // namespace

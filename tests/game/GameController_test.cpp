@@ -742,6 +742,64 @@ TEST(GameControllerHud, TheNextLevelsCountdownShowsItsOwnTimeNotTheLastRuns) {
   EXPECT_EQ(text(gc.TimerText), "00:59:98");
 }
 
+TEST(GameControllerHud, FromTheButtonToTheFirstTickTimerAndCountShowNothingOrTheNewLevels) {
+  // Every frame of the loading and the countdown, whichever way the mission was started:
+  // the timer is hidden or reads the time the new level allows, the checkpoint count is
+  // hidden or reads the new course's size; never the last run's figures.
+  struct Case {
+    const char* name;
+    void (*restart)(test::Harness&, GameController&);
+    const char* allowed;
+    const char* total;
+  };
+  const Case cases[] = {
+      {"NEXT LEVEL", [](test::Harness&, GameController& gc) { gc.NextLevelClick(); }, "01:00:00", "02"},
+      {"FREE ROAM, then START",
+       [](test::Harness& h, GameController& gc) {
+         gc.LeaveLevelBtn();
+         h.step();
+         ASSERT_TRUE(h.click("StartMissionBtn"));
+       },
+       "01:30:00", "02"},
+      {"FREE ROAM, then START of a power mission (five checkpoints, not two)",
+       [](test::Harness& h, GameController& gc) {
+         gc.LeaveLevelBtn();
+         h.step();
+         gc.MissionType = 2;
+         ASSERT_TRUE(h.click("StartMissionBtn"));
+       },
+       "02:00:00", "05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Harness h;
+    GameController& gc = build(h, {.withAds = false});
+    startMission(h, gc, 1);
+    h.run_seconds(20);
+    gc.CallMissionComplete();
+    h.run_seconds(3.1);
+    ASSERT_TRUE(shown(h, "TimerObj"));
+    c.restart(h, gc);
+    int timerFrames = 0, countFrames = 0;
+    while (!gc.isRunning && realNow(h) < 60) {
+      if (shown(h, "TimerObj")) {
+        ++timerFrames;
+        ASSERT_EQ(text(gc.TimerText), c.allowed) << "at " << realNow(h) << " s";
+      }
+      if (shown(h, "CheckObj")) {
+        ++countFrames;
+        ASSERT_EQ(text(gc.TotalCheckText), c.total) << "at " << realNow(h) << " s";
+        ASSERT_EQ(text(gc.GetCheckText), "00") << "at " << realNow(h) << " s";
+      }
+      h.step();
+    }
+    EXPECT_TRUE(gc.isRunning);
+    // The countdown shows both.
+    EXPECT_GT(timerFrames, 0);
+    EXPECT_GT(countFrames, 0);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------

@@ -18,7 +18,7 @@ core    | engine/core  |            | glm::glm
 ui      | engine/ui    | core       |
 rules   | game         | ui         |
 ads     | ads          | core       |
-sdl     | engine/sdl   | ui         | PkgConfig::SDL2 PkgConfig::EPOXY
+sdl     | engine/sdl   | ui         | PkgConfig::SDL2 PkgConfig::EPOXY OS
 app     | app          | rules sdl  |
 )";
 
@@ -82,6 +82,20 @@ TEST(LayerCheck, IncludesOutsideTheTableAreNamedByFileAndLine) {
       {"the layer that links it",
        "engine/sdl/window.cpp",
        "#include <SDL.h>\n#include <epoxy/gl.h>\n#include \"engine/ui/gui.h\"\n",
+       {}},
+      {"the operating system's headers in a portable layer",
+       "engine/core/file.cpp",
+       "#include <unistd.h>\n#include <sys/stat.h>\n#include <cstdio>\n#include <emscripten.h>\n",
+       {"engine/core/file.cpp:1: includes <unistd.h> of the operating system, which layer 'core' may not "
+        "call "
+        "(no OS in its row)",
+        "engine/core/file.cpp:2: includes <sys/stat.h> of the operating system, which layer 'core' may not "
+        "call (no OS in its row)",
+        "engine/core/file.cpp:4: includes <emscripten.h> of the operating system, which layer 'core' may not "
+        "call (no OS in its row)"}},
+      {"a layer marked OS",
+       "engine/sdl/window.cpp",
+       "#include <dlfcn.h>\n#include <fcntl.h>\n#include <sys/stat.h>\n",
        {}},
       {"a file in no layer is not checked",
        "tests/engine/core/game_test.cpp",

@@ -62,6 +62,9 @@ std::string included_path(std::string_view line) {
 // column) may include: the window backend alone reaches SDL, so a port of the game to
 // another platform layer replaces one folder; the renderer and the window alone reach
 // OpenGL; the store alone SQLite; the physics alone Bullet.
+// The mark in a row's last column of a layer that may call the operating system.
+constexpr std::string_view kOsMark = "OS";
+
 struct OutsideHeader {
   std::string_view library;
   std::string_view prefix;  // of the included name
@@ -76,6 +79,15 @@ constexpr OutsideHeader kOutsideHeaders[] = {
     {"PkgConfig::BULLET", "BulletCollision/"},
     {"PkgConfig::BULLET", "BulletDynamics/"},
     {"PkgConfig::BULLET", "LinearMath/"},
+    // The operating system's (and the browser's) own calls: only a layer marked OS, so the
+    // core and the game's rules stay portable.
+    {kOsMark, "unistd.h"},
+    {kOsMark, "fcntl.h"},
+    {kOsMark, "sys/"},
+    {kOsMark, "pwd.h"},
+    {kOsMark, "dlfcn.h"},
+    {kOsMark, "link.h"},
+    {kOsMark, "emscripten"},
 };
 
 // The outside library whose header name is, or empty.
@@ -152,6 +164,9 @@ bool Table::may_use(const Layer& from, const Layer& to) const {
 }
 
 std::string Violation::message() const {
+  if (library == kOsMark)
+    return file + ":" + std::to_string(line) + ": includes <" + included +
+           "> of the operating system, which layer '" + from_layer + "' may not call (no OS in its row)";
   if (!library.empty())
     return file + ":" + std::to_string(line) + ": includes <" + included + "> of " + library +
            ", which layer '" + from_layer + "' does not link";
@@ -197,7 +212,9 @@ std::vector<std::string> source_files(const std::filesystem::path& root,
         files.push_back(fs::relative(e.path(), root).generic_string());
     }
   }
+  // A folder inside another layer's folder is walked twice.
   std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
   return files;
 }
 

@@ -52,12 +52,15 @@ struct Violation {
   // not link the library; then to_layer is empty.
   std::string library;
   // "file:line: includes "x" of layer 'to', which layer 'from' may not use", or
-  // "file:line: includes <x> of LIBRARY, which layer 'from' does not link"
+  // "file:line: includes <x> of LIBRARY, which layer 'from' does not link"; for a header of
+  // the operating system in a layer without OS in its row, "... of the operating system, ..."
   std::string message() const;
 };
 
 // Checks one file's text; path is relative to the source root. The headers of SDL, OpenGL
-// (epoxy), SQLite and Bullet may be included only by a layer whose row links the library.
+// (epoxy), SQLite and Bullet may be included only by a layer whose row links the library,
+// and the operating system's (unistd.h, fcntl.h, sys/..., dlfcn.h, emscripten.h) only by a
+// layer with OS in its last column.
 std::vector<Violation> check_file(const Table& table, std::string_view path, std::istream& text);
 // Checks every .h, .hpp, .cpp and .inl file under the table's folders, in path order.
 std::vector<Violation> check_tree(const Table& table, const std::filesystem::path& root);

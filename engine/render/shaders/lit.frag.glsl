@@ -1,5 +1,5 @@
-// Each lit draw runs a program built for what it needs (TEXTURED, SHADOW_TAPS, FILL and FOG
-// are defined per variant): the software rasteriser evaluates both sides of a branch for
+// Each lit draw runs a program built for what it needs (TEXTURED, SHADOW_TAPS, FILL, FOG and
+// ENV are defined per variant): the software rasteriser evaluates both sides of a branch for
 // every pixel, so a switch held in a uniform costs as much as the feature it turns off.
 in vec3 v_world;
 in vec3 v_normal;
@@ -47,6 +47,22 @@ float shadow_at() {
   return mix(sum, 1.0, smoothstep(0.8, 1.0, max(e.x, e.y)));
 #endif
 }
+#if ENV
+uniform samplerCube u_env;
+// The sky's reflection (the environment cube, gamma 2 in its bytes): sharp on smooth
+// surfaces, read from a blurrier mip level the rougher the surface, weighted by Schlick's
+// Fresnel whose grazing rise a rough surface holds back (metals tint it with their colour).
+// The reflection is the same for either sign of n; the angle is taken unsigned, so a panel
+// whose winding says it faces away (a model's end caps) does not read as seen edge-on.
+vec3 env_specular(vec3 n, vec3 v, vec3 base, float rough, float metal) {
+  vec3 e = textureLod(u_env, reflect(-v, n), rough * 4.0).rgb;
+  float nv = abs(dot(n, v));
+  vec3 F0 = mix(vec3(0.04), base, metal);
+  float m = 1.0 - nv, m2 = m * m;
+  vec3 F = F0 + (max(vec3(1.0 - rough), F0) - F0) * (m2 * m2 * m);
+  return e * e * F;
+}
+#endif
 vec3 brdf(vec3 n, vec3 v, vec3 l, vec3 base, float rough, float metal) {
   float nl = max(dot(n, l), 0.0);
   if (nl <= 0.0) return vec3(0.0);
@@ -87,6 +103,9 @@ void main() {
   c += brdf(n, v, -u_fill_dir, base.rgb, u_roughness, u_metallic) * u_fill_color;
 #endif
   c += base.rgb * (1.0 - u_metallic * 0.6) * mix(u_hemi_ground, u_hemi_sky, n.y * 0.5 + 0.5);
+#if ENV
+  c += env_specular(n, v, base.rgb, u_roughness, u_metallic);
+#endif
   c += u_emissive;
   float f = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
 #if FOG

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <tuple>
 
 #include "content/scenes/scenes.h"
@@ -179,6 +181,47 @@ TEST(GameModels, WhatThePlayerCanHitIsDrawnAtAnyDistance) {
                        << c->object().transform().position().z;
   }
   EXPECT_GT(hidden, 20) << "the buildings and barriers are drawn by their models";
+}
+
+// Every car wears its decals (numbers, plates, grille) from a picture of its own, and a
+// livery band, where it has one, takes the vehicle's accent colour as the accent parts do.
+TEST(GameModels, EveryVehicleWearsItsDecalsAndItsLiveryTakesTheAccent) {
+  test::Harness h;
+  content::load_models(h.game());
+  int liveries = 0;
+  std::set<const eng::TextureImage*> pictures;
+  for (const content::VehicleData& v : content::load_vehicles()) {
+    SCOPED_TRACE(v.name);
+    eng::Object* root = nullptr;
+    h.load([&](eng::Scene& s) {
+      root = &s.create("Car");
+      content::build_vehicle_look(*root, v);
+    });
+    bool decal = false;
+    std::function<void(eng::Object&)> walk = [&](eng::Object& o) {
+      if (const auto* r = o.get<eng::MeshRenderer>())
+        for (const eng::Material& m : r->materials) {
+          if (m.name == "decal") {
+            decal = m.base_texture && m.base_texture->width > 0;
+            pictures.insert(m.base_texture.get());
+          }
+          if (m.name == "livery" || m.name == "accent") {
+            liveries += m.name == "livery";
+            EXPECT_EQ(eng::Vec3(m.color.r, m.color.g, m.color.b),
+                      eng::Vec3(v.accent.r, v.accent.g, v.accent.b))
+                << m.name;
+            if (m.name == "livery") {
+              EXPECT_TRUE(m.base_texture) << "the band's pattern";
+            }
+          }
+        }
+      for (eng::Object* c : o.transform().children()) walk(*c);
+    };
+    walk(*root);
+    EXPECT_TRUE(decal) << "no decal picture";
+  }
+  EXPECT_GT(liveries, 0);
+  EXPECT_EQ(pictures.size(), content::load_vehicles().size()) << "each vehicle its own plate and number";
 }
 
 class ModelCar : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "content/scenes/scenes.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/user_settings.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/GameController.h"
@@ -277,6 +278,38 @@ TEST_F(GuidanceScene, ZoneMarkersNeverCoverTheDriveButtonsTheMinimapOrEachOther)
     }
   }
   EXPECT_GT(checked, 40);
+}
+
+TEST_F(GuidanceScene, AZoneMarkerFadesWhileAWallHidesItsZoneFromTheCamera) {
+  // The car 45 m short of the fire zone, facing it down the avenue: its marker stands over
+  // the zone, whole. A wall across the road between them fades it (and only it); the wall
+  // gone, it is whole again.
+  eng::Object* car = gc->PlayerVehicle();
+  ASSERT_NE(car, nullptr);
+  const Vec2 fire = g->zones[0];
+  car->transform().set_position({fire.x, 1, fire.y - 45});
+  car->transform().set_rotation(eng::quat_from_euler({0, 0, 0}));
+  h.step(60);
+  eng::Object& marker = any("ZoneMarkerFIRE");
+  ASSERT_TRUE(marker.active_in_hierarchy());
+  const auto alphas = [&] {
+    const float icon = marker.transform().find_child("Icon")->get<eng::Image>()->color.a;
+    const float text = marker.transform().find_child("Text")->get<eng::Text>()->color().a;
+    return std::pair{icon, text};
+  };
+  EXPECT_EQ(alphas(), std::pair(1.f, 1.f));
+
+  eng::Object& wall = h.scene().create("TestWall");
+  wall.transform().set_position({fire.x, 10, fire.y - 22});
+  wall.add_with<eng::Collider>([](eng::Collider& c) { c.size = {40, 20, 2}; });
+  h.step(30);
+  EXPECT_EQ(alphas(), std::pair(content::Guidance::kHiddenZoneAlpha, content::Guidance::kHiddenZoneAlpha));
+  for (const char* other : {"ZoneMarkerPOWER", "ZoneMarkerSPHERE"})
+    EXPECT_EQ(any(other).transform().find_child("Icon")->get<eng::Image>()->color.a, 1.f) << other;
+
+  wall.set_active(false);
+  h.step(30);
+  EXPECT_EQ(alphas(), std::pair(1.f, 1.f));
 }
 
 TEST_F(GuidanceScene, MOpensTheLargeMapOnlyInFreeRoam) {

@@ -296,15 +296,16 @@ TEST_F(ModelFiles, TheLibraryReadsEachModelOnceUntilUnloaded) {
 }
 
 TEST_F(ModelFiles, ShippedModelsCarryTexturesUvsAndSmoothNormals) {
-  const auto house = eng::load_model_file(fs::path(DM_SOURCE_DIR) / "assets/models/house.glb");
+  // The city kit's facade atlas: four bays a row, eight storeys of 32 pixels.
+  const auto kit = eng::load_model_file(fs::path(DM_SOURCE_DIR) / "assets/models/city_kit.glb");
   const eng::ModelPart* wall = nullptr;
-  for (const auto& n : house->nodes)
+  for (const auto& n : kit->nodes)
     for (const auto& p : n.parts)
-      if (p.material.name == "wall") wall = &p;
+      if (p.material.name == "facade") wall = &p;
   ASSERT_NE(wall, nullptr);
   ASSERT_NE(wall->material.base_texture, nullptr);
-  EXPECT_EQ(wall->material.base_texture->width, 32);
-  EXPECT_EQ(wall->material.base_texture->rgba.size(), 32u * 32u * 4u);
+  EXPECT_EQ(wall->material.base_texture->width, 128);
+  EXPECT_EQ(wall->material.base_texture->rgba.size(), 128u * 256u * 4u);
   EXPECT_EQ(wall->mesh->uvs.size(), wall->mesh->vertices.size());
   EXPECT_EQ(wall->mesh->normals.size(), wall->mesh->vertices.size());
   // The wheel's tyre is smooth: its vertices carry many different normals, not six faces'.

@@ -215,6 +215,45 @@ TEST_F(RenderGlTest, AMeshDrawsItsVertexColours) {
   }
 }
 
+// A panel tilted to mirror the sky overhead into the camera, under a sun off to the side
+// (no highlight of its own): polished chrome shows the blue zenith at medium and high, where
+// the sky's cube is reflected (from the first frame that shows the world), and not at low; a
+// matte panel looks the same at every level.
+TEST_F(RenderGlTest, PolishedMetalReflectsTheSkyAtMediumAndHighOnly) {
+  const auto panel = [&](eng::Quality q, float roughness, float metallic) {
+    use({.quality = q});
+    test::Harness h;
+    h.load([&](eng::Scene& s) {
+      auto& sun = s.create("Sun").add<eng::SceneLight>();
+      sun.direction = {1, -0.2f, 0};
+      sun.fog_start = sun.fog_end = 1e4f;
+      auto& o = s.create("Panel");
+      o.transform().set_position({0, 0, 4});
+      o.transform().set_local_euler({-45, 0, 0});  // the top edge leans back: it mirrors the sky above
+      auto& m = o.add<eng::MeshRenderer>();
+      m.size = {6, 0.1f, 6};
+      m.materials[0].color = {0.9f, 0.9f, 0.9f, 1};
+      m.materials[0].roughness = roughness;
+      m.materials[0].metallic = metallic;
+      auto& cam = s.create("Cam");
+      cam.add<eng::Camera>();
+    });
+    renderer_->draw(h.game(), kW, kH);
+    const std::uint32_t px = renderer_->read_pixels(kW, kH).at(kW / 2, kH / 2);
+    return std::array<int, 3>{static_cast<int>(px >> 24), static_cast<int>((px >> 16) & 255),
+                              static_cast<int>((px >> 8) & 255)};
+  };
+  const auto low = panel(eng::Quality::Low, 0.1f, 1);
+  for (eng::Quality q : {eng::Quality::Medium, eng::Quality::High}) {
+    SCOPED_TRACE(eng::quality_name(q));
+    const auto shiny = panel(q, 0.1f, 1);
+    EXPECT_GT(shiny[2], low[2] + 25) << "the sky's blue in the chrome";
+    EXPECT_GT(shiny[2], shiny[0] + 15) << "bluer than red, as the zenith";
+  }
+  const auto matte_low = panel(eng::Quality::Low, 0.9f, 0), matte = panel(eng::Quality::Medium, 0.9f, 0);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(matte[k], matte_low[k], 3) << "channel " << k;
+}
+
 // A fixed world point lands on the same spot within a shadow texel wherever the camera
 // stands: the cascade moves in whole texels, so shadow edges do not crawl.
 TEST(ShadowMatrix, TheCascadeMovesInWholeTexels) {

@@ -48,8 +48,9 @@ std::vector<Program> every_program() {
       for (bool shadowed : {false, true})
         for (bool fill : {false, true})
           for (bool fogged : {false, true})
-            for (bool encode : {false, true})
-              lit.insert(eng::lit_defines({textured, shadowed, fill, fogged}, q, encode));
+            for (bool env : {false, true})
+              for (bool encode : {false, true})
+                lit.insert(eng::lit_defines({textured, shadowed, fill, fogged, env}, q, encode));
   for (const std::string& defines : lit) out.push_back({"lit.vert", "lit.frag", defines});
   return out;
 }

@@ -57,4 +57,26 @@ TEST(Driveline, TheAutomaticChangesUpAndDownWithoutHunting) {
   EXPECT_FLOAT_EQ(box.ratio(g, 4), g.ratios[0] * 4);
 }
 
+// In a slide the box holds the gear a driver would: the lowest that keeps the revs under the
+// slide share of the redline at the road's speed (the most torque with room for the wheels to
+// spin), top gear when even that revs too high; update() changes to it once and holds it.
+TEST(Driveline, InASlideTheBoxHoldsTheLowestGearWithRoomToSpin) {
+  const EngineDef e;   // redline 7,000 rpm
+  const GearboxDef g;  // 3.3, 2.1, 1.5, 1.15, 0.92; a slide keeps under 65 %, 4,550 rpm
+  struct Case {
+    float rpm_per_ratio;
+    int gear;
+  };
+  for (const Case c :
+       {Case{1000, 1}, Case{1400, 2}, Case{2500, 3}, Case{3500, 4}, Case{4500, 5}, Case{9000, 5}}) {
+    SCOPED_TRACE(c.rpm_per_ratio);
+    EXPECT_EQ(eng::slide_gear(g, e, c.rpm_per_ratio), c.gear);
+  }
+  eng::Gearbox box;
+  box.held = 5;
+  for (int i = 0; i < 100; ++i) box.update(g, e, 2500, 1, false, 0.02f, eng::slide_gear(g, e, 2500));
+  EXPECT_EQ(box.gear, 3);
+  EXPECT_EQ(box.shifts, 1);
+}
+
 }  // namespace

@@ -55,6 +55,31 @@ TEST(Tyre, EveryShippedTyrePeaksThenFallsToSlidingFriction) {
   }
 }
 
+// The table the vehicle steps with gives every shipped tyre's forces to within half a per cent
+// of its peak, from grip through the peak to a locked or spinning wheel deep in a slide.
+TEST(Tyre, TheTableFollowsTheFormula) {
+  std::vector<TyreParams> tyres{TyreParams{}};
+  for (const content::VehicleData& v : content::load_vehicles()) {
+    tyres.push_back(v.handling.tyre_front);
+    tyres.push_back(v.handling.tyre_rear);
+  }
+  for (std::size_t i = 0; i < tyres.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TyreParams& p = tyres[i];
+    const eng::TyreTable table = eng::tyre_table(p);
+    const float limit = eng::load_friction(std::max(p.Dx, p.Dy), kLoad, p) * kLoad;
+    float worst = 0;
+    for (float deg = -89; deg <= 89; deg += 0.7f)
+      for (float ratio : {-1.f, -0.3f, -0.08f, -0.01f, 0.f, 0.004f, 0.05f, 0.12f, 0.4f, 2.f, 9.f}) {
+        const eng::TyreForce exact = tyre(rad(deg), ratio, kLoad, p);
+        const eng::TyreForce fast = tyre(rad(deg), ratio, kLoad, table);
+        worst = std::max({worst, std::fabs(exact.lateral - fast.lateral),
+                          std::fabs(exact.longitudinal - fast.longitudinal)});
+      }
+    EXPECT_LT(worst, 0.005f * limit);
+  }
+}
+
 TEST(Tyre, ForcesOpposeTheSlipAndShareOneLimit) {
   const TyreParams p;
   struct Case {

@@ -148,8 +148,9 @@ TEST_F(VehicleTest, HandbrakeTurnFrom60SlidesTheRearAndStraighteningGripsAgain) 
   }
 }
 
-// An overdone handbrake turn (full lock held on, the throttle open) spins the car round with
-// no assist; the light assist's check is soft enough that it still spins; the strong one
+// An overdone handbrake turn (the handbrake held on with full lock for over a second, then the
+// throttle open) spins the car round with no assist; the light assist stands aside while the
+// handbrake is pulled and its checks are soft enough that it still spins; the strong one
 // holds the slide short of a spin.
 TEST_F(VehicleTest, OverdoneTheCarSpinsUnlessTheStrongAssistHoldsIt) {
   struct Case {
@@ -169,7 +170,7 @@ TEST_F(VehicleTest, OverdoneTheCarSpinsUnlessTheStrongAssistHoldsIt) {
     driver->handbrake = true;
     float most = 0;
     for (int i = 0; i < 60 * 3; ++i) {
-      if (i == 30) {
+      if (i == 75) {
         driver->handbrake = false;
         driver->throttle = 1;
       }
@@ -181,6 +182,81 @@ TEST_F(VehicleTest, OverdoneTheCarSpinsUnlessTheStrongAssistHoldsIt) {
       most = std::max(most, slide);
     }
     EXPECT_EQ(most > 100, c.spins) << most;
+  }
+}
+
+// A driver holding a slide at an angle by counter-steer alone (a stiff hand: steer by the
+// angle's error, no feel for its rate), as a PD loop at 50 Hz.
+class SlideHolder : public eng::Component {
+ public:
+  float target = 25;  // degrees of slide, to the left
+  void physics_step() override {
+    Vehicle* v = object().get<Vehicle>();
+    const Vec3 vel = v->body()->velocity();
+    const float slide = glm::degrees(
+        std::atan2(glm::dot(vel, v->transform().right()), glm::dot(vel, v->transform().forward())));
+    const float steer = slide + 2 * (slide - target);
+    v->set_controls(std::clamp(0.8f + 0.05f * (target - slide), 0.f, 1.f),
+                    std::clamp(steer / v->def.max_steer_deg, -1.f, 1.f), false);
+    last = slide;
+  }
+  float last = 0;
+};
+
+// The assist's slide damper steadies a slide its driver holds: after the same handbrake
+// flick, the same stiff-handed driver's slide swings far less with the light assist than with
+// none over its last two seconds.
+TEST_F(VehicleTest, TheLightAssistSteadiesAHeldSlide) {
+  float swing[2] = {0, 0};
+  for (int light = 0; light < 2; ++light) {
+    build();
+    car->assist = light ? eng::DriftAssist::Light : eng::DriftAssist::Off;
+    car->def.engine.torque_curve = {{1000, 250}, {4500, 330}, {7000, 290}};  // a drift car's engine
+    get_up_to(70);
+    driver->hold_speed = false;
+    driver->throttle = 0;
+    driver->steer = -1;
+    driver->handbrake = true;
+    h.step(20);
+    driver->set_enabled(false);
+    auto& holder = car->object().add<SlideHolder>();
+    h.step(120);
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < 120; ++i) {
+      h.step();
+      low = std::min(low, holder.last);
+      high = std::max(high, holder.last);
+    }
+    swing[light] = high - low;
+  }
+  EXPECT_LT(swing[1], 0.5f * swing[0]) << swing[0] << " " << swing[1];
+}
+
+// With no key down in a slide, the keys' steering lets the front wheels follow the front
+// axle's travel (as a car's caster does) under the assist; with it off they come straight.
+TEST_F(VehicleTest, NoKeyDownInASlideLetsTheFrontFollowItsTravel) {
+  for (auto assist : {eng::DriftAssist::Off, eng::DriftAssist::Light}) {
+    SCOPED_TRACE(static_cast<int>(assist));
+    build();
+    car->assist = assist;
+    get_up_to(70);
+    driver->hold_speed = false;
+    driver->steer = -1;
+    driver->handbrake = true;
+    h.step(25);
+    driver->set_enabled(false);
+    car->player_controlled = true;
+    h.step(12);  // the wheels turn at a limited rate
+    const Vec3 front = car->transform().transform_point({0, 0, car->def.axle_front});
+    const Vec3 vf = car->body()->point_velocity(front);
+    const float travel = glm::degrees(
+        std::atan2(glm::dot(vf, car->transform().right()), glm::dot(vf, car->transform().forward())));
+    const float steer = car->wheel(WheelPos::FrontLeft).steer_deg;
+    ASSERT_GT(travel, 8.f) << "no slide to steer in";
+    if (assist == eng::DriftAssist::Off)
+      EXPECT_LT(std::fabs(steer), 2.f);
+    else
+      EXPECT_GT(steer, 0.5f * travel) << travel;
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The one way the game reads and writes its own small files (settings, ghosts, recordings,
-// scripts, models, the controller database, fonts, data files).
+// scripts, models, the controller database, fonts, data files): the operating system's file
+// calls, kept out of the portable core. escape_controls (engine/core/escape.h) comes along
+// for the messages that quote a file.
 //
 // Reading: only a regular file is read (or a link to one); it is opened without blocking,
 // so a FIFO at the name is refused instead of hanging the start, and read up to a cap per
@@ -16,6 +18,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "engine/core/escape.h"
 
 namespace eng {
 
@@ -57,9 +61,5 @@ bool is_temp_file_name(std::string_view name);
 // With a target name, only the temporary files of that file go (the folder may be shared).
 int remove_stale_temp_files(const std::filesystem::path& dir, std::chrono::seconds min_age,
                             std::string_view target_name = {});
-
-// text with its control characters written as escapes (\n, \t, \x1b, \u009b): a file's
-// contents quoted in a message cannot move the terminal's cursor, retitle or clear it.
-std::string escape_controls(std::string_view text);
 
 }  // namespace eng

@@ -1,4 +1,4 @@
-#include "engine/core/file_io.h"
+#include "engine/platform/files/file_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
