@@ -414,11 +414,15 @@ class WindowRun final : public eng::FrameLoop {
     const eng::UiState ui{.pressed = input_ui.pressed(), .focused = input_ui.focused(g)};
     follow_quality();
     const bool due = shot_.due(g);
-    std::optional<std::uint64_t> key = picture_key(g, ui, w, h, opt_.show_fps);
-    // Calm: nobody drives (no player's car, or one that is parked with nothing pressed) and
-    // the frame-time overlay (which measures every frame) is off. There a picture that moves
-    // by itself is one that changes every frame.
-    const bool calm = !opt_.show_fps && (!player_drive_mode(g) || player_parked(g));
+    // A pause (or an ad break) stands or crawls the world's time: nothing of it moves on
+    // screen, so its picture is held and only the panel over it is drawn again, and only
+    // when a label or the panel changed (or at the idle rate).
+    const bool world_still = g.clock().time_scale() < kCrawlingTimeScale;
+    std::optional<std::uint64_t> key = picture_key(g, ui, w, h, opt_.show_fps, world_still);
+    // Calm: nobody drives (no player's car, or one that is parked with nothing pressed, or a
+    // pause) and the frame-time overlay (which measures every frame) is off. There a picture
+    // that moves by itself is one that changes every frame.
+    const bool calm = !opt_.show_fps && (world_still || !player_drive_mode(g) || player_parked(g));
     if (!key && calm) key = ++moving_key_;
     const bool forced = due || had_events_ || !key;
     had_events_ = false;
@@ -426,7 +430,7 @@ class WindowRun final : public eng::FrameLoop {
     if (!pacer_.should_draw(key.value_or(0), forced, now, calm)) return;
     const eng::Gui::Mark mark = g.gui().mark();
     if (cardUp_) add_first_run_card(g.gui(), g.input(), w, h);
-    renderer_->draw(g, w, h, ui);
+    renderer_->draw(g, w, h, ui, world_still);
     g.gui().drop_after(mark);
     if (due) shot_.take(g, *renderer_, w, h);
     window_->swap();

@@ -55,9 +55,19 @@ AdsScript* adManager() { return AdsScript::instance.get(); }
 // ---------------------------------------------------------------------------------------
 // The player's vehicle and the level tables
 
+std::int32_t GameController::selectedCar() {
+  const eng::Store& store = game().store();
+  if (selectedCarStore != &store || selectedCarWrites != store.write_count()) {
+    selectedCarStore = &store;
+    selectedCarWrites = store.write_count();
+    selectedCarValue = store.get(keys::SelectedCar);
+  }
+  return selectedCarValue;
+}
+
 eng::Object* GameController::PlayerVehicle() {
   if (AllCars.empty()) return nullptr;
-  const std::int32_t stored = game().store().get(keys::SelectedCar);
+  const std::int32_t stored = selectedCar();
   if (eng::Object* car = entry(AllCars, stored)) return car;
   if (stored >= 0 && static_cast<std::size_t>(stored) < AllCars.size()) return nullptr;  // unset entry
   if (reportedBadCar != stored) {

@@ -17,7 +17,8 @@
 
 namespace eng {
 class RigidBody;
-}
+class Store;
+}  // namespace eng
 
 class GameController : public eng::Component {
  public:
@@ -186,4 +187,10 @@ class GameController : public eng::Component {
   // The out-of-range stored values already reported, so the log says it once.
   std::optional<std::int32_t> reportedBadCar;
   std::optional<std::int32_t> reportedBadLevel;
+  // "SelectedCar" as last read, asked for several times a frame: read again only after a
+  // write to the store (of any key) or from another store.
+  std::int32_t selectedCar();
+  const eng::Store* selectedCarStore = nullptr;
+  std::uint64_t selectedCarWrites = 0;
+  std::int32_t selectedCarValue = 0;
 };

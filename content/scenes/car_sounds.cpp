@@ -6,6 +6,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/fmath.h"
 #include "engine/core/game.h"
+#include "engine/core/presentation.h"
 
 namespace content {
 namespace {
@@ -30,7 +31,8 @@ float squeal_volume(float slip, float speed_kmh) {
 }
 
 void CarSounds::update() {
-  if (!car || !engine || !skid) return;
+  // Nobody hears a run that shows nothing; the sources take no part in play.
+  if (!car || !engine || !skid || !eng::frames_shown(game())) return;
   const float speed = car->speed_kmh();
   const EngineNote note = engine_note(car->def.engine, car->engine_rpm(), car->applied_throttle(), speed);
   // Eased over about a tenth of a second: gear changes and throttle blips swing, not step.

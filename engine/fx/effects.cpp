@@ -30,6 +30,8 @@ void FxField::on_create() {
   marks.set_capacity(budget.skid_segments);
 }
 
+bool FxField::add_look(Hash64& /*key*/) const { return particles.celebrating() == 0; }
+
 void FxField::update() {
   if (frames_shown(game())) particles.step(game().clock().delta(), game().clock().unscaled_delta());
 }

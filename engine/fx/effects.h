@@ -23,6 +23,8 @@ class FxField : public Component {
   void on_create() override;
   // Moves the particles by the frame's game time (celebrations by its real time).
   void update() override;
+  // Flying celebrations move the picture by themselves, even while the game's time stands.
+  bool add_look(Hash64& key) const override;
 
   // `count` particles of that kind thrown out from `at` at about `speed` m/s, on top of a
   // common velocity `carried` (a moving car's).

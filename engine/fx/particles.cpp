@@ -48,14 +48,25 @@ void ParticlePool::emit(const Particle& p) {
   next_ = (next_ + 1) % slots_.size();
 }
 
+namespace {
+bool is_celebration(ParticleKind kind) {
+  return kind == ParticleKind::Confetti || kind == ParticleKind::Sparkle;
+}
+}  // namespace
+
+int ParticlePool::celebrating() const {
+  int n = 0;
+  for (const Particle& p : slots_) n += p.alive() && is_celebration(p.kind);
+  return n;
+}
+
 void ParticlePool::step(float game_dt, float celebration_dt) {
   if (celebration_dt < 0) celebration_dt = game_dt;
   if (game_dt <= 0 && celebration_dt <= 0) return;
   int alive = 0;
   for (Particle& p : slots_) {
     if (!p.alive()) continue;
-    const bool celebration = p.kind == ParticleKind::Confetti || p.kind == ParticleKind::Sparkle;
-    const float dt = celebration ? celebration_dt : game_dt;
+    const float dt = is_celebration(p.kind) ? celebration_dt : game_dt;
     if (dt <= 0) {
       ++alive;
       continue;

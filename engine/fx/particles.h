@@ -46,6 +46,9 @@ class ParticlePool {
   // play on over a panel that stopped the game's time.
   void step(float dt, float celebration_dt = -1);
   int alive_count() const { return alive_; }
+  // The celebrations alive (confetti, sparkles): they move in real time, also while the
+  // game's time stands.
+  int celebrating() const;
   // Every slot; skip those not alive.
   const std::vector<Particle>& slots() const { return slots_; }
 

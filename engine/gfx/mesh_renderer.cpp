@@ -23,7 +23,9 @@ bool SceneLight::add_look(Hash64& key) const {
 bool Camera::add_look(Hash64& key) const {
   key.add(fov_deg), key.add(near_clip), key.add(far_clip), key.add(view_override);
   if (view_override) key.add(view_eye), key.add(view_target);
-  key.add(view_offset);
+  // Adding zero turns -0 into +0: a settled shake's offset is zero times a wobble whose sign
+  // flips every few frames, and the two zeros have different bytes but the same picture.
+  key.add(view_offset + Vec3(0.f));
   return true;
 }
 

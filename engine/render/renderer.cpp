@@ -14,6 +14,7 @@
 #include "engine/render/fx_draw.h"
 #include "engine/render/gl_util.h"
 #include "engine/render/gpu_mesh.h"
+#include "engine/render/held_world.h"
 #include "engine/render/line_pass.h"
 #include "engine/render/lit_pass.h"
 #include "engine/render/plain_pass.h"
@@ -51,6 +52,7 @@ struct Renderer::Impl {
   std::optional<Frustum> shadow_box;  // what the shadow map covers this frame
   FxDrawer fx;
   StillFrame still;
+  HeldWorld held;
   bool srgb_framebuffer = false;
   const FontAtlas* font = nullptr;
   UiBatch batch;
@@ -65,6 +67,11 @@ struct Renderer::Impl {
   void build_ui_batch(Game& game, int width, int height, const UiState& ui_state);
   void draw_plain(Game& game, int width, int height);
   void draw_lit(Game& game, Scene& scene, int width, int height);
+  // The world's view as draw_lit sees it.
+  Mat4 world_view_proj(const CameraView& cv, int width, int height) const;
+  // The held picture's view of this frame; nullopt when it may not be held (a celebration
+  // flies in real time).
+  std::optional<HeldView> held_view(Game& game, Scene& scene, int width, int height) const;
   // still_only: only what the still layer holds casts.
   void shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light, bool still_only = false);
   // Marks the draws that reach into this frame's shadow map.
@@ -79,6 +86,11 @@ struct Renderer::Impl {
     SkyLook look;
     Vec2 fog;
     float now;
+    // The open sky's clouds drift a thousandth of their pattern in this step of game time
+    // (under a pixel where the camera looks): moved in steps, a picture that stands still
+    // otherwise can be kept in the still layer between them.
+    static constexpr float kCloudStep = 0.25f;
+    float sky_time() const { return std::floor(now / kCloudStep) * kCloudStep; }
   };
   void draw_world(Scene& scene, const WorldView& v, const FxField* field, int width, int height,
                   bool still_only);
@@ -113,6 +125,7 @@ bool Renderer::Impl::init_lit(std::string& error) {
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);
   still.configure(samples == 0, srgb_framebuffer);
+  held.configure(samples == 0, srgb_framebuffer);
   return true;
 }
 
@@ -127,6 +140,7 @@ void Renderer::Impl::release() {
   shadow.release();
   fx.release();
   still.release();
+  held.release();
 }
 
 void Renderer::Impl::purge() {
@@ -162,6 +176,19 @@ void Renderer::Impl::draw_plain(Game& game, int width, int height) {
   stats.prepare_ms += ms_since(prep);
   plain.draw(list, view_proj, cv.eye, light, textures, stats);
   lines.draw(scene, view_proj);
+}
+
+Mat4 Renderer::Impl::world_view_proj(const CameraView& cv, int width, int height) const {
+  return view_projection(cv, width, height, std::min(cv.far_clip, budget.draw_distance));
+}
+
+std::optional<HeldView> Renderer::Impl::held_view(Game& game, Scene& scene, int width, int height) const {
+  if (const FxField* field = scene.find_first<FxField>(); field && field->particles.celebrating() > 0)
+    return std::nullopt;
+  return HeldView{.width = width,
+                  .height = height,
+                  .scene = game.scenes_loaded(),
+                  .view_proj = world_view_proj(camera_view(scene_camera(scene)), width, height)};
 }
 
 void Renderer::Impl::shadow_pass(Vec3 eye, Vec3 forward, Vec3 to_light, bool still_only) {
@@ -201,7 +228,7 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
   const SceneLight& l = lp ? *lp : fallback;
   const CameraView cv = camera_view(scene_camera(scene));
   const float far_clip = std::min(cv.far_clip, budget.draw_distance);
-  const Mat4 view_proj = view_projection(cv, width, height, far_clip);
+  const Mat4 view_proj = world_view_proj(cv, width, height);
   const Vec3 to_light = -glm::normalize(glm::length(l.direction) > 0 ? l.direction : Vec3(0, -1, 0));
   SkyLook look;
   look.horizon = linear(l.fog_color);
@@ -234,20 +261,26 @@ void Renderer::Impl::draw_lit(Game& game, Scene& scene, int width, int height) {
     if (config.time_passes) glFinish();
   };
   const WorldView wv{view_proj, cv.eye, cv.forward, cv.up, &l, look, fog, game.clock().time()};
-  // The still layer while nothing but the draws themselves can change the picture: effects,
-  // debug lines and the open sky's drifting clouds change it by themselves.
+  // The still layer while nothing but the draws themselves can change the picture: effects
+  // in the air or on the ground and debug lines change it by themselves (each step of the
+  // clouds is a new view).
   const auto* world = scene.find_system<PhysicsWorld>();
+  const bool no_effects = !field || (field->particles.alive_count() == 0 && field->marks.count() == 0);
   const bool keep_still =
-      config.still_layer && still.capable() && !field && !(world && !world->debug_lines().empty());
+      config.still_layer && still.capable() && no_effects && !(world && !world->debug_lines().empty());
   PixelRect redraw;
   StillFrame::Use use = StillFrame::Use::None;
   if (keep_still) {
     Hash64 view;
-    view.add(width), view.add(height), view.add(view_proj), view.add(cv.eye), view.add(fog);
+    // The view itself (view_proj, and the eye within it) is compared by the layer, to
+    // within the ulps a camera following a parked car wobbles by.
+    view.add(width), view.add(height), view.add(fog);
     view.add(look.zenith), view.add(look.horizon), view.add(look.ground), view.add(look.to_light);
     view.add(look.sun_color), view.add(look.studio), view.add(l.fill_direction), view.add(l.fill_color);
     view.add(l.ambient);
-    if (!look.studio) view.add(wv.now);
+    // Under the open sky the clouds step; where leaves and flags sway (above low quality)
+    // the wind moves the picture every frame.
+    if (!look.studio) view.add(config.quality == Quality::Low ? wv.sky_time() : wv.now);
     // The shadow map's look-up point lies 0.3 m off the surface, and its filter reaches
     // about two texels around it.
     const float texel =
@@ -327,7 +360,7 @@ void Renderer::Impl::draw_world(Scene& scene, const WorldView& v, const FxField*
   glDisable(GL_BLEND);
   for (const MeshDraw& d : list.opaque)
     if (!still_only || d.still) lit.draw(d, textures, stats);
-  sky.draw(glm::inverse(v.view_proj), v.eye, v.look, v.now);
+  sky.draw(glm::inverse(v.view_proj), v.eye, v.look, v.sky_time());
   FxView fv;
   fv.view_proj = v.view_proj;
   fv.eye = v.eye;
@@ -370,7 +403,7 @@ std::unique_ptr<Renderer> Renderer::create(std::string& error, const RenderConfi
   return r;
 }
 
-void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
+void Renderer::draw(Game& game, int width, int height, const UiState& ui, bool hold_world) {
   const auto start = std::chrono::steady_clock::now();
   Impl& m = *impl_;
   m.stats = {};
@@ -388,8 +421,20 @@ void Renderer::draw(Game& game, int width, int height, const UiState& ui) {
                                       [&m](const std::string& t) { return m.textures.sprite_opaque(t); });
     if (game.has_scene() && !hidden) {
       m.lit.link_reflecting(true);  // the world is seen: every shader it may need is linked
-      m.draw_lit(game, game.scene(), width, height);
+      const std::optional<HeldView> view =
+          hold_world && m.held.capable() ? m.held_view(game, game.scene(), width, height) : std::nullopt;
+      if (view && m.held.holds(*view)) {
+        m.held.copy_to_window();
+        m.stats.from_held_world = true;
+      } else {
+        m.draw_lit(game, game.scene(), width, height);
+        if (view)
+          m.held.keep(*view);
+        else
+          m.held.forget();
+      }
     } else {
+      m.held.forget();
       // Behind the splash, the reflecting shaders are linked one a frame.
       m.lit.link_reflecting(false);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -38,6 +38,8 @@ struct RenderStats {
   // frame first). redrawn_share: that rectangle's share of the window, 1 when drawn whole.
   bool from_still_layer = false;
   bool still_layer_built = false;
+  // The 3D picture was the world's held picture (see draw's hold_world), copied, not drawn.
+  bool from_held_world = false;
   float redrawn_share = 1;
   // With RenderConfig::time_passes: milliseconds of the shadow map, of the 3D picture after
   // it (the still layer's copy, the world, the sky) and of the 2D layer, each ended by glFinish.
@@ -76,7 +78,10 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Draws the game's frame into the current framebuffer of width x height pixels.
-  void draw(Game& game, int width, int height, const UiState& ui = {});
+  // hold_world: the game's time stands or crawls, so the world cannot move visibly: its
+  // picture, once drawn, is kept and copied under the 2D layer while the window, the scene
+  // and the camera's view stay (and no celebration, which plays in real time, is flying).
+  void draw(Game& game, int width, int height, const UiState& ui = {}, bool hold_world = false);
   // The framebuffer's pixels as drawn so far (call before swapping), rows top first.
   Pixels read_pixels(int width, int height) const;
   const RenderStats& stats() const;

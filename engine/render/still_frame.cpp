@@ -30,6 +30,7 @@ void StillFrame::reset() {
   release_target();
   seen_.clear();
   view_key_ = last_key_ = 0;
+  view_ = Mat4(0);
 }
 
 void StillFrame::mark_built() {
@@ -74,9 +75,11 @@ bool StillFrame::ensure_target(int width, int height) {
 StillFrame::Use StillFrame::plan(std::uint64_t view_key, DrawList& list, const Mat4& view_proj, Vec3 to_light,
                                  bool shadows, float shadow_margin, int width, int height,
                                  PixelRect& redraw) {
-  if (view_key != view_key_) {
-    // A new view: nothing seen from the old one is known to stand still.
+  if (view_key != view_key_ || !nearly_same(view_, view_proj)) {
+    // A new view: nothing seen from the old one is known to stand still. A view within an
+    // ulp or two of the last new one is the same view, which it stays anchored to.
     view_key_ = view_key;
+    view_ = view_proj;
     ready_ = false;
     last_key_ = 0;
     seen_.clear();
@@ -91,22 +94,30 @@ StillFrame::Use StillFrame::plan(std::uint64_t view_key, DrawList& list, const M
       ground = std::min(ground, c.y - half.y);
       const auto it = seen_.find(d.source);
       d.still = it != seen_.end() && it->second.mesh == d.mesh && it->second.serial == d.mesh->serial &&
-                it->second.model == d.model && it->second.alpha == d.alpha &&
+                nearly_same(it->second.model, d.model) && it->second.alpha == d.alpha &&
                 it->second.material == d.material;
       if (!d.still) {
         moving_.push_back({d.model, d.mesh->lo, d.mesh->hi, d.mesh->ring, shadows && d.casts_shadow});
         continue;
       }
+      // What settles within an ulp or two stays anchored where it was first seen still, so
+      // a slow creep cannot add up unseen.
+      const Mat4& model = it->second.model;
       const Material& m = d.material;
-      key.add(d.source), key.add(d.mesh), key.add(d.mesh->serial), key.add(d.model), key.add(d.alpha),
+      key.add(d.source), key.add(d.mesh), key.add(d.mesh->serial), key.add(model), key.add(d.alpha),
           key.add(d.casts_shadow);
       key.add(m.color), key.add(m.emissive), key.add(std::string_view(m.texture)), key.add(m.metallic);
       key.add(m.roughness), key.add(m.base_texture.get());
     }
-  seen_.clear();
+  std::unordered_map<const void*, Seen> seen;
+  seen.reserve(seen_.size());
   for (const std::vector<MeshDraw>* draws : {&list.opaque, &list.clear})
-    for (const MeshDraw& d : *draws)
-      seen_.emplace(d.source, Seen{d.mesh, d.mesh->serial, d.model, d.material, d.alpha});
+    for (const MeshDraw& d : *draws) {
+      const auto it = seen_.find(d.source);
+      seen.emplace(d.source,
+                   Seen{d.mesh, d.mesh->serial, d.still ? it->second.model : d.model, d.material, d.alpha});
+    }
+  seen_.swap(seen);
   const std::uint64_t now = key.value();
   const bool repeated = now == last_key_;
   last_key_ = now;

@@ -51,7 +51,8 @@ class StillFrame {
   bool ready_ = false;          // holds the picture of key_
   std::uint64_t key_ = 0;       // the still part's view and draws
   std::uint64_t last_key_ = 0;  // the still part of the last frame drawn
-  std::uint64_t view_key_ = 0;  // the view, light and window `seen_` belongs to
+  std::uint64_t view_key_ = 0;  // the light and window `seen_` belongs to
+  Mat4 view_{0};                // and the view, as first seen
   struct Seen {
     const GpuMesh* mesh;
     std::uint64_t serial;

@@ -110,4 +110,11 @@ std::optional<PixelRect> moving_reach(const std::vector<MovingShape>& shapes, co
   return PixelRect{fx0, fy0, fx1 - fx0, fy1 - fy0};
 }
 
+bool nearly_same(const Mat4& a, const Mat4& b, float relative) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (!(std::abs(a[c][r] - b[c][r]) <= relative * std::max(1.f, std::abs(a[c][r])))) return false;
+  return true;
+}
+
 }  // namespace eng

@@ -31,6 +31,11 @@ struct MovingShape {
   bool casts = false;
 };
 
+// Whether two placements or views are the same to the eye: no element apart by more than
+// `relative` of its size (a parked car's body and the camera following it settle to within
+// an ulp or two of where they were, not to the same bits). NaN is never the same.
+bool nearly_same(const Mat4& a, const Mat4& b, float relative = 1e-5f);
+
 // The pixels of a width x height window that the shapes can colour under view_proj: the
 // shapes themselves, and for casters the whole space their shadows can fall in (the shape
 // grown by shadow_margin metres for the map's filter and look-up offset, swept away from

@@ -409,6 +409,7 @@ std::int32_t SqliteStore::get(std::string_view key) const {
 }
 
 void SqliteStore::set(std::string_view key, std::int32_t value) {
+  ++writes_;
   auto it = values_.find(key);
   if (it == values_.end()) {
     values_.emplace(std::string(key), value);
@@ -422,6 +423,7 @@ void SqliteStore::set(std::string_view key, std::int32_t value) {
 }
 
 void SqliteStore::erase_all() {
+  ++writes_;
   values_.clear();
   if (read_only_) return;
   if (batch_depth_ > 0) {

@@ -79,6 +79,7 @@ class SqliteStore final : public Store {
   std::map<std::string, std::int32_t, std::less<>> all() const override;
   // False when opened read-only: the run's changes are not kept.
   bool persistent() const override { return !read_only_; }
+  std::uint64_t write_count() const override { return writes_; }
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -113,6 +114,7 @@ class SqliteStore final : public Store {
     std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
   std::unordered_map<std::string, std::int32_t, KeyHash, std::equal_to<>> values_;
+  std::uint64_t writes_ = 0;  // sets and erases made
   // A write that could not be saved (disk full, file locked by an outside tool) leaves the
   // file behind the memory copy. While this is set, the next write rewrites the whole table
   // from memory instead, so no earlier change is lost once the disk takes writes again.

@@ -23,6 +23,7 @@ std::int32_t MemoryStore::get(std::string_view key) const {
 }
 
 void MemoryStore::set(std::string_view key, std::int32_t value) {
+  ++writes_;
   auto it = values_.find(key);
   if (it == values_.end())
     values_.emplace(std::string(key), value);

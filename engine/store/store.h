@@ -22,6 +22,9 @@ class Store {
   virtual std::map<std::string, std::int32_t, std::less<>> all() const = 0;
   // False when writes are not kept beyond this run (in-memory, or an unwritable directory).
   virtual bool persistent() const = 0;
+  // Grows with every set and erase_all, whatever they change: a value read from the store
+  // may be kept and used again while this stays the same.
+  virtual std::uint64_t write_count() const = 0;
 
   // Read, add, write; the sum saturates at the 32-bit limits instead of wrapping.
   // Returns the value written.
@@ -55,12 +58,17 @@ class MemoryStore final : public Store {
  public:
   std::int32_t get(std::string_view key) const override;
   void set(std::string_view key, std::int32_t value) override;
-  void erase_all() override { values_.clear(); }
+  void erase_all() override {
+    values_.clear();
+    ++writes_;
+  }
   std::map<std::string, std::int32_t, std::less<>> all() const override { return values_; }
   bool persistent() const override { return false; }
+  std::uint64_t write_count() const override { return writes_; }
 
  private:
   std::map<std::string, std::int32_t, std::less<>> values_;
+  std::uint64_t writes_ = 0;
 };
 
 }  // namespace eng

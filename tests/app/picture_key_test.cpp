@@ -11,6 +11,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/hash.h"
+#include "engine/fx/effects.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/harness.h"
@@ -113,6 +114,53 @@ TEST_F(PictureKey, WhatMovesByItselfHasNoKey) {
   anim->play("Hover color");
   EXPECT_TRUE(key()) << "a state that only recolours stands still";
   EXPECT_FALSE(app::picture_key(h.game(), {}, 1280, 720, true)) << "the frame-time overlay";
+}
+
+// A pause crawls the world: its placements are left out, and an animation (it plays in game
+// time) holds its pose, while a label or a panel's look still makes a new picture.
+TEST_F(PictureKey, AStillWorldKeysOnlyWhatIsShownAndHowItLooks) {
+  const auto still = [&] { return app::picture_key(h.game(), {}, 1280, 720, false, true); };
+  const std::optional<std::uint64_t> before = still();
+  ASSERT_TRUE(before);
+  gauge->transform().set_position({0, 0.001f, 0});
+  EXPECT_EQ(still(), before) << "a creeping object";
+  EXPECT_NE(key(), before) << "the same move with the world running";
+  anim->play("Pulse");
+  const std::optional<std::uint64_t> pulsing = still();
+  ASSERT_TRUE(pulsing) << "a pulse frozen by the pause has a key";
+  EXPECT_NE(pulsing, before) << "another animation state";
+  h.step();
+  EXPECT_EQ(still(), pulsing) << "the frozen pulse holds";
+  text->set_text("Ad count 12");
+  EXPECT_NE(still(), pulsing) << "a label";
+  const std::optional<std::uint64_t> labelled = still();
+  gauge->set_enabled(false);
+  EXPECT_NE(still(), labelled) << "a component switched off";
+}
+
+// A camera's shake offset that settled to zero is one picture whichever sign its zeros
+// carry (zero times a wobble flips between +0 and -0 as the wobble turns).
+TEST_F(PictureKey, ACameraAtRestKeepsItsKeyThroughSignedZeros) {
+  auto& cam = h.game().scene().create("Cam").add<eng::Camera>();
+  cam.view_offset = {0.f, 0.f, 0.f};
+  const std::optional<std::uint64_t> plus = key();
+  cam.view_offset = {-0.f, 0.f, -0.f};
+  EXPECT_EQ(key(), plus);
+  cam.view_offset = {0.f, 0.01f, 0.f};
+  EXPECT_NE(key(), plus) << "a shake that still moves";
+}
+
+// Confetti fly in real time: a field with a celebration in the air moves the picture by
+// itself, still world or not; smoke, which stands with the game's time, does not.
+TEST_F(PictureKey, FlyingCelebrationsHaveNoKey) {
+  auto& field = h.game().scene().create("Fx").add<eng::FxField>();
+  h.step();
+  EXPECT_TRUE(app::picture_key(h.game(), {}, 1280, 720, false, true));
+  field.burst(eng::ParticleKind::Smoke, {0, 1, 0}, 10, 1);
+  EXPECT_TRUE(app::picture_key(h.game(), {}, 1280, 720, false, true)) << "smoke";
+  field.burst(eng::ParticleKind::Confetti, {0, 1, 0}, 10, 1);
+  EXPECT_FALSE(app::picture_key(h.game(), {}, 1280, 720, false, true));
+  EXPECT_FALSE(key());
 }
 
 }  // namespace

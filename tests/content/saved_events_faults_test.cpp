@@ -33,6 +33,12 @@ class SwappableStore final : public eng::Store {
   void erase_all() override { inner->erase_all(); }
   Values all() const override { return inner->all(); }
   bool persistent() const override { return inner->persistent(); }
+  // Another file under the game is a change of every value.
+  std::uint64_t write_count() const override { return (inner ? inner->write_count() : 0) + (swaps_ << 32); }
+  void use(std::unique_ptr<eng::SqliteStore> store) {
+    inner = std::move(store);
+    ++swaps_;
+  }
 
   std::unique_ptr<eng::SqliteStore> inner;
 
@@ -42,6 +48,7 @@ class SwappableStore final : public eng::Store {
 
  private:
   std::vector<std::unique_ptr<Batch>> batches_;
+  std::uint64_t swaps_ = 0;
 };
 
 class SavedEventsFaults : public ::testing::Test {
@@ -60,10 +67,10 @@ class SavedEventsFaults : public ::testing::Test {
 
   // A new, empty progress file under the running game.
   void reopen() {
-    store_.inner.reset();
+    store_.use(nullptr);
     for (const char* suffix : {"", "-wal", "-shm"})
       std::filesystem::remove(dir_ / (std::string("progress.db") + suffix));
-    store_.inner = open(file_);
+    store_.use(open(file_));
   }
 
   // Plays event at every failing step of every kind of fault; preset writes the keys the
@@ -105,9 +112,9 @@ class SavedEventsFaults : public ::testing::Test {
         vfs_.disarm();
         const Values kept = open(killed / "progress.db")->all();
         EXPECT_TRUE(kept == before || kept == after) << "half of the event was kept";
-        store_.inner.reset();  // a clean exit retries what failed
+        store_.use(nullptr);  // a clean exit retries what failed
         EXPECT_EQ(open(file_)->all(), after);
-        store_.inner = open(file_);
+        store_.use(open(file_));
         if (!fired) break;
         ++failures;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "ads/AdsScript.h"
@@ -76,6 +77,36 @@ TEST(GameControllerSetUp, StoredCarOutsideTheListDrivesCarZeroAndSaysSoOnce) {
   gc.LeaveMissionClick();
   EXPECT_EQ(h.count_logged("Stored SelectedCar 17 is outside the 3 vehicles; driving vehicle 0"), 1u);
   EXPECT_EQ(h.store().get(keys::SelectedCar), 17);
+}
+
+// The player's car follows every write of "SelectedCar", whichever way the store is written.
+TEST(GameControllerSetUp, ThePlayersCarFollowsEveryWriteOfTheSelectedCar) {
+  test::Harness h;
+  h.store().set(keys::SelectedCar, 1);
+  GameController& gc = build(h, {.withAds = false});
+  const struct {
+    const char* write;
+    std::function<void()> apply;
+    const char* car;
+  } writes[] = {
+      {"set", [&] { h.store().set(keys::SelectedCar, 2); }, "Car2"},
+      {"another key between", [&] { h.store().set(keys::ADTimer, 5); }, "Car2"},
+      {"added to", [&] { h.store().add_saturating(keys::SelectedCar, -2); }, "Car0"},
+      {"set again", [&] { h.store().set(keys::SelectedCar, 1); }, "Car1"},
+      {"in a batch",
+       [&] {
+         eng::Store::Batch batch(h.store());
+         h.store().set(keys::SelectedCar, 2);
+       },
+       "Car2"},
+      {"everything erased", [&] { h.store().erase_all(); }, "Car0"},
+  };
+  EXPECT_EQ(gc.PlayerVehicle(), &object(h, "Car1"));
+  for (const auto& w : writes) {
+    w.apply();
+    EXPECT_EQ(gc.PlayerVehicle(), &object(h, w.car)) << w.write;
+    EXPECT_EQ(gc.PlayerVehicle(), &object(h, w.car)) << w.write << ", asked again";
+  }
 }
 
 // ---------------------------------------------------------------------------------------

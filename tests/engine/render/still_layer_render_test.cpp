@@ -205,3 +205,50 @@ TEST_F(StillLayerRender, NothingToRedrawLeavesTheUiOverTheWholeWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A camera following a parked car, and the car itself, settle to within an ulp or two of
+// where they were, not to the same bits: the layer holds through that wobble, drawing the
+// same picture as whole frames. A creep too small to see from one frame to the next is
+// anchored where it was first seen still, so once it adds up it is drawn again (and the
+// layer drawn anew), where a comparison with the last frame alone would keep it forever.
+TEST_F(StillLayerRender, AnUlpsWobbleKeepsTheLayerAndACreepThatAddsUpIsDrawnAgain) {
+  test::Harness h;
+  eng::Scene& s = h.load(build_studio);
+  eng::Transform& cam = s.find("Cam")->transform();
+  eng::Transform& column = s.find("Column")->transform();
+  const auto frame = [&] {
+    whole_->draw(h.game(), kWidth, kHeight);
+    const eng::Pixels expected = whole_->read_pixels(kWidth, kHeight);
+    renderer_->draw(h.game(), kWidth, kHeight);
+    // An ulp moves an edge across a pixel centre here and there: a few pixels of the
+    // picture kept take the other side of an edge than a whole frame's; a stale part would
+    // be hundreds.
+    const Difference d = compare(expected, renderer_->read_pixels(kWidth, kHeight));
+    EXPECT_LE(d.pixels, 16) << d.pixels << " pixels differ, by up to " << d.most;
+    return renderer_->stats();
+  };
+  int layered = 0, whole_redraws = 0;
+  for (int f = 0; f < 20; ++f) {
+    const float up = f % 2 ? std::nextafter(6.f, 7.f) : 6.f;
+    cam.set_position({0, up, -14});
+    column.set_position({std::nextafter(-3.f, f % 2 ? -4.f : -2.f), 1.5f, 2});
+    const eng::RenderStats st = frame();
+    layered += st.from_still_layer;
+    if (st.from_still_layer && st.redrawn_share > 0) ++whole_redraws;
+  }
+  EXPECT_GE(layered, 17) << "the wobble kept the layer";
+  EXPECT_EQ(whole_redraws, 0) << "and nothing of it counted as moving";
+
+  // A ten-thousandth of a millimetre a frame: under the tolerance each time, three times it
+  // after a few frames.
+  int built = 0;
+  for (int f = 1; f <= 30; ++f) {
+    column.set_position({-3.f + 1e-5f * static_cast<float>(f), 1.5f, 2});
+    built += frame().still_layer_built;
+  }
+  EXPECT_GE(built, 2) << "the creep was seen once it added up";
+}
+
+}  // namespace

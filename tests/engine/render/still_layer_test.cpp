@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <string>
 
 namespace {
@@ -148,6 +149,33 @@ TEST_F(StillLayerReach, StaysInTheWindowAndIsEmptyForNothingOrWhatLiesOutside) {
   EXPECT_GE(edge->y, 0);
   EXPECT_LE(edge->x + edge->w, kW);
   EXPECT_LE(edge->y + edge->h, kH);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StillLayerSame, PlacementsWithinAnUlpOrTwoAreTheSameAndNothingElseIs) {
+  const eng::Mat4 at = glm::translate(eng::Mat4(1), eng::Vec3(-3, 1.5f, 200));
+  eng::Mat4 nan = at;
+  nan[3][1] = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    eng::Mat4 other;
+    bool same;
+  } cases[] = {
+      {"the same bits", at, true},
+      {"an ulp along z", glm::translate(eng::Mat4(1), eng::Vec3(-3, 1.5f, std::nextafter(200.f, 201.f))),
+       true},
+      {"a tenth of a millimetre", glm::translate(eng::Mat4(1), eng::Vec3(-3, 1.5001f, 200)), false},
+      {"a millimetre", glm::translate(eng::Mat4(1), eng::Vec3(-3.001f, 1.5f, 200)), false},
+      {"a turn of a thousandth of a radian", glm::rotate(at, 0.001f, eng::Vec3(0, 1, 0)), false},
+      {"not a number", nan, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(eng::nearly_same(at, c.other), c.same) << c.what;
+    EXPECT_EQ(eng::nearly_same(c.other, at), c.same) << c.what << ", the other way";
+  }
 }
 
 }  // namespace
