@@ -60,8 +60,9 @@ constexpr float kSteerSlipShare = 1.15f, kSteerSlipShareAtTop = 0.45f;
 constexpr float kFullLockBelow = 3.f, kTyreLimitFrom = 15.f;  // m/s
 // The clutch slips while the driven wheels turn slower than this share of the road's speed.
 constexpr float kClutchTakeUp = 0.8f;
-constexpr float kGearSlideDeg = 8.f;     // past this slide angle the gearbox holds by the road's speed
-constexpr float kSpinResyncSpeed = 2.f;  // m/s, see Impl::expected_forward
+constexpr float kLaunchGripShare = 1.1f;  // see Substeps::launch_grip
+constexpr float kGearSlideDeg = 8.f;      // past this slide angle the gearbox holds by the road's speed
+constexpr float kSpinResyncSpeed = 2.f;   // m/s, see Impl::expected_forward
 constexpr float kRadPerSToRpm = 60.f / (2 * 3.14159265f);
 
 // The assist's two helps: the share of the front axle's slide angle steered for the driver,
@@ -394,6 +395,7 @@ struct Substeps {
  private:
   float drive_torque(float& drive_inertia);
   float launch_rpm(const EngineDef& e) const;
+  float launch_grip() const;
   Vec3 wheel(Contact& c, const TyreTable& tyres, float torque, float inertia, float h, Vec3 v, Vec3 w);
   void differential(float axle_torque, float inertia, float h);
 };
@@ -437,8 +439,23 @@ float Substeps::drive_torque(float& drive_inertia) {
   } else {
     engine_rpm = std::max(launch, e.idle_rpm);
     torque = f.drive > 0 ? curve_torque(e, engine_rpm) * f.drive : 0.f;
+    // A standing start is fed in as a driver feeds the clutch: no more torque than the
+    // driven tyres can put down, so flooring it pulls away instead of lighting the tyres up.
+    const float most = launch_grip() * std::max(def.wheel_radius, 0.05f) /
+                       std::max(std::fabs(ratio) * def.gearbox.efficiency, 1e-3f);
+    torque = std::min(torque, most);
   }
   return torque * ratio * def.gearbox.efficiency;
+}
+
+// What the driven tyres on the ground can push with at their loads now (N), a little past
+// their peak so a launch still chirps them.
+float Substeps::launch_grip() const {
+  float grip = 0;
+  for (std::size_t i = 2; i < 4; ++i)
+    if (const Contact* c = at_wheel[i])
+      grip += load_friction(tyres[1].params.Dx, c->load, tyres[1].params) * c->load;
+  return kLaunchGripShare * grip;
 }
 
 // One wheel on the ground for one substep: its spin against the drive, the brakes and its

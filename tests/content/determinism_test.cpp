@@ -40,7 +40,7 @@ std::uint64_t run_hash(std::uint64_t seed) {
 // The end state of one seeded autopilot run, pinned: a change that alters the simulation
 // (physics, the rules, the autopilot, the content) changes this figure and must say so by
 // updating it, with the reason in its commit.
-constexpr std::uint64_t kGoldenRunHash = 0x57ec8a5689fdd282ULL;
+constexpr std::uint64_t kGoldenRunHash = 0x2ff64117dc0c9f67ULL;
 
 TEST(Determinism, TheSeededRunEndsInThePinnedState) {
   const std::uint64_t hash = run_hash(11);

@@ -260,6 +260,24 @@ TEST_F(VehicleTest, NoKeyDownInASlideLetsTheFrontFollowItsTravel) {
   }
 }
 
+// Flooring it from rest pulls away on the tyres: the slipping clutch of a standing start passes
+// no more torque than the driven tyres can put down (an engine that, through first gear,
+// would spin them away), so they never spin far past their grip.
+TEST_F(VehicleTest, AFullThrottleStandingStartPullsAwayWithoutLightingTheTyresUp) {
+  build();
+  car->def.engine.torque_curve = {{1000, 150}, {4000, 200}, {7000, 170}};
+  h.run_seconds(1);  // settled on its wheels
+  driver->hold_speed = false;
+  driver->throttle = 1;
+  float worst = 0;
+  for (int i = 0; i < 90; ++i) {
+    h.step();
+    worst = std::max(worst, car->wheel(WheelPos::RearLeft).forward_slip);
+  }
+  EXPECT_LT(worst, 0.4f);
+  EXPECT_GT(car->speed_kmh(), 15.f);
+}
+
 TEST_F(VehicleTest, StraightAndGentleTurnsAt60StayInGrip) {
   for (float steer : {0.f, 0.15f, -0.3f, 0.4f}) {
     SCOPED_TRACE(steer);
