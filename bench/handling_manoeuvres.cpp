@@ -216,6 +216,14 @@ bool drift_run(Rig& rig, float entry_kmh, float target, Entry&& entry, Loop&& lo
   return false;
 }
 
+// Counts one run of a driver grid: held or not, and its speed change when it held.
+void count_run(DriftHold& out, std::vector<float>& changes, bool held, float change) {
+  ++out.runs;
+  if (!held) return;
+  ++out.held;
+  changes.push_back(change);
+}
+
 std::vector<float> entry_speeds(bool quick) {
   if (quick) return {60, 90};
   return {50, 62, 74, 86, 98, 110};
@@ -249,16 +257,13 @@ DriftHold drift_hold_pd(int vehicle, float target, bool quick) {
             // right (+) is the counter-steer. The wheel points along the velocity (slip
             // degrees of counter-steer), plus the PD correction; more throttle, more angle.
             auto loop = [&](float slip, float rate) {
-              const float steer = slip + k.kp * (slip - target) + k.kd * rate * 1.f;
+              const float steer = slip + k.kp * (slip - target) + k.kd * rate;
               const float throttle = k.base + k.kt * (target - slip);
               rig.drive(std::clamp(throttle, 0.f, 1.f), std::clamp(steer / lock, -1.f, 1.f), false);
             };
             float change = 0;
-            ++out.runs;
-            if (drift_run(rig, speed, target, entry, loop, change)) {
-              ++out.held;
-              changes.push_back(change);
-            }
+            const bool held = drift_run(rig, speed, target, entry, loop, change);
+            count_run(out, changes, held, change);
           }
   out.speed_change = median(changes);
   return out;
@@ -283,8 +288,9 @@ DriftHold drift_hold_keys(int vehicle, float target, bool quick) {
             else
               rig.keys(rig.speed_kmh() < speed, false, false, false, false);
           };
-          // D counter-steers (less angle), A steers in (more), neither lets the wheel come
-          // straight; W (more angle) while the angle is short of the target.
+          // D counter-steers (less angle), A steers in (more), neither leaves the wheel to the
+          // car (the assist's caster lets it follow the front's travel); W (more angle) while
+          // the angle is short of the target.
           auto loop = [&](float slip, float rate) {
             const float ahead = slip + k.lead * rate;
             const bool d = ahead > target + k.band;
@@ -292,11 +298,8 @@ DriftHold drift_hold_keys(int vehicle, float target, bool quick) {
             rig.keys(slip < target + k.throttle_band, false, a, d, false);
           };
           float change = 0;
-          ++out.runs;
-          if (drift_run(rig, speed, target, entry, loop, change)) {
-            ++out.held;
-            changes.push_back(change);
-          }
+          const bool held = drift_run(rig, speed, target, entry, loop, change);
+          count_run(out, changes, held, change);
         }
   out.speed_change = median(changes);
   return out;

@@ -8,8 +8,8 @@
 
 namespace {
 
-// GL's own face selection (the major axis, then sc, tc over it), written out from the
-// specification's table so the inverse in cube_face_direction is checked against it.
+// GL's own face selection (the major axis, then sc, tc over it), written out from OpenGL's
+// cube map face table so the inverse in cube_face_direction is checked against it.
 struct FacePoint {
   int face;
   float s, t;

@@ -31,14 +31,20 @@ struct Curve {
   }
 };
 
-// Every tyre the game ships: a peak at 6 to 10 degrees of slip built over more than 4 of
-// them, then a fall to sliding friction of 70 to 90 % of it, never to nothing.
-TEST(Tyre, EveryShippedTyrePeaksThenFallsToSlidingFriction) {
+// The default tyre and every tyre the game's vehicles carry, front and rear.
+std::vector<TyreParams> shipped_tyres() {
   std::vector<TyreParams> tyres{TyreParams{}};
   for (const content::VehicleData& v : content::load_vehicles()) {
     tyres.push_back(v.handling.tyre_front);
     tyres.push_back(v.handling.tyre_rear);
   }
+  return tyres;
+}
+
+// Every tyre the game ships: a peak at 6 to 10 degrees of slip built over more than 4 of
+// them, then a fall to sliding friction of 70 to 90 % of it, never to nothing.
+TEST(Tyre, EveryShippedTyrePeaksThenFallsToSlidingFriction) {
+  const std::vector<TyreParams> tyres = shipped_tyres();
   for (std::size_t i = 0; i < tyres.size(); ++i) {
     SCOPED_TRACE(i);
     const TyreParams& p = tyres[i];
@@ -58,11 +64,7 @@ TEST(Tyre, EveryShippedTyrePeaksThenFallsToSlidingFriction) {
 // The table the vehicle steps with gives every shipped tyre's forces to within half a per cent
 // of its peak, from grip through the peak to a locked or spinning wheel deep in a slide.
 TEST(Tyre, TheTableFollowsTheFormula) {
-  std::vector<TyreParams> tyres{TyreParams{}};
-  for (const content::VehicleData& v : content::load_vehicles()) {
-    tyres.push_back(v.handling.tyre_front);
-    tyres.push_back(v.handling.tyre_rear);
-  }
+  const std::vector<TyreParams> tyres = shipped_tyres();
   for (std::size_t i = 0; i < tyres.size(); ++i) {
     SCOPED_TRACE(i);
     const TyreParams& p = tyres[i];
