@@ -255,9 +255,13 @@ struct StepFrame {
   RigidBody* body;
   Vec3 up, fwd, right, com, velocity;
   float speed, forward_speed, top;  // m/s
-  float wheel_mass;                 // kg carried by one wheel
-  float drive = 0, brake = 0;       // 0..1: the throttle on the engine, the brake pedal
-  bool reverse = false;             // the driver asks to go backwards
+  // The velocity along the ground (less its part along up), its length (m/s) and its angle
+  // to the heading (degrees, + when it points right of it): the slide every assist reads.
+  Vec3 planar;
+  float planar_speed, slide_deg;
+  float wheel_mass;            // kg carried by one wheel
+  float drive = 0, brake = 0;  // 0..1: the throttle on the engine, the brake pedal
+  bool reverse = false;        // the driver asks to go backwards
   bool handbrake = false, parked = false;
   float travel, ray_length, stiffness, damping;
 };
@@ -568,10 +572,9 @@ void Substeps::run(Vec3 accel, Vec3 spin_accel) {
 void stability_aid(const StepFrame& f, const VehicleDef& def, DriftAssist assist) {
   const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
   if (a.yaw_check_torque <= 0 && a.fast_check_torque <= 0) return;
-  const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
-  const float speed = glm::length(planar);
+  const float speed = f.planar_speed;
   if (speed <= 5.f) return;
-  const float slide = glm::degrees(dm::atan2(glm::dot(planar, f.right), glm::dot(planar, f.fwd)));
+  const float slide = f.slide_deg;
   const float yaw = glm::dot(f.body->angular_velocity(), f.up);
   // Each check's share of its strongest torque, as a share of the car's weight.
   float check = 0;
@@ -597,12 +600,10 @@ void stability_aid(const StepFrame& f, const VehicleDef& def, DriftAssist assist
 // (degrees), NaN when there was none; it is set to this step's.
 void slide_damper(const StepFrame& f, DriftAssist assist, std::size_t grounded, float& last) {
   const AssistDef& a = kAssists[static_cast<int>(assist) % 3];
-  const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
-  const float speed = glm::length(planar);
   const float before = last;
   last = std::numeric_limits<float>::quiet_NaN();
-  if (a.slide_damping <= 0 || speed <= 5.f || grounded < 2) return;
-  const float slide = glm::degrees(dm::atan2(glm::dot(planar, f.right), glm::dot(planar, f.fwd)));
+  if (a.slide_damping <= 0 || f.planar_speed <= 5.f || grounded < 2) return;
+  const float slide = f.slide_deg;
   last = slide;
   if (!std::isfinite(before)) return;
   float change = slide - before;
@@ -647,6 +648,9 @@ void Vehicle::physics_step() {
   f.velocity = b->velocity();
   f.speed = glm::length(f.velocity);
   f.forward_speed = glm::dot(f.velocity, f.fwd);
+  f.planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
+  f.planar_speed = glm::length(f.planar);
+  f.slide_deg = glm::degrees(dm::atan2(glm::dot(f.planar, f.right), glm::dot(f.planar, f.fwd)));
   f.top = std::max(def.top_speed_kmh, 1.f) / 3.6f;
   key_steer_ = ramp_steer(key_steer_, ctl.keys, f.speed / f.top, f.dt, steer_ramp);
   const bool key_steering = player_controlled && ctl.steer == 0;
@@ -673,10 +677,7 @@ void Vehicle::physics_step() {
   // drop the box into first for the throttle to meet when it is let go.
   // In a slide the box goes by the road's speed instead, as a driver holds the gear through a
   // drift: changing up as the wheels spin would take away the torque that holds the angle.
-  const Vec3 ground_velocity = f.velocity - f.up * glm::dot(f.velocity, f.up);
-  const bool sliding = glm::length(ground_velocity) > 5.f &&
-                       std::fabs(glm::degrees(dm::atan2(glm::dot(ground_velocity, f.right),
-                                                        glm::dot(ground_velocity, f.fwd)))) > kGearSlideDeg;
+  const bool sliding = f.planar_speed > 5.f && std::fabs(f.slide_deg) > kGearSlideDeg;
   const float road = std::fabs(f.forward_speed) / radius;
   const float wheels = sliding ? road : std::max(std::fabs(0.5f * (impl_->spin[2] + impl_->spin[3])), road);
   const float axle_rpm = std::fabs(wheels * kRadPerSToRpm * derived.final_drive);
@@ -766,8 +767,7 @@ void Vehicle::physics_step() {
     w.spin_deg = std::fmod(w.spin_deg + glm::degrees(w.spin * f.dt), 360.f);
   }
   // Air drag on the planar velocity, at the centre of mass.
-  const Vec3 planar = f.velocity - f.up * glm::dot(f.velocity, f.up);
-  b->add_force(-planar * (glm::length(planar) * derived.aero));
+  b->add_force(-f.planar * (f.planar_speed * derived.aero));
   stability_aid(f, def, assist);
   slide_damper(f, assist, n, impl_->last_slide);
 }
